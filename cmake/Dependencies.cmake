@@ -1,0 +1,52 @@
+# Every dependency is a Debian package installed by scripts/install-deps.
+# A missing one stops the configure step with the package's name.
+find_package(PkgConfig REQUIRED)
+
+macro(overcity_require found package)
+  if(NOT ${found})
+    message(FATAL_ERROR "Missing dependency: install the Debian package '${package}' (scripts/install-deps does it)")
+  endif()
+endmacro()
+
+find_package(nlohmann_json 3.11 QUIET)
+overcity_require(nlohmann_json_FOUND nlohmann-json3-dev)
+
+pkg_check_modules(BULLET QUIET IMPORTED_TARGET bullet)
+overcity_require(BULLET_FOUND libbullet-dev)
+
+find_path(RECAST_INCLUDE_DIR Recast.h PATH_SUFFIXES recastnavigation)
+find_library(RECAST_LIB Recast)
+find_library(DETOUR_LIB Detour)
+find_library(DETOUR_TILECACHE_LIB DetourTileCache)
+find_library(DETOUR_CROWD_LIB DetourCrowd)
+overcity_require(RECAST_INCLUDE_DIR librecast-dev)
+overcity_require(RECAST_LIB librecast-dev)
+overcity_require(DETOUR_LIB librecast-dev)
+overcity_require(DETOUR_TILECACHE_LIB librecast-dev)
+add_library(overcity_recast INTERFACE)
+target_include_directories(overcity_recast SYSTEM INTERFACE ${RECAST_INCLUDE_DIR})
+target_link_libraries(overcity_recast INTERFACE ${DETOUR_TILECACHE_LIB} ${DETOUR_CROWD_LIB} ${DETOUR_LIB} ${RECAST_LIB})
+
+find_path(IMGUI_INCLUDE_DIR imgui.h PATH_SUFFIXES imgui)
+find_library(IMGUI_LIB imgui)
+overcity_require(IMGUI_INCLUDE_DIR libimgui-dev)
+overcity_require(IMGUI_LIB libimgui-dev)
+add_library(overcity_imgui INTERFACE)
+target_include_directories(overcity_imgui SYSTEM INTERFACE ${IMGUI_INCLUDE_DIR})
+target_link_libraries(overcity_imgui INTERFACE ${IMGUI_LIB})
+
+find_package(CURL QUIET)
+overcity_require(CURL_FOUND libcurl4-openssl-dev)
+find_package(PNG QUIET)
+overcity_require(PNG_FOUND libpng-dev)
+find_package(Threads REQUIRED)
+
+if(OVERCITY_TESTS)
+  find_package(GTest QUIET)
+  overcity_require(GTest_FOUND "googletest libgtest-dev libgmock-dev")
+  include(GoogleTest)
+endif()
+if(OVERCITY_BENCH)
+  find_package(benchmark QUIET)
+  overcity_require(benchmark_FOUND libbenchmark-dev)
+endif()

@@ -1,0 +1,3 @@
+#include "app/runner.h"
+
+int main(int argc, char** argv) { return App::RunMain(argc, argv); }

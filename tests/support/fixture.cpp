@@ -1,0 +1,2 @@
+// The shared test fixture lives here.
+namespace TestSupport {}
