@@ -24,14 +24,14 @@ bool Body::Check(Quaternion q, const char* what) const {
 
 Vector3 Body::Position() const {
     const btTransform& t = rigid_->getWorldTransform();
-    return FromBt(t.getOrigin() - t.getBasis() * ToBt(com_));
+    return FromBt(t.getOrigin() - t.getBasis() * ToBt(appliedCom_));
 }
 
 Quaternion Body::Rotation() const { return FromBt(rigid_->getWorldTransform().getRotation()); }
 
 void Body::SetPose(Vector3 p, Quaternion q) {
     if (!Check(p, "position") || !Check(q, "rotation")) return;
-    btTransform t = ToBt(p, q) * ComFrame(com_);
+    btTransform t = ToBt(p, q) * ComFrame(appliedCom_);
     rigid_->setWorldTransform(t);
     rigid_->setInterpolationWorldTransform(t);
     if (desc_.kinematic) hasTarget_ = false;
@@ -254,7 +254,7 @@ Bounds Body::WorldBounds() const {
 void Body::SyncTriggers() {
     if (colliders_.empty()) return;
     auto& w = *world_->State().world;
-    btTransform pose = rigid_->getWorldTransform() * ComFrame(com_).inverse();
+    btTransform pose = rigid_->getWorldTransform() * ComFrame(appliedCom_).inverse();
     for (Collider* c : colliders_) {
         if (!c->object_) continue;
         btTransform t = pose * ToBt(c->desc_.position, c->desc_.rotation);
@@ -352,6 +352,7 @@ void Body::Rebuild() {
     }
     delete old;
     btTransform t = ToBt(pose, rot) * ComFrame(com_);
+    appliedCom_ = com_;
     rigid_->setWorldTransform(t);
     rigid_->setInterpolationWorldTransform(t);
     ApplyMassProperties();

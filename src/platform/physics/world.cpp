@@ -561,7 +561,7 @@ void PhysicsWorld::Step(float dt) {
             // Placed at the target now; Bullet derives the velocity from the
             // previous pose when the step starts, so contacts see the motion.
             btTransform t = ToBt(b.targetPosition_, b.targetRotation_) *
-                            btTransform(btQuaternion::getIdentity(), ToBt(b.com_));
+                            btTransform(btQuaternion::getIdentity(), ToBt(b.appliedCom_));
             rb->setWorldTransform(t);
             b.hasTarget_ = false;
         }

@@ -228,6 +228,7 @@ private:
     std::vector<Joint*> joints_;
     std::vector<Wheel*> wheels_;
     Vector3 com_;
+    Vector3 appliedCom_;  // the centre of mass Bullet's transform was built with
     bool customCom_ = false;
     Vector3 inertia_{1, 1, 1};
     bool customInertia_ = false;
