@@ -96,6 +96,9 @@ struct BulletState {
     static void RecordPreStepVelocities(btDiscreteDynamicsWorld& w);
     static bool AcceptForQuery(const PhysicsWorld& w, const Collider* c, const QueryFilter& f);
     static void Reattach(Collider& c, bool rebuildShape);
+    static const std::vector<Collider*>& Children(const Body& b) { return b.children_; }
+    static const btCollisionShape* ShapeOf(const Collider& c) { return c.shape_; }
+    static const btCollisionObject* ObjectOf(const Collider& c) { return c.object_; }
     static void MakeStandalone(BulletState& st, Collider& c);
     static bool AcceptObjectForQuery(const PhysicsWorld& w, const btCollisionObject* o, const QueryFilter& f);
 };

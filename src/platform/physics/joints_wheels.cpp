@@ -1,4 +1,4 @@
-#include "platform/physics/bullet_state.h"
+#include "platform/physics/ray.h"
 
 #include <BulletDynamics/ConstraintSolver/btFixedConstraint.h>
 
@@ -150,48 +150,37 @@ float Joint::Angle() const {
 
 namespace {
 
-struct WheelRay : public btCollisionWorld::ClosestRayResultCallback {
-    const PhysicsWorld& world;
-    const Body* self;
-    int child = -1;
-    WheelRay(const PhysicsWorld& w, const Body* b, const btVector3& from, const btVector3& to)
-        : ClosestRayResultCallback(from, to), world(w), self(b) {}
-
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (o->getUserIndex() == KindBody) {
-            auto* b = static_cast<const Body*>(o->getUserPointer());
-            return b != self && world.LayersCollide(self->Layer(), b->Layer());
-        }
-        if (o->getUserIndex() == KindCollider) {
-            auto* c = static_cast<const Collider*>(o->getUserPointer());
-            return !c->IsTrigger() && c->AttachedBody() != self && world.LayersCollide(self->Layer(), c->Layer());
-        }
-        return false;
-    }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-        child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
-    }
-};
-
 }  // namespace
 
 void* VehicleRig::castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) {
-    WheelRay cb(*world, body, from, to);
-    collisionWorld->rayTest(from, to, cb);
+    btVector3 dir = to - from;
+    float length = dir.length();
     Collider* hit = nullptr;
-    void* object = nullptr;
-    if (cb.hasHit()) {
-        result.m_hitPointInWorld = cb.m_hitPointWorld;
-        result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
-        result.m_distFraction = cb.m_closestHitFraction;
-        hit = BulletState::ColliderOf(cb.m_collisionObject, cb.child);
-        object = const_cast<btCollisionObject*>(cb.m_collisionObject);
+    const btCollisionObject* object = nullptr;
+    RayShapeHit nearest{0, btVector3(0, 1, 0)};
+    if (length > 0) {
+        dir /= length;
+        CastRay(
+            *collisionWorld, from, dir, length,
+            [&](const Collider& c) {
+                return !c.IsTrigger() && c.AttachedBody() != body && world->LayersCollide(body->Layer(), c.Layer());
+            },
+            [&](Collider& c, const RayShapeHit& h) {
+                if (hit && h.distance >= nearest.distance) return;
+                hit = &c;
+                nearest = h;
+            });
+    }
+    if (hit) {
+        object = hit->AttachedBody() ? static_cast<const btCollisionObject*>(hit->AttachedBody()->Native())
+                                     : BulletState::ObjectOf(*hit);
+        result.m_hitPointInWorld = from + dir * nearest.distance;
+        result.m_hitNormalInWorld = nearest.normal;
+        result.m_distFraction = nearest.distance / length;
     }
     if (cursor < hits.size()) hits[cursor] = hit;
     ++cursor;
-    return object;
+    return const_cast<btCollisionObject*>(object);
 }
 
 void VehicleRig::updateAction(btCollisionWorld* cw, btScalar dt) {
@@ -297,7 +286,6 @@ Wheel* PhysicsWorld::CreateWheel(Body* body, const WheelDesc& desc) {
         body->vehicle_ = new VehicleRig();
         body->vehicle_->world = this;
         body->vehicle_->body = body;
-        state_->world->addAction(body->vehicle_);
     }
     body->vehicle_->wheels.push_back(w);
     body->vehicle_->RebuildWheels();
@@ -313,7 +301,6 @@ void PhysicsWorld::DestroyWheel(Wheel* w) {
         VehicleRig* rig = b->vehicle_;
         rig->wheels.erase(std::remove(rig->wheels.begin(), rig->wheels.end(), w), rig->wheels.end());
         if (rig->wheels.empty()) {
-            state_->world->removeAction(rig);
             delete rig;
             b->vehicle_ = nullptr;
         } else {

@@ -1,4 +1,4 @@
-#include "platform/physics/bullet_state.h"
+#include "platform/physics/ray.h"
 
 #include <algorithm>
 
@@ -11,13 +11,13 @@ namespace {
 struct HitSink {
     QueryHit* nearest = nullptr;
     bool found = false;
-    float nearestFraction = 1;
+    float nearestDistance = 0;
     std::vector<QueryHit>* list = nullptr;
     std::span<QueryHit> buffer;
     int count = 0;
     bool all() const { return list || !buffer.empty(); }
 
-    // Returns the fraction that bounds later tests.
+    // Returns the fraction that bounds later tests of a sweep.
     float Add(const QueryHit& h, float fraction) {
         if (list) {
             for (QueryHit& e : *list)
@@ -37,44 +37,12 @@ struct HitSink {
             if (size_t(count) < buffer.size()) buffer[count++] = h;
             return 1;
         }
-        if (!found || fraction < nearestFraction) {
+        if (!found || h.distance < nearestDistance) {
             found = true;
-            nearestFraction = fraction;
+            nearestDistance = h.distance;
             if (nearest) *nearest = h;
         }
-        return nearestFraction;
-    }
-};
-
-struct RayCollector : public btCollisionWorld::RayResultCallback {
-    const PhysicsWorld& world;
-    QueryFilter filter;
-    btVector3 from, to;
-    float length;
-    HitSink& sink;
-
-    RayCollector(const PhysicsWorld& w, QueryFilter f, btVector3 a, btVector3 b, float len, HitSink& s)
-        : world(w), filter(f), from(a), to(b), length(len), sink(s) {}
-
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return BulletState::AcceptObjectForQuery(world, static_cast<const btCollisionObject*>(proxy->m_clientObject), filter);
-    }
-
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-        int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        Collider* c = BulletState::ColliderOf(r.m_collisionObject, child);
-        if (!BulletState::AcceptForQuery(world, c, filter) || BulletState::PointInside(*c, from))
-            return m_closestHitFraction;
-        QueryHit h;
-        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                         : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        h.normal = FromBt(n.safeNormalize());
-        h.point = FromBt(from.lerp(to, r.m_hitFraction));
-        h.distance = r.m_hitFraction * length;
-        h.collider = c;
-        m_collisionObject = r.m_collisionObject;
-        m_closestHitFraction = sink.Add(h, r.m_hitFraction);
-        return m_closestHitFraction;
+        return fraction;
     }
 };
 
@@ -159,6 +127,21 @@ struct OverlapCollector : public btCollisionWorld::ContactResultCallback {
     }
 };
 
+void Ray(const PhysicsWorld& w, Vector3 origin, Vector3 dir, float maxDistance, QueryFilter f, HitSink& sink) {
+    btVector3 o = ToBt(origin), d = ToBt(dir);
+    CastRay(
+        *w.State().world, o, d, maxDistance,
+        [&](const Collider& c) { return BulletState::AcceptForQuery(w, &c, f); },
+        [&](Collider& c, const RayShapeHit& h) {
+            QueryHit q;
+            q.point = FromBt(o + d * h.distance);
+            q.normal = FromBt(h.normal);
+            q.distance = h.distance;
+            q.collider = &c;
+            sink.Add(q, 1);
+        });
+}
+
 bool PrepareCast(Vector3 origin, Vector3& direction, float& maxDistance) {
     if (!Finite(origin) || !Finite(direction) || !(maxDistance > 0) || std::isnan(maxDistance)) return false;
     direction = direction.Normalized();
@@ -198,14 +181,119 @@ void Overlap(const PhysicsWorld& w, btCollisionShape& shape, const btTransform& 
 
 }  // namespace
 
+bool RayCollider(const Collider& c, const btCollisionObject* object, const btTransform& t, const btVector3& o,
+                 const btVector3& d, float maxDistance, RayShapeHit& hit) {
+    const ShapeDesc& s = c.Shape();
+    btVector3 lo = t.invXform(o);
+    btVector3 ld = t.getBasis().transpose() * d;
+    switch (s.type) {
+    case ShapeType::Box: {
+        btVector3 h = ToBt(s.size * 0.5f);
+        float tmin = -BT_LARGE_FLOAT, tmax = BT_LARGE_FLOAT;
+        int axis = -1;
+        float sign = 0;
+        for (int i = 0; i < 3; ++i) {
+            if (std::fabs(ld[i]) < 1e-12f) {
+                if (std::fabs(lo[i]) > h[i]) return false;
+                continue;
+            }
+            float inv = 1.0f / ld[i];
+            float t1 = (-h[i] - lo[i]) * inv, t2 = (h[i] - lo[i]) * inv, sg = -1;
+            if (t1 > t2) {
+                std::swap(t1, t2);
+                sg = 1;
+            }
+            if (t1 > tmin) {
+                tmin = t1;
+                axis = i;
+                sign = sg;
+            }
+            tmax = std::min(tmax, t2);
+            if (tmin > tmax) return false;
+        }
+        if (axis < 0 || tmin < 0 || tmin > maxDistance) return false;  // behind, inside or too far
+        btVector3 n(0, 0, 0);
+        n[axis] = sign;
+        hit.distance = tmin;
+        hit.normal = t.getBasis() * n;
+        return true;
+    }
+    case ShapeType::Sphere: {
+        float r = s.radius;
+        float b = lo.dot(ld), cc = lo.length2() - r * r;
+        if (cc <= 0 || b > 0) return false;
+        float disc = b * b - cc;
+        if (disc < 0) return false;
+        float tt = -b - std::sqrt(disc);
+        if (tt > maxDistance) return false;
+        hit.distance = std::max(tt, 0.0f);
+        hit.normal = t.getBasis() * ((lo + ld * tt) / r);
+        return true;
+    }
+    case ShapeType::Capsule: {
+        int k = s.direction;
+        float r = s.radius;
+        float hs = std::max(0.0f, s.height * 0.5f - r);
+        btVector3 q = lo;
+        q[k] = q[k] - std::clamp(float(lo[k]), -hs, hs);
+        if (q.length2() <= r * r) return false;
+        float best = BT_LARGE_FLOAT;
+        btVector3 n(0, 0, 0);
+        btVector3 po = lo, pd = ld;
+        po[k] = 0;
+        pd[k] = 0;
+        float a = pd.length2();
+        if (a > 1e-12f) {
+            float b = po.dot(pd), cc = po.length2() - r * r;
+            float disc = b * b - a * cc;
+            if (disc >= 0) {
+                float tt = (-b - std::sqrt(disc)) / a;
+                if (tt >= 0 && std::fabs(lo[k] + ld[k] * tt) <= hs) {
+                    best = tt;
+                    n = (po + pd * tt) / r;
+                }
+            }
+        }
+        for (float sg : {-1.0f, 1.0f}) {
+            btVector3 centre(0, 0, 0);
+            centre[k] = sg * hs;
+            btVector3 rel = lo - centre;
+            float b = rel.dot(ld), cc = rel.length2() - r * r;
+            if (cc <= 0 || b > 0) continue;
+            float disc = b * b - cc;
+            if (disc < 0) continue;
+            float tt = -b - std::sqrt(disc);
+            if (tt >= 0 && tt < best) {
+                best = tt;
+                n = (rel + ld * tt) / r;
+            }
+        }
+        if (best > maxDistance) return false;
+        hit.distance = best;
+        hit.normal = t.getBasis() * n;
+        return true;
+    }
+    case ShapeType::Mesh: {
+        btVector3 to = o + d * maxDistance;
+        btCollisionWorld::ClosestRayResultCallback cb(o, to);
+        btTransform from(btQuaternion::getIdentity(), o), end(btQuaternion::getIdentity(), to);
+        btCollisionWorld::rayTestSingle(from, end, const_cast<btCollisionObject*>(object),
+                                        BulletState::ShapeOf(c), t, cb);
+        if (!cb.hasHit() || BulletState::PointInside(c, o)) return false;
+        hit.distance = cb.m_closestHitFraction * maxDistance;
+        hit.normal = cb.m_hitNormalWorld.safeNormalize();
+        return true;
+    }
+    }
+    return false;
+}
+
 bool PhysicsWorld::Raycast(Vector3 origin, Vector3 dir, float maxDistance, QueryFilter f, QueryHit* hit) const {
     if (!PrepareCast(origin, dir, maxDistance)) return false;
     HitSink sink;
     QueryHit local;
     sink.nearest = hit ? hit : &local;
-    btVector3 from = ToBt(origin), to = ToBt(origin + dir * maxDistance);
-    RayCollector cb(*this, f, from, to, maxDistance, sink);
-    state_->world->rayTest(from, to, cb);
+    Ray(*this, origin, dir, maxDistance, f, sink);
     return sink.found;
 }
 
@@ -215,9 +303,7 @@ void PhysicsWorld::RaycastAll(Vector3 origin, Vector3 dir, float maxDistance, Qu
     if (!PrepareCast(origin, dir, maxDistance)) return;
     HitSink sink;
     sink.list = &out;
-    btVector3 from = ToBt(origin), to = ToBt(origin + dir * maxDistance);
-    RayCollector cb(*this, f, from, to, maxDistance, sink);
-    state_->world->rayTest(from, to, cb);
+    Ray(*this, origin, dir, maxDistance, f, sink);
     SortByDistance(out);
 }
 
@@ -226,9 +312,7 @@ int PhysicsWorld::RaycastNonAlloc(Vector3 origin, Vector3 dir, std::span<QueryHi
     if (buffer.empty() || !PrepareCast(origin, dir, maxDistance)) return 0;
     HitSink sink;
     sink.buffer = buffer;
-    btVector3 from = ToBt(origin), to = ToBt(origin + dir * maxDistance);
-    RayCollector cb(*this, f, from, to, maxDistance, sink);
-    state_->world->rayTest(from, to, cb);
+    Ray(*this, origin, dir, maxDistance, f, sink);
     return sink.count;
 }
 

@@ -316,11 +316,8 @@ PhysicsWorld::~PhysicsWorld() {
     auto& w = *state_->world;
     for (auto& j : joints_) j->Release();
     for (auto& b : bodies_) {
-        if (b->vehicle_) {
-            w.removeAction(b->vehicle_);
-            delete b->vehicle_;
-            b->vehicle_ = nullptr;
-        }
+        delete b->vehicle_;
+        b->vehicle_ = nullptr;
     }
     for (auto& c : colliders_) {
         if (c->object_) {
@@ -436,11 +433,8 @@ void PhysicsWorld::DestroyBody(Body* b) {
         wh->index_ = -1;
     }
     b->wheels_.clear();
-    if (b->vehicle_) {
-        w.removeAction(b->vehicle_);
-        delete b->vehicle_;
-        b->vehicle_ = nullptr;
-    }
+    delete b->vehicle_;
+    b->vehicle_ = nullptr;
     for (Joint* j : std::vector<Joint*>(b->joints_)) {
         j->Release();
         if (j->desc_.body == b) j->desc_.body = nullptr;
@@ -574,6 +568,10 @@ void PhysicsWorld::Step(float dt) {
         b.pendingAngularImpulse_ = {};
         b.SyncTriggers();
     }
+    // Wheels push the chassis before the solver runs, so that a car at rest
+    // reads a velocity of zero after the step rather than the suspension's kick.
+    for (auto& bp : bodies_)
+        if (bp->vehicle_ && bp->inWorld_) bp->vehicle_->updateAction(&w, dt);
     w.stepSimulation(dt, 0, dt);
     ++steps_;
     for (auto& bp : bodies_)
