@@ -107,10 +107,11 @@ int CeilToInt(float v) { return SaturateToInt(std::ceil(v)); }
 
 namespace {
 
-float UnsignedAngle(float dot, float sqrA, float sqrB) {
-    float denominator = std::sqrt(sqrA * sqrB);
-    if (denominator < 1e-15f) return 0.0f;
-    return std::acos(Mathf::Clamp(dot / denominator, -1.0f, 1.0f)) * Mathf::Rad2Deg;
+// atan2 of the cross and dot products keeps small angles that acos of a
+// float cosine would round to 0.
+float UnsignedAngle(float dot, float crossLength, float sqrA, float sqrB) {
+    if (std::sqrt(sqrA * sqrB) < 1e-15f) return 0.0f;
+    return std::atan2(crossLength, dot) * Mathf::Rad2Deg;
 }
 
 // A unit vector perpendicular to the unit vector a.
@@ -142,7 +143,7 @@ Vector2 Vector2::ClampMagnitude(Vector2 v, float maxLength) {
 }
 
 float Vector2::Angle(Vector2 from, Vector2 to) {
-    return UnsignedAngle(Dot(from, to), from.SqrMagnitude(), to.SqrMagnitude());
+    return UnsignedAngle(Dot(from, to), std::fabs(Cross(from, to)), from.SqrMagnitude(), to.SqrMagnitude());
 }
 
 float Vector2::SignedAngle(Vector2 from, Vector2 to) { return Angle(from, to) * Mathf::Sign(Cross(from, to)); }
@@ -194,7 +195,7 @@ Vector3 Vector3::Project(Vector3 v, Vector3 onNormal) {
 }
 
 float Vector3::Angle(Vector3 from, Vector3 to) {
-    return UnsignedAngle(Dot(from, to), from.SqrMagnitude(), to.SqrMagnitude());
+    return UnsignedAngle(Dot(from, to), Cross(from, to).Magnitude(), from.SqrMagnitude(), to.SqrMagnitude());
 }
 
 float Vector3::SignedAngle(Vector3 from, Vector3 to, Vector3 axis) {
@@ -344,7 +345,7 @@ Quaternion Quaternion::Lerp(Quaternion a, Quaternion b, float t) {
 
 Quaternion Quaternion::RotateTowards(Quaternion from, Quaternion to, float maxDegreesDelta) {
     float angle = Angle(from, to);
-    if (angle == 0) return to;
+    if (angle == 0 || maxDegreesDelta >= angle) return to;
     return SlerpUnclamped(from, to, Mathf::Min(1.0f, maxDegreesDelta / angle));
 }
 
@@ -548,6 +549,15 @@ void SortByTime(std::vector<Keyframe>& keys) {
     std::stable_sort(keys.begin(), keys.end(), [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
 }
 
+// Doubles beyond the float range become infinite, as the narrowing itself is
+// not defined for them; those that round to FLT_MAX keep it.
+float ToFloat(const Json::Value& n) {
+    double d = n.get<double>();
+    if (std::isnan(d) || std::fabs(d) <= FLT_MAX) return static_cast<float>(d);
+    float limit = std::fabs(d) < double(FLT_MAX) * (1.0 + std::ldexp(1.0, -24)) ? FLT_MAX : INFINITY;
+    return d < 0 ? -limit : limit;
+}
+
 float Slope(const Keyframe& a, const Keyframe& b) {
     float dt = b.time - a.time;
     return dt != 0 ? (b.value - a.value) / dt : 0.0f;
@@ -572,9 +582,9 @@ AnimationCurve::AnimationCurve(const Json::Value& document) {
         if (!k.is_array() || k.size() < 2 || k.size() > 4) fail("a key is [time, value, inTangent, outTangent]");
         for (const Json::Value& n : k)
             if (!n.is_number()) fail("key entries must be numbers");
-        Pending p{{k[0].get<float>(), k[1].get<float>(), 0, 0}, k.size() > 2, k.size() > 3};
-        if (p.hasIn) p.key.inTangent = k[2].get<float>();
-        if (p.hasOut) p.key.outTangent = k[3].get<float>();
+        Pending p{{ToFloat(k[0]), ToFloat(k[1]), 0, 0}, k.size() > 2, k.size() > 3};
+        if (p.hasIn) p.key.inTangent = ToFloat(k[2]);
+        if (p.hasOut) p.key.outTangent = ToFloat(k[3]);
         pending.push_back(p);
     }
     std::stable_sort(pending.begin(), pending.end(),
