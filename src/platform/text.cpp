@@ -130,9 +130,10 @@ std::string Fixed(const Decimal& value, int decimals) {
 
 // Precision of a standard format such as "F2": -1 when absent.
 bool ParseStandard(std::string_view format, char& kind, int& precision) {
+    // A letter with up to two digits is a standard format; anything else is a pattern.
     if (format.empty() || format.size() > 3) return false;
     char c = static_cast<char>(format[0] & ~0x20);
-    if (c != 'F' && c != 'D' && c != 'G' && c != 'R') return false;
+    if (c < 'A' || c > 'Z') return false;
     precision = -1;
     if (format.size() > 1) {
         precision = 0;
@@ -141,13 +142,17 @@ bool ParseStandard(std::string_view format, char& kind, int& precision) {
             precision = precision * 10 + (ch - '0');
         }
     }
+    if (c != 'F' && c != 'D' && c != 'G' && c != 'R') BadFormat(format);
     kind = c;
     return true;
 }
 
 std::string CustomSection(const Decimal& value, std::string_view section, bool sign, std::string_view format) {
     std::size_t start = section.find_first_of("0#.");
-    if (start == std::string_view::npos) BadFormat(format);
+    if (start == std::string_view::npos) {
+        if (section.find('%') != std::string_view::npos) BadFormat(format);
+        return std::string(section);  // a section of text only
+    }
     std::size_t end = section.find_first_not_of("0#.", start);
     if (end == std::string_view::npos) end = section.size();
     std::string_view prefix = section.substr(0, start), body = section.substr(start, end - start),
