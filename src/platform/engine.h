@@ -749,6 +749,7 @@ private:
     void ResumeRoutines(WaitKind phase);
     bool Resume(const std::shared_ptr<RoutineState>& s);
     void RunInvokes();
+    void SweepRoutines();
     void ProcessDeferredDestroys();
     void ProcessSceneOps();
     void CompactHookLists();
