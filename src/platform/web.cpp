@@ -315,6 +315,7 @@ struct CurlTransport::Impl {
         curl_easy_setopt(e, CURLOPT_WRITEDATA, a.get());
         curl_easy_setopt(e, CURLOPT_ERRORBUFFER, a->errorText);
         curl_easy_setopt(e, CURLOPT_USERAGENT, "Overcity");
+        curl_easy_setopt(e, CURLOPT_NOPROXY, "127.0.0.1,localhost");  // loopback never goes through a proxy
         curl_multi_add_handle(multi, e);
         active.emplace(e, std::move(a));
     }
