@@ -694,6 +694,10 @@ public:
     GameObject* RegisterTemplate(const Json::Value& document, std::string_view name);
     Asset* RegisterAsset(const Json::Value& document, std::string_view sourceName);
 
+    // Systems every runtime starts with; the engine layers register theirs at
+    // start-up (a static registrar in their own .cpp).
+    static void RegisterDefaultSystem(std::function<std::unique_ptr<EngineSystem>()> factory);
+
     // Process-wide state of the game (static events, singletons) registers a
     // reset so that a fresh runtime starts clean.
     static void AddResetHook(std::function<void()> hook);

@@ -10,6 +10,11 @@ namespace Engine {
 namespace {
 Runtime* g_current = nullptr;
 
+std::vector<std::function<std::unique_ptr<EngineSystem>()>>& DefaultSystems() {
+    static std::vector<std::function<std::unique_ptr<EngineSystem>()>> factories;
+    return factories;
+}
+
 std::vector<std::function<void()>>& ResetHooks() {
     static std::vector<std::function<void()>> hooks;
     return hooks;
@@ -49,6 +54,11 @@ Runtime::Runtime(RuntimeSettings settings) : settings_(std::move(settings)) {
     scenes_.push_back(SceneRecord{nextSceneHandle_, "", -1, true, false});
     activeScene_ = nextSceneHandle_++;
     LoadWorldSettings();
+    for (auto& f : DefaultSystems()) systems_.push_back(f());
+}
+
+void Runtime::RegisterDefaultSystem(std::function<std::unique_ptr<EngineSystem>()> factory) {
+    DefaultSystems().push_back(std::move(factory));
 }
 
 Runtime::~Runtime() {
