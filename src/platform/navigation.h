@@ -78,7 +78,7 @@ private:
     std::vector<std::uint64_t> polys_;
     Vector3 target_;  // the requested end point, kept for re-planning
     int areaMask_ = -1;
-    const NavMeshData* mesh_ = nullptr;
+    std::uint64_t meshId_ = 0;  // the mesh planned on (ids are never reused)
 };
 
 // Static geometry for a Recast build: world-space triangles with an area number
@@ -157,6 +157,8 @@ public:
     bool AdvancePath(NavMeshPath& path, Vector3 position);
     bool IsOnMesh(Vector3 position);
     bool IsPathValid(const NavMeshPath& path) const;
+    // Length of the path's corners from the first.
+    static float PathLength(const NavMeshPath& path);
 
     // Box obstacles: centre, half extents and yaw in degrees. Returns a handle
     // (> 0), or 0 for a non-finite or empty box. On a tiled mesh the box

@@ -116,7 +116,7 @@ void NavMeshPath::ClearCorners() {
     corners_.clear();
     polys_.clear();
     status_ = NavMeshPathStatus::PathInvalid;
-    mesh_ = nullptr;
+    meshId_ = 0;
 }
 
 void NavMeshGeometry::AddTriangle(Vector3 a, Vector3 b, Vector3 c, int area) {
@@ -157,7 +157,13 @@ void NavMeshGeometry::AddGround(Vector3 min, Vector3 max, float y, int area) {
 
 // ---------------------------------------------------------------------------
 
+static std::uint64_t NextMeshId() {
+    static std::uint64_t next = 0;
+    return ++next;
+}
+
 struct NavMeshData::Impl {
+    std::uint64_t id = NextMeshId();
     NavMeshAgentType agent;
     std::vector<std::string> areaNames;
     dtNavMesh* mesh = nullptr;
@@ -715,7 +721,7 @@ bool NavMeshData::CalculatePath(Vector3 from, Vector3 to, int areaMask, NavMeshP
     if (!m.StraightPath(start, end, m.polys.data(), n, path.corners_, 0, nullptr)) return false;
     path.polys_.assign(m.polys.begin(), m.polys.begin() + n);
     path.status_ = partial ? NavMeshPathStatus::PathPartial : NavMeshPathStatus::PathComplete;
-    path.mesh_ = this;
+    path.meshId_ = m.id;
     return true;
 }
 
@@ -776,7 +782,7 @@ bool NavMeshData::Raycast(Vector3 source, Vector3 target, NavMeshHit& hit, int a
 }
 
 bool NavMeshData::IsPathValid(const NavMeshPath& path) const {
-    if (path.mesh_ != this || path.polys_.empty() || path.corners_.empty()) return false;
+    if (path.meshId_ != impl_->id || path.polys_.empty() || path.corners_.empty()) return false;
     impl_->Flush();
     for (std::uint64_t ref : path.polys_)
         if (!impl_->mesh->isValidPolyRef(static_cast<dtPolyRef>(ref))) return false;
@@ -908,5 +914,11 @@ bool NavMeshData::RemoveObstacle(int handle) {
 }
 
 void NavMeshData::UpdateObstacles() { impl_->Flush(); }
+
+float NavMeshData::PathLength(const NavMeshPath& path) {
+    float length = 0;
+    for (size_t i = 1; i < path.corners_.size(); ++i) length += Vector3::Distance(path.corners_[i - 1], path.corners_[i]);
+    return length;
+}
 
 }  // namespace Engine

@@ -335,3 +335,20 @@ TEST(NavMeshBaked, LargePolygonsAreSplitAndStillConnect) {
     ASSERT_TRUE(mesh->CalculatePath({3, 0, 3}, {11, 0, 3}, -1, path));
     EXPECT_EQ(path.Status(), NavMeshPathStatus::PathComplete);
 }
+
+TEST(NavMeshBuild, CarvedBoxTurnsWithTheEngineYaw) {
+    NavMeshGeometry g;
+    g.AddGround({0, 0, 0}, {30, 0, 30}, 0, Walkable);
+    auto mesh = Build(g);
+    ASSERT_TRUE(mesh);
+    // A long thin box turned by 45 degrees: its length runs along the
+    // direction the engine's rotation gives its local forward axis.
+    Quaternion turn = Quaternion::Euler(0, 45, 0);
+    Vector3 along = turn * Vector3::Forward();
+    ASSERT_GT(mesh->AddBoxObstacle({15, 1, 15}, {0.5f, 1, 8}, 45), 0);
+    NavMeshHit hit;
+    Vector3 onLength = Vector3{15, 0, 15} + along * 6;
+    Vector3 across = Vector3{15, 0, 15} + Vector3::Cross(Vector3::Up(), along) * 6;
+    EXPECT_FALSE(mesh->SamplePosition(onLength, hit, 0.3f, -1));
+    EXPECT_TRUE(mesh->SamplePosition(across, hit, 0.3f, -1));
+}
