@@ -25,6 +25,7 @@
 // Recast are tiled over Detour's tile cache and obstacles carve them.
 #pragma once
 
+#include "platform/engine.h"
 #include "platform/math.h"
 
 #include <cstdint>
@@ -170,18 +171,151 @@ public:
         float yaw = 0;
         bool carved = false;
     };
-    int AddBoxObstacle(Vector3 center, Vector3 halfExtents, float yawDegrees);
+    int AddBoxObstacle(Vector3 center, Vector3 halfExtents, float yawDegrees, bool carve = true);
     bool RemoveObstacle(int handle);
     const std::vector<Obstacle>& Obstacles() const;
     // Applies pending carving now (queries do it themselves).
     void UpdateObstacles();
 
+    std::uint64_t Id() const;
     struct Impl;
     Impl& Internal() { return *impl_; }
 
 private:
     NavMeshData();
     std::unique_ptr<Impl> impl_;
+};
+
+// ---------------------------------------------------------------- scene side
+
+namespace Navigation {
+struct AgentPlan;
+}
+
+// A planner only: it follows its owner's position (set every frame) and offers
+// the path, the next corner and the velocity it would like; the game moves
+// the body. Plans synchronously, so PathPending() is always false.
+class NavMeshAgent : public Component {
+public:
+    NavMeshAgent();
+    ~NavMeshAgent() override;
+
+    int agentTypeID = 0;
+    float speed = 3.5f;
+    float angularSpeed = 120.0f;
+    float acceleration = 8.0f;
+    float stoppingDistance = 0.0f;
+    float radius = 0.5f;
+    float height = 2.0f;
+    int areaMask = -1;
+    void Fields(FieldVisitor& v) override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+    bool IsOnNavMesh() const;
+    bool SetDestination(Vector3 target);
+    Vector3 Destination() const;
+    bool HasPath() const;
+    bool PathPending() const { return false; }
+    bool CalculatePath(Vector3 target, NavMeshPath& path);
+    bool SetPath(const NavMeshPath& path);
+    void ResetPath();
+    const NavMeshPath& Path() const;
+    Vector3 SteeringTarget() const;
+    Vector3 DesiredVelocity() const;
+    float RemainingDistance() const;
+    bool IsStopped() const;
+    void SetIsStopped(bool stopped);
+    void Stop() { SetIsStopped(true); }
+    void Resume() { SetIsStopped(false); }
+    Vector3 NextPosition() const;
+    // Moves the agent to a position at once (the path follows or is planned again).
+    bool Warp(Vector3 position);
+    bool SamplePathPosition(int areaMask, float maxDistance, NavMeshHit& hit);
+
+    // Called by the navigation system every frame with the owner's position.
+    void SyncToOwner();
+
+private:
+    std::unique_ptr<Navigation::AgentPlan> plan_;
+};
+
+// A box that carves the mesh where it stands (tiled meshes), else is recorded
+// for the agents' local avoidance. Follows its object every frame.
+class NavMeshObstacle : public Component {
+public:
+    ~NavMeshObstacle() override;
+    Vector3 Size() const { return size_; }
+    void SetSize(Vector3 v) { size_ = v; dirty_ = true; }
+    Vector3 Center() const { return center_; }
+    void SetCenter(Vector3 v) { center_ = v; dirty_ = true; }
+    bool Carving() const { return carving_; }
+    void SetCarving(bool v) { carving_ = v; dirty_ = true; }
+    bool CarveOnlyStationary() const { return carveOnlyStationary_; }
+    void SetCarveOnlyStationary(bool v) { carveOnlyStationary_ = v; dirty_ = true; }
+
+    void Fields(FieldVisitor& v) override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void SyncToOwner();
+    int Handle() const { return handle_; }
+
+private:
+    void Release();
+    Vector3 size_{1, 1, 1};
+    Vector3 center_;
+    bool carving_ = false;
+    bool carveOnlyStationary_ = true;
+    bool dirty_ = true;
+    int handle_ = 0;
+    std::uint64_t meshId_ = 0;
+    Vector3 lastCenter_, lastHalf_;
+    float lastYaw_ = 0;
+};
+
+class NavMesh {
+public:
+    static constexpr int AllAreas = -1;
+    static bool CalculatePath(Vector3 source, Vector3 target, int areaMask, NavMeshPath& path);
+    static bool CalculatePath(Vector3 source, Vector3 target, const NavMeshQueryFilter& filter, NavMeshPath& path);
+    static bool SamplePosition(Vector3 source, NavMeshHit& hit, float maxDistance, int areaMask);
+    static bool SamplePosition(Vector3 source, NavMeshHit& hit, float maxDistance, const NavMeshQueryFilter& filter);
+    static bool Raycast(Vector3 source, Vector3 target, NavMeshHit& hit, int areaMask);
+    static bool Raycast(Vector3 source, Vector3 target, NavMeshHit& hit, const NavMeshQueryFilter& filter);
+    // Number of the named area in the scene's mesh (default table without one); -1 when unknown.
+    static int GetAreaFromName(std::string_view name);
+};
+
+// Holds the scene's meshes (one per agent type) and steps agents and
+// obstacles each frame. When a scene loads, the baked asset
+// "navmeshes/<scene name>.json" of the content, when present, becomes its mesh.
+class NavigationSystem : public EngineSystem {
+public:
+    // The runtime's system, added on first use.
+    static NavigationSystem& Get();
+    static NavigationSystem* Find();
+
+    NavMeshData* Mesh(int agentTypeID) const;
+    void SetMesh(std::unique_ptr<NavMeshData> mesh);
+    void ClearMeshes();
+    bool LoadBaked(std::string_view jsonText, std::string_view sourceName);
+    bool Build(const NavMeshGeometry& geometry, const NavMeshBuildSettings& settings);
+
+    void FrameStart() override { Sync(); }
+    void AfterPhysicsStep() override { Sync(); }
+    void OnSceneLoaded(Scene scene) override;
+    void OnSceneUnloading(Scene scene) override;
+
+    void Register(NavMeshAgent* agent);
+    void Unregister(NavMeshAgent* agent);
+    void Register(NavMeshObstacle* obstacle);
+    void Unregister(NavMeshObstacle* obstacle);
+
+private:
+    void Sync();
+    std::vector<std::unique_ptr<NavMeshData>> meshes_;
+    std::vector<NavMeshAgent*> agents_;
+    std::vector<NavMeshObstacle*> obstacles_;
 };
 
 }  // namespace Engine

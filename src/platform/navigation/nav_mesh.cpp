@@ -255,6 +255,7 @@ const std::vector<std::string>& NavMeshData::DefaultAreaNames() {
 }
 
 const NavMeshAgentType& NavMeshData::AgentType() const { return impl_->agent; }
+std::uint64_t NavMeshData::Id() const { return impl_->id; }
 const std::vector<std::string>& NavMeshData::AreaNames() const { return impl_->areaNames; }
 bool NavMeshData::Tiled() const { return impl_->cache != nullptr; }
 const std::vector<NavMeshData::Obstacle>& NavMeshData::Obstacles() const { return impl_->obstacles; }
@@ -863,7 +864,7 @@ bool NavMeshData::AdvancePath(NavMeshPath& path, Vector3 position) {
 // ---------------------------------------------------------------------------
 // Obstacles
 
-int NavMeshData::AddBoxObstacle(Vector3 center, Vector3 halfExtents, float yawDegrees) {
+int NavMeshData::AddBoxObstacle(Vector3 center, Vector3 halfExtents, float yawDegrees, bool carve) {
     Impl& m = *impl_;
     if (!Finite(center) || !Finite(halfExtents) || !std::isfinite(yawDegrees) || halfExtents.x <= 0 ||
         halfExtents.y <= 0 || halfExtents.z <= 0)
@@ -874,7 +875,7 @@ int NavMeshData::AddBoxObstacle(Vector3 center, Vector3 halfExtents, float yawDe
     ob.halfExtents = halfExtents;
     ob.yaw = yawDegrees;
     dtObstacleRef ref = 0;
-    if (m.cache) {
+    if (m.cache && carve) {
         float c[3] = {center.x, center.y, center.z}, h[3] = {halfExtents.x, halfExtents.y, halfExtents.z};
         // The tile cache's request queue is bounded; drain it and retry once.
         dtStatus s = m.cache->addBoxObstacle(c, h, yawDegrees * Mathf::Deg2Rad, &ref);
