@@ -1,5 +1,7 @@
 #include "platform/math.h"
 
+#include "platform/json.h"
+
 #include <algorithm>
 #include <climits>
 #include <stdexcept>

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/json.h"
+#include <nlohmann/json_fwd.hpp>
 
 namespace Engine {
 
@@ -490,7 +490,7 @@ public:
     // {"keys": [[time, value, inTangent, outTangent], ...]}; omitted tangents are
     // the slopes to the neighbouring keys. Throws std::invalid_argument on a
     // malformed document.
-    explicit AnimationCurve(const Json::Value& document);
+    explicit AnimationCurve(const nlohmann::ordered_json& document);
     static AnimationCurve Linear(float timeStart, float valueStart, float timeEnd, float valueEnd);
     static AnimationCurve Constant(float timeStart, float timeEnd, float value);
 

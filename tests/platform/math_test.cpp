@@ -1,4 +1,5 @@
 #include "platform/math.h"
+#include "platform/json.h"
 
 #include <gtest/gtest.h>
 

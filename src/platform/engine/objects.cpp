@@ -8,73 +8,8 @@
 
 namespace Engine {
 
-// ---------------------------------------------------------------- rotation helpers
 
 namespace {
-float Wrap360(float deg) {
-    float r = std::fmod(deg, 360.0f);
-    if (r < 0) r += 360.0f;
-    if (r >= 360.0f) r -= 360.0f;
-    // Values a hair below zero print as 360; read them back as 0.
-    if (r > 359.9999f) r = 0;
-    return r;
-}
-
-// Euler angles of a rotation that applies z, then x, then y.
-Vector3 ToEuler(Quaternion q) {
-    Vector3 f = q * Vector3::Forward();
-    Vector3 u = q * Vector3::Up();
-    Vector3 r = q * Vector3::Right();
-    float sx = std::clamp(-f.y, -1.0f, 1.0f);
-    float x = std::asin(sx);
-    float y, z;
-    if (std::fabs(sx) < 0.99999f) {
-        y = std::atan2(f.x, f.z);
-        z = std::atan2(r.y, u.y);
-    } else {
-        // Looking straight up or down: put the whole turn in y.
-        z = 0;
-        y = std::atan2(-r.z, r.x);
-    }
-    return {Wrap360(x * Mathf::Rad2Deg), Wrap360(y * Mathf::Rad2Deg), Wrap360(z * Mathf::Rad2Deg)};
-}
-
-Quaternion FromBasis(Vector3 r, Vector3 u, Vector3 f) {
-    // Columns r, u, f of a rotation matrix.
-    float m00 = r.x, m01 = u.x, m02 = f.x;
-    float m10 = r.y, m11 = u.y, m12 = f.y;
-    float m20 = r.z, m21 = u.z, m22 = f.z;
-    float trace = m00 + m11 + m22;
-    Quaternion q;
-    if (trace > 0) {
-        float s = std::sqrt(trace + 1.0f) * 2;
-        q = {(m21 - m12) / s, (m02 - m20) / s, (m10 - m01) / s, 0.25f * s};
-    } else if (m00 > m11 && m00 > m22) {
-        float s = std::sqrt(1.0f + m00 - m11 - m22) * 2;
-        q = {0.25f * s, (m01 + m10) / s, (m02 + m20) / s, (m21 - m12) / s};
-    } else if (m11 > m22) {
-        float s = std::sqrt(1.0f + m11 - m00 - m22) * 2;
-        q = {(m01 + m10) / s, 0.25f * s, (m12 + m21) / s, (m02 - m20) / s};
-    } else {
-        float s = std::sqrt(1.0f + m22 - m00 - m11) * 2;
-        q = {(m02 + m20) / s, (m12 + m21) / s, 0.25f * s, (m10 - m01) / s};
-    }
-    return q.Normalized();
-}
-
-Quaternion LookRotationOf(Vector3 forward, Vector3 up) {
-    Vector3 f = forward.Normalized();
-    if (f.SqrMagnitude() == 0) return Quaternion::Identity();
-    Vector3 r = Vector3::Cross(up, f).Normalized();
-    if (r.SqrMagnitude() == 0) {
-        // Forward along up: any right will do; keep it stable.
-        r = Vector3::Cross(std::fabs(f.y) < 0.99f ? Vector3::Up() : Vector3::Forward(), f).Normalized();
-        if (r.SqrMagnitude() == 0) r = Vector3::Right();
-    }
-    Vector3 u = Vector3::Cross(f, r);
-    return FromBasis(r, u, f);
-}
-
 Vector3 SafeDivide(Vector3 a, Vector3 b) {
     return {b.x != 0 ? a.x / b.x : 0, b.y != 0 ? a.y / b.y : 0, b.z != 0 ? a.z / b.z : 0};
 }
@@ -171,14 +106,14 @@ void Transform::SetRotation(Quaternion q) {
     localRotation_ = parent_ ? (Quaternion::Inverse(parent_->Rotation()) * q).Normalized() : q;
 }
 
-Vector3 Transform::EulerAngles() const { return ToEuler(Rotation()); }
-Vector3 Transform::LocalEulerAngles() const { return ToEuler(localRotation_); }
+Vector3 Transform::EulerAngles() const { return Rotation().EulerAngles(); }
+Vector3 Transform::LocalEulerAngles() const { return localRotation_.EulerAngles(); }
 
 Vector3 Transform::LossyScale() const {
     return parent_ ? Vector3::Scale(parent_->LossyScale(), localScale_) : localScale_;
 }
 
-void Transform::SetForward(Vector3 f) { SetRotation(LookRotationOf(f, Vector3::Up())); }
+void Transform::SetForward(Vector3 f) { SetRotation(Quaternion::LookRotation(f, Vector3::Up())); }
 
 void Transform::SetUp(Vector3 u) {
     // The rotation that takes the world up to u, keeping the heading as far as it goes.
@@ -187,7 +122,7 @@ void Transform::SetUp(Vector3 u) {
     Vector3 f = Forward();
     Vector3 fOnPlane = f - n * Vector3::Dot(f, n);
     if (fOnPlane.SqrMagnitude() < 1e-8f) fOnPlane = Vector3::Cross(Right(), n);
-    SetRotation(LookRotationOf(fOnPlane, n));
+    SetRotation(Quaternion::LookRotation(fOnPlane, n));
 }
 
 Vector3 Transform::TransformPoint(Vector3 p) const {
@@ -209,7 +144,7 @@ Vector3 Transform::InverseTransformVector(Vector3 v) const {
 void Transform::LookAt(Vector3 worldPoint, Vector3 worldUp) {
     Vector3 d = worldPoint - Position();
     if (d.SqrMagnitude() < 1e-12f) return;
-    SetRotation(LookRotationOf(d, worldUp));
+    SetRotation(Quaternion::LookRotation(d, worldUp));
 }
 
 void Transform::Rotate(Vector3 eulerDegrees, Space space) {
