@@ -140,7 +140,6 @@ void NavMeshObstacle::Release() {
     NavigationSystem* s = NavigationSystem::Find();
     if (handle_ && s) {
         // Only the mesh it was added to holds it; a replaced mesh took it along.
-        for (int type = 0; type < 1; ++type) (void)type;
         if (NavMeshData* mesh = s->Mesh(0); mesh && mesh->Id() == meshId_) mesh->RemoveObstacle(handle_);
     }
     handle_ = 0;
