@@ -382,6 +382,10 @@ void Runtime::ProcessDeferredDestroys() {
 void Runtime::FreeDestroyed() {
     // Memory goes only between frames, so a hook that destroyed its own object
     // returns into live memory.
+    CompactHookLists();
+    componentGraveyard_.clear();
+    if (std::none_of(objects_.begin(), objects_.end(), [](const std::unique_ptr<GameObject>& o) { return o->destroyed_; }))
+        return;
     auto it = std::stable_partition(objects_.begin(), objects_.end(),
                                     [](const std::unique_ptr<GameObject>& o) { return !o->destroyed_; });
     for (auto i = it; i != objects_.end(); ++i) graveyard_.push_back(std::move(*i));

@@ -32,7 +32,7 @@ std::size_t ServiceLoop::Pump(double realTimeNow) {
             due.push_back(std::move(pending_.begin()->second));
             pending_.erase(pending_.begin());
         }
-        onError = errorHandler_;
+        if (!due.empty()) onError = errorHandler_;
     }
     for (auto& callback : due) {
         try {

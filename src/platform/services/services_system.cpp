@@ -7,6 +7,9 @@ namespace Engine {
 namespace {
 class ServicePumpSystem final : public EngineSystem {
 public:
+    ServicePumpSystem() {
+        ServiceLoop::Main().SetErrorHandler([](const std::string& what) { Debug::LogError(what); });
+    }
     void FrameStart() override { ServiceLoop::Main().Pump(Time::RealtimeSinceStartupAsDouble()); }
 };
 
