@@ -232,6 +232,15 @@ NavigationSystem& NavigationSystem::Get() {
     return Runtime::Current().AddSystem<NavigationSystem>();
 }
 
+namespace {
+// Every runtime has the system from the start, so the first scene's baked mesh
+// is picked up when the scene loads.
+const bool registered = [] {
+    Runtime::RegisterDefaultSystem([] { return std::make_unique<NavigationSystem>(); });
+    return true;
+}();
+}  // namespace
+
 NavMeshData* NavigationSystem::Mesh(int agentTypeID) const {
     for (const auto& m : meshes_)
         if (m->AgentType().agentTypeID == agentTypeID) return m.get();
