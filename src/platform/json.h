@@ -4,8 +4,11 @@
 // code; this header parses and offers the plain writers that scenes and tools need.
 #pragma once
 
+#include "platform/math.h"
+
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -30,7 +33,54 @@ private:
 // Throws ParseError ("<source>:<line>:<column>: <reason>") on malformed text.
 Value Parse(std::string_view text, std::string_view sourceName = "<text>");
 
+// The same parse for text from outside (remote documents, save files) read
+// inside callbacks, where an exception must not escape: an empty result on
+// malformed text, with the ParseError's message in *error when one is given.
+std::optional<Value> TryParse(std::string_view text, std::string* error = nullptr,
+                              std::string_view sourceName = "<text>");
+
 // Plain writers: compact (indent < 0) or indented by the given number of spaces.
 std::string Dump(const Value& value, int indent = -1);
+
+// A field that a strict reader could not read: missing, or of the wrong kind.
+class FieldError : public std::runtime_error {
+public:
+    FieldError(std::string field, const std::string& what);
+    const std::string& Field() const { return field_; }
+
+private:
+    std::string field_;
+};
+
+// Typed field readers for content. The lenient forms give the default when the
+// object is not an object, or the field is missing, null or of the wrong kind;
+// they never throw. The Require forms throw FieldError naming the field.
+//
+// Kinds: a float reads any number (a double outside the float range rounds to
+// the nearest float as IEEE rounding does, so 3.4028235E+38 reads as FLT_MAX);
+// an int reads an integer in the int range, or a fractional number with no
+// fraction; a bool reads only true/false; a string only a string; a Vector3 an
+// array [x, y, z]; a rotation an array of Euler angles [x, y, z] in degrees; a
+// Color an array [r, g, b, a].
+float ReadFloat(const Value& object, std::string_view name, float fallback = 0);
+int ReadInt(const Value& object, std::string_view name, int fallback = 0);
+bool ReadBool(const Value& object, std::string_view name, bool fallback = false);
+std::string ReadString(const Value& object, std::string_view name, std::string_view fallback = {});
+Vector3 ReadVector3(const Value& object, std::string_view name, Vector3 fallback = {});
+Quaternion ReadEuler(const Value& object, std::string_view name, Quaternion fallback = Quaternion::Identity());
+Color ReadColor(const Value& object, std::string_view name, Color fallback = {});
+
+float RequireFloat(const Value& object, std::string_view name);
+int RequireInt(const Value& object, std::string_view name);
+bool RequireBool(const Value& object, std::string_view name);
+std::string RequireString(const Value& object, std::string_view name);
+Vector3 RequireVector3(const Value& object, std::string_view name);
+Quaternion RequireEuler(const Value& object, std::string_view name);
+Color RequireColor(const Value& object, std::string_view name);
+
+// A JSON number as a float without undefined behaviour for values beyond the
+// float range: IEEE round-to-nearest, so only values past FLT_MAX's half-unit
+// become infinite.
+float ToFloat(double value);
 
 }  // namespace Engine::Json

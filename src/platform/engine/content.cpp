@@ -1,0 +1,922 @@
+// Content: scenes, templates and data assets as JSON documents, the field
+// readers and writers, copies of templates, and scene switching.
+//
+// Document forms (under the content folder):
+//   settings/world.json   {"layers": {"Default": 0, ...}, "tags": [...],
+//                          "scenes": [{"name": "Menu", "buildIndex": 0}, ...], "startScene": "Loading"}
+//   scenes/<Name>.json    {"name": "Game", "roots": [object, ...]}
+//   templates/<Name>.json one object tree
+//   assets/**.json        {"type": "QuestSO", "name": "Q1", ...fields} or {"assets": [...]}
+// An object: {"name", "id"?, "tag"?, "layer"? (name or number), "active"?, "position"?, "euler"? or
+//   "rotation"? [x,y,z,w], "scale"?, "components": {"Type": {fields}} or [{"type": "Type", ...}],
+//   "children": [...]}. A component may say "enabled": false.
+// References: "@Name" a template or data asset; "/Root/Child" a path in the scene being
+// loaded; "./Child/Grandchild" a path from the root of the same tree; "." that root;
+// "#id" an object of the same document by its "id"; null for none.
+#include "platform/engine.h"
+#include "platform/storage.h"
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace Engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) throw EngineError(p.string() + ": cannot be read");
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string Describe(const Json::Value& v) {
+    switch (v.type()) {
+        case Json::Value::value_t::null: return "null";
+        case Json::Value::value_t::boolean: return "a boolean";
+        case Json::Value::value_t::string: return "a string";
+        case Json::Value::value_t::array: return "a list";
+        case Json::Value::value_t::object: return "an object";
+        default: return "a number";
+    }
+}
+
+float Num(const Json::Value& v, const std::string& where) {
+    if (!v.is_number()) throw EngineError(where + ": expected a number, found " + Describe(v));
+    return v.get<float>();
+}
+
+// ---------------------------------------------------------------- the field reader
+
+struct RefRequest {
+    FieldVisitor::RefAccess access;
+    Json::Value value;
+    std::string where;
+    int rootId = 0;  // the tree whose "./" paths it may name
+};
+
+class JsonReader final : public FieldVisitor {
+public:
+    // Content mode: unknown fields are errors; references are resolved later.
+    JsonReader(const Json::Value& root, std::string where, bool strict)
+        : strict_(strict), where_(std::move(where)) {
+        frames_.push_back(Frame{&root, {}, 0, true});
+    }
+
+    std::vector<RefRequest> refs;
+    // Copy mode: references are indexes into this table, resolved at once.
+    const std::vector<Object*>* copyRefs = nullptr;
+    std::function<Object*(Object*)> remap;
+
+    void Finish() { CheckUnknown(frames_.back()); }
+
+    void Value(const char* name, bool& v) override {
+        if (auto* n = Slot(name)) {
+            if (n->is_boolean()) v = n->get<bool>();
+            else if (n->is_number_integer()) v = n->get<int64_t>() != 0;
+            else Fail(name, "expected true or false, found " + Describe(*n));
+        }
+    }
+    void Value(const char* name, int& v) override {
+        int64_t x = v;
+        Value(name, x);
+        v = static_cast<int>(x);
+    }
+    void Value(const char* name, int64_t& v) override {
+        if (auto* n = Slot(name)) {
+            if (n->is_number_integer()) v = n->get<int64_t>();
+            else if (n->is_number_float() && std::floor(n->get<double>()) == n->get<double>()) v = static_cast<int64_t>(n->get<double>());
+            else if (n->is_boolean()) v = n->get<bool>() ? 1 : 0;
+            else Fail(name, "expected a whole number, found " + Describe(*n));
+        }
+    }
+    void Value(const char* name, float& v) override {
+        double d = v;
+        Value(name, d);
+        v = static_cast<float>(d);
+    }
+    void Value(const char* name, double& v) override {
+        if (auto* n = Slot(name)) {
+            if (n->is_number()) v = n->get<double>();
+            else Fail(name, "expected a number, found " + Describe(*n));
+        }
+    }
+    void Value(const char* name, std::string& v) override {
+        if (auto* n = Slot(name)) {
+            if (n->is_string()) v = n->get<std::string>();
+            else if (n->is_null()) v.clear();
+            else Fail(name, "expected a string, found " + Describe(*n));
+        }
+    }
+    void Value(const char* name, Vector2& v) override {
+        if (auto* n = Slot(name)) {
+            auto a = Floats(*n, name, 2, 2);
+            v = {a[0], a[1]};
+        }
+    }
+    void Value(const char* name, Vector3& v) override {
+        if (auto* n = Slot(name)) {
+            auto a = Floats(*n, name, 3, 3);
+            v = {a[0], a[1], a[2]};
+        }
+    }
+    void Value(const char* name, Vector4& v) override {
+        if (auto* n = Slot(name)) {
+            auto a = Floats(*n, name, 4, 4);
+            v = {a[0], a[1], a[2], a[3]};
+        }
+    }
+    void Value(const char* name, Quaternion& v) override {
+        if (auto* n = Slot(name)) {
+            auto a = Floats(*n, name, 3, 4);
+            v = a.size() == 3 ? Quaternion::Euler(a[0], a[1], a[2]) : Quaternion(a[0], a[1], a[2], a[3]).Normalized();
+        }
+    }
+    void Value(const char* name, Color& v) override {
+        if (auto* n = Slot(name)) {
+            auto a = Floats(*n, name, 3, 4);
+            v = {a[0], a[1], a[2], a.size() == 4 ? a[3] : 1.0f};
+        }
+    }
+    void Value(const char* name, Json::Value& v) override {
+        if (auto* n = Slot(name)) v = *n;
+    }
+
+    void Reference(const char* name, const RefAccess& ref) override {
+        const Json::Value* n = Slot(name);
+        if (!n) return;
+        if (copyRefs) {
+            if (n->is_null()) {
+                ref.set(nullptr);
+                return;
+            }
+            size_t i = n->get<size_t>();
+            Object* orig = i < copyRefs->size() ? (*copyRefs)[i] : nullptr;
+            Object* target = orig && remap ? remap(orig) : orig;
+            ref.set(target ? ref.accept(target) : nullptr);
+            return;
+        }
+        if (n->is_null()) {
+            ref.set(nullptr);
+            return;
+        }
+        if (!n->is_string()) Fail(name, "expected a reference text, found " + Describe(*n));
+        refs.push_back(RefRequest{ref, *n, Where(name)});
+    }
+
+    size_t BeginList(const char* name, size_t currentSize) override {
+        const Json::Value* n = Slot(name);
+        if (!n || n->is_null()) {
+            frames_.push_back(Frame{nullptr, {}, 0, false});
+            return currentSize;
+        }
+        if (!n->is_array()) Fail(name, "expected a list, found " + Describe(*n));
+        names_.push_back(name ? name : "[]");
+        frames_.push_back(Frame{n, {}, 0, false});
+        listNamed_.push_back(true);
+        return n->size();
+    }
+    void ListItem(size_t index) override { frames_.back().index = index; }
+    void EndList() override {
+        bool had = frames_.back().node != nullptr;
+        frames_.pop_back();
+        if (had) {
+            names_.pop_back();
+            listNamed_.pop_back();
+        }
+    }
+    bool BeginRecord(const char* name) override {
+        const Json::Value* n = Slot(name);
+        if (!n || n->is_null()) return false;
+        if (!n->is_object()) Fail(name, "expected an object, found " + Describe(*n));
+        names_.push_back(name ? name : "[" + std::to_string(frames_.back().index) + "]");
+        frames_.push_back(Frame{n, {}, 0, true});
+        return true;
+    }
+    void EndRecord() override {
+        CheckUnknown(frames_.back());
+        frames_.pop_back();
+        names_.pop_back();
+    }
+
+private:
+    struct Frame {
+        const Json::Value* node;
+        std::set<std::string> used;
+        size_t index;
+        bool isObject;
+    };
+
+    const Json::Value* Slot(const char* name) {
+        Frame& f = frames_.back();
+        if (!f.node) return nullptr;
+        if (name) {
+            if (!f.isObject) return nullptr;
+            auto it = f.node->find(name);
+            if (it == f.node->end()) return nullptr;
+            f.used.insert(name);
+            return &*it;
+        }
+        if (!f.node->is_array() || f.index >= f.node->size()) return nullptr;
+        return &(*f.node)[f.index];
+    }
+
+    void CheckUnknown(const Frame& f) {
+        if (!strict_ || !f.node || !f.isObject) return;
+        for (auto it = f.node->begin(); it != f.node->end(); ++it)
+            if (!f.used.count(it.key()) && it.key() != "type" && it.key() != "enabled" && it.key() != "name")
+                throw EngineError(Where(it.key().c_str()) + ": unknown field");
+    }
+
+    std::vector<float> Floats(const Json::Value& n, const char* name, size_t min, size_t max) {
+        std::vector<float> out;
+        if (n.is_array()) {
+            if (n.size() < min || n.size() > max)
+                Fail(name, "expected " + std::to_string(min) + (min == max ? "" : " to " + std::to_string(max)) + " numbers");
+            for (auto& e : n) out.push_back(Num(e, Where(name)));
+        } else if (n.is_object()) {
+            static const char* keys[4] = {"x", "y", "z", "w"};
+            static const char* colourKeys[4] = {"r", "g", "b", "a"};
+            bool colour = n.contains("r");
+            for (size_t i = 0; i < max; ++i) {
+                const char* k = colour ? colourKeys[i] : keys[i];
+                if (n.contains(k)) out.push_back(Num(n[k], Where(name)));
+                else if (i < min) Fail(name, std::string("missing '") + k + "'");
+            }
+        } else {
+            Fail(name, "expected a list of numbers, found " + Describe(n));
+        }
+        return out;
+    }
+
+    std::string Where(const char* name) const {
+        std::string w = where_;
+        for (auto& n : names_) w += "." + n;
+        if (name) w += std::string(".") + name;
+        else if (frames_.size() > 1) w += "[" + std::to_string(frames_.back().index) + "]";
+        return w;
+    }
+
+    [[noreturn]] void Fail(const char* name, const std::string& what) {
+        throw EngineError(Where(name) + ": " + what);
+    }
+
+    bool strict_;
+    std::string where_;
+    std::vector<Frame> frames_;
+    std::vector<std::string> names_;
+    std::vector<bool> listNamed_;
+};
+
+// ---------------------------------------------------------------- the field writer
+
+class JsonWriter final : public FieldVisitor {
+public:
+    Json::Value root = Json::Value::object();
+    std::vector<Object*> refs;
+
+    JsonWriter() { stack_.push_back({&root, 0}); }
+
+    void Value(const char* name, bool& v) override { Slot(name) = v; }
+    void Value(const char* name, int& v) override { Slot(name) = v; }
+    void Value(const char* name, int64_t& v) override { Slot(name) = v; }
+    void Value(const char* name, float& v) override { Slot(name) = v; }
+    void Value(const char* name, double& v) override { Slot(name) = v; }
+    void Value(const char* name, std::string& v) override { Slot(name) = v; }
+    void Value(const char* name, Vector2& v) override { Slot(name) = {v.x, v.y}; }
+    void Value(const char* name, Vector3& v) override { Slot(name) = {v.x, v.y, v.z}; }
+    void Value(const char* name, Vector4& v) override { Slot(name) = {v.x, v.y, v.z, v.w}; }
+    void Value(const char* name, Quaternion& v) override { Slot(name) = {v.x, v.y, v.z, v.w}; }
+    void Value(const char* name, Color& v) override { Slot(name) = {v.r, v.g, v.b, v.a}; }
+    void Value(const char* name, Json::Value& v) override { Slot(name) = v; }
+    void Reference(const char* name, const RefAccess& ref) override {
+        Object* o = ref.get();
+        if (!o) {
+            Slot(name) = nullptr;
+            return;
+        }
+        Slot(name) = refs.size();
+        refs.push_back(o);
+    }
+    size_t BeginList(const char* name, size_t currentSize) override {
+        Json::Value& n = Slot(name);
+        n = Json::Value::array();
+        stack_.push_back({&n, 0});
+        return currentSize;
+    }
+    void ListItem(size_t index) override { stack_.back().index = index; }
+    void EndList() override { stack_.pop_back(); }
+    bool BeginRecord(const char* name) override {
+        Json::Value& n = Slot(name);
+        n = Json::Value::object();
+        stack_.push_back({&n, 0});
+        return true;
+    }
+    void EndRecord() override { stack_.pop_back(); }
+
+private:
+    struct Frame {
+        Json::Value* node;
+        size_t index;
+    };
+    Json::Value& Slot(const char* name) {
+        Frame& f = stack_.back();
+        if (name) return (*f.node)[name];
+        while (f.node->size() <= f.index) f.node->push_back(nullptr);
+        return (*f.node)[f.index];
+    }
+    std::vector<Frame> stack_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- loader
+
+class ContentLoader {
+public:
+    ContentLoader(Runtime& rt, std::string source) : rt_(rt), source_(std::move(source)) {}
+
+    // Builds a tree inactive (no hooks); the caller activates it.
+    GameObject* Build(const Json::Value& doc, Transform* parent, int scene, bool asTemplate, GameObject* treeRoot,
+                      const std::string& path) {
+        if (!doc.is_object()) throw EngineError(source_ + ": " + path + ": an object must be a JSON object");
+        std::string name = doc.value("name", std::string("GameObject"));
+        std::string where = source_ + ": object '" + (path.empty() ? name : path + "/" + name) + "'";
+        GameObject* go = rt_.NewObject(name, parent, scene, asTemplate);
+        created_.emplace_back(go);
+        if (!treeRoot) treeRoot = go;
+        roots_[go] = treeRoot;
+        // Not active until the caller says so: hooks wait for activation.
+        go->activeInHierarchy_ = false;
+        static const std::set<std::string> keys = {"name",  "id",    "tag",      "layer",      "active",  "position",
+                                                   "euler", "rotation", "scale", "components", "children"};
+        for (auto it = doc.begin(); it != doc.end(); ++it)
+            if (!keys.count(it.key())) throw EngineError(where + ": unknown key '" + it.key() + "'");
+        if (doc.contains("id")) ids_[doc["id"].get<std::string>()] = go;
+        if (doc.contains("tag")) go->tag_ = doc["tag"].get<std::string>();
+        if (doc.contains("layer")) {
+            const auto& l = doc["layer"];
+            int layer = l.is_string() ? rt_.LayerByName(l.get<std::string>()) : l.get<int>();
+            if (layer < 0 || layer > 31) throw EngineError(where + ": unknown layer " + l.dump());
+            go->layer_ = layer;
+        }
+        if (doc.contains("active")) go->activeSelf_ = doc["active"].get<bool>();
+        JsonReader tr(doc, where, false);
+        Vector3 pos, scale = Vector3::One();
+        Quaternion rot;
+        tr.Value("position", pos);
+        tr.Value("scale", scale);
+        if (doc.contains("euler")) {
+            Vector3 e;
+            tr.Value("euler", e);
+            rot = Quaternion::Euler(e);
+        } else {
+            tr.Value("rotation", rot);
+        }
+        go->transform_->localPosition_ = pos;
+        go->transform_->localRotation_ = rot;
+        go->transform_->localScale_ = scale;
+
+        if (doc.contains("components")) {
+            const auto& comps = doc["components"];
+            if (comps.is_object()) {
+                for (auto it = comps.begin(); it != comps.end(); ++it) AddComponent(go, it.key(), it.value(), where);
+            } else if (comps.is_array()) {
+                for (auto& c : comps) {
+                    if (!c.is_object() || !c.contains("type"))
+                        throw EngineError(where + ": a component in a list needs a \"type\"");
+                    AddComponent(go, c["type"].get<std::string>(), c, where);
+                }
+            } else {
+                throw EngineError(where + ": \"components\" must be an object or a list");
+            }
+        }
+        if (doc.contains("children")) {
+            const auto& children = doc["children"];
+            if (!children.is_array()) throw EngineError(where + ": \"children\" must be a list");
+            for (auto& c : children) Build(c, go->transform_, scene, asTemplate, treeRoot, path.empty() ? name : path + "/" + name);
+        }
+        return go;
+    }
+
+    void ResolveReferences() {
+        for (auto& r : refs_) {
+            std::string text = r.value.get<std::string>();
+            Object* target = Resolve(text, r);
+            if (!target) throw EngineError(r.where + ": reference '" + text + "' names nothing");
+            Object* accepted = r.access.accept(target);
+            if (!accepted) throw EngineError(r.where + ": reference '" + text + "' is of the wrong kind");
+            r.access.set(accepted);
+        }
+        refs_.clear();
+    }
+
+    // Removes everything built so far without running hooks.
+    void Abandon() {
+        for (auto& r : created_)
+            if (GameObject* go = r.Get()) {
+                go->destroyed_ = true;
+                for (auto& c : go->components_) {
+                    c->destroyed_ = true;
+                    c->ReleaseHandle();
+                }
+                go->ReleaseHandle();
+            }
+        auto drop = [](std::vector<std::unique_ptr<GameObject>>& list) {
+            std::erase_if(list, [](const std::unique_ptr<GameObject>& o) {
+                if (!o->destroyed_) return false;
+                o->transform_->children_.clear();
+                o->transform_->parent_ = nullptr;
+                return true;
+            });
+        };
+        drop(rt_.objects_);
+        drop(rt_.templates_);
+        created_.clear();
+    }
+
+    std::vector<RefRequest> refs_;
+
+private:
+    void AddComponent(GameObject* go, const std::string& typeName, const Json::Value& fields, const std::string& where) {
+        const ComponentType* type = ComponentRegistry::Find(typeName);
+        std::string w = where + ": " + typeName;
+        if (!type) throw EngineError(w + ": unknown component type");
+        if (typeName == "Transform") throw EngineError(w + ": every object has its transform already");
+        if (!type->createComponent) throw EngineError(w + ": cannot be created from content");
+        if (!fields.is_object()) throw EngineError(w + ": fields must be an object");
+        auto c = type->createComponent();
+        Component* raw = c.get();
+        raw->gameObject_ = go;
+        raw->type_ = type;
+        if (fields.contains("enabled")) raw->enabled_ = fields["enabled"].get<bool>();
+        go->components_.push_back(std::move(c));
+        JsonReader reader(fields, w, true);
+        raw->Fields(reader);
+        reader.Finish();
+        for (auto& r : reader.refs) {
+            r.rootId = roots_[go]->GetInstanceID();
+            refs_.push_back(std::move(r));
+        }
+    }
+
+    Object* Resolve(const std::string& text, const RefRequest& r) {
+        if (text.empty()) return nullptr;
+        if (text[0] == '@') {
+            std::string name = text.substr(1);
+            if (Asset* a = rt_.FindAsset(name))
+                if (r.access.accept(a)) return a;
+            if (GameObject* t = rt_.FindTemplate(name)) return r.access.resolveOnObject(t);
+            return nullptr;
+        }
+        if (text[0] == '#') {
+            auto it = ids_.find(text.substr(1));
+            return it == ids_.end() ? nullptr : r.access.resolveOnObject(it->second.Get());
+        }
+        GameObject* root = nullptr;
+        for (auto& [go, rt] : roots_)
+            if (rt->GetInstanceID() == r.rootId) {
+                root = rt;
+                break;
+            }
+        if (text == ".") return r.access.resolveOnObject(root);
+        if (text.rfind("./", 0) == 0) {
+            Transform* t = root ? root->transform_->Find(text.substr(2)) : nullptr;
+            return t ? r.access.resolveOnObject(t->GetGameObject()) : nullptr;
+        }
+        if (text[0] == '/') {
+            std::string rest = text.substr(1);
+            size_t slash = rest.find('/');
+            std::string first = rest.substr(0, slash);
+            for (auto& c : created_) {
+                GameObject* go = c.Get();
+                if (!go || go->transform_->parent_ || go->Name() != first) continue;
+                if (slash == std::string::npos) return r.access.resolveOnObject(go);
+                if (Transform* t = go->transform_->Find(rest.substr(slash + 1)))
+                    return r.access.resolveOnObject(t->GetGameObject());
+            }
+            return nullptr;
+        }
+        throw EngineError(r.where + ": a reference is \"@Name\", \"/Path\", \"./Path\", \".\" or \"#id\", not '" + text + "'");
+    }
+
+    Runtime& rt_;
+    std::string source_;
+    std::vector<Ref<GameObject>> created_;
+    std::map<GameObject*, GameObject*> roots_;
+    std::map<std::string, Ref<GameObject>> ids_;
+};
+
+// ---------------------------------------------------------------- runtime: content
+
+void Runtime::LoadWorldSettings() {
+    layerByName_ = {{"Default", 0}, {"TransparentFX", 1}, {"Ignore Raycast", 2}, {"Water", 4}, {"UI", 5}};
+    world_ = Json::Value::object();
+    if (settings_.contentFolder.empty()) return;
+    fs::path p = fs::path(settings_.contentFolder) / "settings" / "world.json";
+    if (!fs::exists(p)) throw EngineError(p.string() + ": the content has no world settings");
+    world_ = Json::Parse(ReadFile(p), p.string());
+    if (world_.contains("layers")) {
+        layerByName_.clear();
+        for (auto it = world_["layers"].begin(); it != world_["layers"].end(); ++it) {
+            int l = it.value().get<int>();
+            if (l < 0 || l > 31) throw EngineError(p.string() + ": layer '" + it.key() + "' is outside 0 to 31");
+            layerByName_[it.key()] = l;
+        }
+    }
+    if (world_.contains("fixedDeltaTime")) Time::SetFixedDeltaTime(world_["fixedDeltaTime"].get<float>());
+}
+
+int Runtime::LayerByName(std::string_view name) const {
+    auto it = layerByName_.find(std::string(name));
+    return it == layerByName_.end() ? -1 : it->second;
+}
+
+std::string Runtime::LayerName(int layer) const {
+    for (auto& [n, l] : layerByName_)
+        if (l == layer) return n;
+    return "";
+}
+
+GameObject* Runtime::FindTemplate(std::string_view name) {
+    for (auto& t : templates_)
+        if (!t->destroyed_ && !t->transform_->parent_ && t->Name() == name) return t.get();
+    if (settings_.contentFolder.empty() || !Storage::IsValidResourceName(name)) return nullptr;
+    fs::path p = fs::path(settings_.contentFolder) / "templates" / (std::string(name) + ".json");
+    if (!fs::exists(p)) return nullptr;
+    Json::Value doc = Json::Parse(ReadFile(p), p.string());
+    if (!doc.contains("name")) doc["name"] = std::string(name);
+    return RegisterTemplate(doc, p.string());
+}
+
+GameObject* Runtime::RegisterTemplate(const Json::Value& document, std::string_view name) {
+    ContentLoader loader(*this, std::string(name));
+    try {
+        GameObject* root = loader.Build(document, nullptr, 0, true, nullptr, "");
+        loader.ResolveReferences();
+        return root;
+    } catch (...) {
+        loader.Abandon();
+        throw;
+    }
+}
+
+Asset* Runtime::RegisterAsset(const Json::Value& doc, std::string_view sourceName) {
+    std::string src(sourceName);
+    if (!doc.is_object() || !doc.contains("type") || !doc.contains("name"))
+        throw EngineError(src + ": a data asset needs a \"type\" and a \"name\"");
+    std::string typeName = doc["type"].get<std::string>();
+    const ComponentType* type = ComponentRegistry::Find(typeName);
+    std::string where = src + ": asset '" + doc["name"].get<std::string>() + "'";
+    if (!type || !type->createAsset) throw EngineError(where + ": unknown asset type '" + typeName + "'");
+    auto a = type->createAsset();
+    a->type_ = type;
+    a->SetName(doc["name"].get<std::string>());
+    JsonReader reader(doc, where, true);
+    a->Fields(reader);
+    reader.Finish();
+    Asset* raw = a.get();
+    assets_.push_back(std::move(a));
+    if (!reader.refs.empty()) {
+        ContentLoader loader(*this, src);
+        for (auto& r : reader.refs) loader.refs_.push_back(std::move(r));
+        loader.ResolveReferences();
+    }
+    raw->OnEnable();
+    return raw;
+}
+
+Asset* Runtime::FindAsset(std::string_view name) {
+    for (auto& a : assets_)
+        if (!a->HandleReleased() && a->Name() == name) return a.get();
+    if (settings_.contentFolder.empty()) return nullptr;
+    fs::path dir = fs::path(settings_.contentFolder) / "assets";
+    if (!fs::exists(dir)) return nullptr;
+    // Assets load on first use; the folder is small, so a scan is cheap.
+    std::vector<fs::path> files;
+    for (auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file() && e.path().extension() == ".json") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (auto& f : files) {
+        Json::Value doc = Json::Parse(ReadFile(f), f.string());
+        auto consider = [&](const Json::Value& d) -> Asset* {
+            if (d.is_object() && d.value("name", std::string()) == name) return RegisterAsset(d, f.string());
+            return nullptr;
+        };
+        if (doc.contains("assets")) {
+            for (auto& d : doc["assets"])
+                if (Asset* a = consider(d)) return a;
+        } else if (Asset* a = consider(doc)) {
+            return a;
+        }
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- runtime: copies
+
+GameObject* Runtime::Copy(const GameObject* original, Transform* parent, const Vector3* position,
+                          const Quaternion* rotation) {
+    if (original->destroyed_) throw EngineError("The object you want to instantiate is null.");
+    std::vector<Transform*> source;
+    original->transform_->Descendants(source);
+    std::map<const Object*, Object*> map;
+    std::vector<std::pair<Component*, Component*>> pairs;
+    int scene = parent ? parent->GetGameObject()->sceneHandle_ : activeScene_;
+    GameObject* root = nullptr;
+    try {
+        for (Transform* st : source) {
+            GameObject* so = st->GetGameObject();
+            Transform* copyParent = st == original->transform_ ? nullptr : static_cast<Transform*>(map.at(st->parent_));
+            GameObject* co = NewObject(so == original ? so->Name() + "(Clone)" : so->Name(), copyParent, scene);
+            if (!root) root = co;
+            co->activeInHierarchy_ = false;
+            co->tag_ = so->tag_;
+            co->layer_ = so->layer_;
+            co->activeSelf_ = so->activeSelf_;
+            co->transform_->localPosition_ = st->localPosition_;
+            co->transform_->localRotation_ = st->localRotation_;
+            co->transform_->localScale_ = st->localScale_;
+            map[so] = co;
+            map[st] = co->transform_;
+            for (auto& c : so->components_) {
+                if (c.get() == so->transform_ || c->destroyed_) continue;
+                if (!c->type_ || !c->type_->createComponent)
+                    throw EngineError("The component '" + std::string(c->KindName()) + "' of '" + so->Name() +
+                                      "' cannot be copied");
+                auto nc = c->type_->createComponent();
+                Component* raw = nc.get();
+                raw->gameObject_ = co;
+                raw->type_ = c->type_;
+                raw->enabled_ = c->enabled_;
+                co->components_.push_back(std::move(nc));
+                map[c.get()] = raw;
+                pairs.emplace_back(c.get(), raw);
+            }
+        }
+    } catch (...) {
+        if (root) {
+            root->destroyed_ = true;
+            std::vector<Transform*> made;
+            root->transform_->Descendants(made);
+            for (Transform* t : made) {
+                t->GetGameObject()->destroyed_ = true;
+                t->GetGameObject()->ReleaseHandle();
+            }
+        }
+        throw;
+    }
+    auto remap = [&map](Object* o) -> Object* {
+        auto it = map.find(o);
+        return it == map.end() ? o : it->second;
+    };
+    for (auto& [from, to] : pairs) {
+        JsonWriter w;
+        from->Fields(w);
+        JsonReader r(w.root, from->ToString(), false);
+        r.copyRefs = &w.refs;
+        r.remap = remap;
+        to->Fields(r);
+    }
+    if (parent) {
+        root->transform_->parent_ = parent;
+        parent->children_.push_back(root->transform_);
+    }
+    if (position) root->transform_->SetPosition(*position);
+    if (rotation) root->transform_->SetRotation(*rotation);
+    root->sourceTemplate_ = original->isTemplate_ ? Ref<GameObject>(const_cast<GameObject*>(original)) : original->sourceTemplate_;
+    RunActivation(root);
+    return root;
+}
+
+// ---------------------------------------------------------------- runtime: scenes
+
+Runtime::SceneRecord* Runtime::FindScene(int handle) {
+    for (auto& s : scenes_)
+        if (s.handle == handle) return &s;
+    return nullptr;
+}
+
+Scene Runtime::CreateScene(const std::string& name, int buildIndex) {
+    scenes_.push_back(SceneRecord{nextSceneHandle_, name, buildIndex, true, false});
+    return Scene{nextSceneHandle_++};
+}
+
+void Runtime::UnloadSceneObjects(int handle) {
+    for (GameObject* go : RootObjects(handle)) DestroyTree(go);
+}
+
+Scene Runtime::LoadSceneFromJson(const Json::Value& document, std::string_view sourceName, LoadSceneMode mode) {
+    std::string src(sourceName);
+    if (!document.is_object()) throw EngineError(src + ": a scene must be a JSON object");
+    std::string name = document.value("name", std::string());
+    if (name.empty()) throw EngineError(src + ": a scene needs a \"name\"");
+    int buildIndex = document.contains("buildIndex") ? document["buildIndex"].get<int>() : SceneManager::BuildIndexOf(name);
+    int handle = nextSceneHandle_++;
+    scenes_.push_back(SceneRecord{handle, name, buildIndex, false, false});
+    ContentLoader loader(*this, src);
+    std::vector<Ref<GameObject>> roots;
+    try {
+        if (document.contains("roots")) {
+            if (!document["roots"].is_array()) throw EngineError(src + ": \"roots\" must be a list");
+            for (auto& o : document["roots"]) roots.emplace_back(loader.Build(o, nullptr, handle, false, nullptr, ""));
+        }
+        loader.ResolveReferences();
+    } catch (...) {
+        loader.Abandon();
+        std::erase_if(scenes_, [handle](const SceneRecord& s) { return s.handle == handle; });
+        throw;
+    }
+    loadingScene_ = true;
+    if (mode == LoadSceneMode::Single) {
+        std::vector<int> old;
+        for (auto& s : scenes_)
+            if (!s.permanent && s.handle != handle) old.push_back(s.handle);
+        for (int h : old) {
+            for (auto& sys : systems_) sys->OnSceneUnloading(Scene{h});
+            UnloadSceneObjects(h);
+            ProcessDeferredDestroys();
+            SceneRecord rec = *FindScene(h);
+            rec.loaded = false;
+            std::erase_if(scenes_, [h](const SceneRecord& s) { return s.handle == h; });
+            SceneManager::sceneUnloaded().Raise(Scene{rec.handle});
+        }
+        activeScene_ = handle;
+        Time::Driver::MarkLevelLoaded();
+    }
+    FindScene(handle)->loaded = true;
+    for (auto& r : roots)
+        if (GameObject* go = r.Get()) RunActivation(go);
+    for (auto& sys : systems_) sys->OnSceneLoaded(Scene{handle});
+    loadingScene_ = false;
+    SceneManager::sceneLoaded().Raise(Scene{handle}, mode);
+    return Scene{handle};
+}
+
+void Runtime::LoadSceneNow(const std::string& name, LoadSceneMode mode) {
+    if (settings_.contentFolder.empty() || !Storage::IsValidResourceName(name))
+        throw EngineError("Scene '" + name + "' couldn't be loaded: the content has no such scene");
+    fs::path p = fs::path(settings_.contentFolder) / "scenes" / (name + ".json");
+    if (!fs::exists(p)) throw EngineError("Scene '" + name + "' couldn't be loaded: the content has no such scene");
+    LoadSceneFromJson(Json::Parse(ReadFile(p), p.string()), p.string(), mode);
+}
+
+void Runtime::QueueSceneLoad(std::string name, LoadSceneMode mode, AsyncOperationPtr op) {
+    if (!op && !inFrame_ && !loadingScene_) {
+        LoadSceneNow(name, mode);
+        return;
+    }
+    // An asynchronous load reports progress over two frames, then completes.
+    sceneOps_.push_back(SceneOp{std::move(name), mode, false, std::move(op), 2});
+}
+
+AsyncOperationPtr Runtime::QueueSceneUnload(std::string name) {
+    auto op = std::make_shared<AsyncOperation>();
+    sceneOps_.push_back(SceneOp{std::move(name), LoadSceneMode::Additive, true, op, 1});
+    return op;
+}
+
+void Runtime::ProcessSceneOps() {
+    if (sceneOps_.empty()) return;
+    auto ops = std::move(sceneOps_);
+    sceneOps_.clear();
+    for (auto& op : ops) {
+        if (op.op && op.framesLeft > 0) {
+            --op.framesLeft;
+            op.op->progress_ = std::min(0.9f, op.op->progress_ + 0.45f);
+            sceneOps_.push_back(std::move(op));
+            continue;
+        }
+        if (op.op && !op.op->allowActivation_) {
+            op.op->progress_ = 0.9f;
+            sceneOps_.push_back(std::move(op));
+            continue;
+        }
+        try {
+            if (op.unload) {
+                SceneRecord* rec = nullptr;
+                for (auto& s : scenes_)
+                    if (s.name == op.name && !s.permanent) rec = &s;
+                if (rec) {
+                    int h = rec->handle;
+                    for (auto& sys : systems_) sys->OnSceneUnloading(Scene{h});
+                    UnloadSceneObjects(h);
+                    ProcessDeferredDestroys();
+                    std::erase_if(scenes_, [h](const SceneRecord& s) { return s.handle == h; });
+                    if (activeScene_ == h) {
+                        activeScene_ = 0;
+                        for (auto& s : scenes_)
+                            if (!s.permanent) activeScene_ = s.handle;
+                    }
+                    SceneManager::sceneUnloaded().Raise(Scene{h});
+                }
+            } else {
+                LoadSceneNow(op.name, op.mode);
+            }
+        } catch (const std::exception& e) {
+            Debug::LogError(e.what());
+        }
+        if (op.op) {
+            op.op->progress_ = 1;
+            op.op->done_ = true;
+            op.op->completed.Raise(*op.op);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- scene manager
+
+namespace {
+const Json::Value* SceneList() {
+    const Json::Value& w = Runtime::Current().WorldSettings();
+    return w.contains("scenes") ? &w["scenes"] : nullptr;
+}
+}  // namespace
+
+bool Scene::IsValid() const { return Runtime::Exists() && Runtime::Current().FindScene(handle) != nullptr; }
+bool Scene::IsLoaded() const {
+    auto* s = Runtime::Exists() ? Runtime::Current().FindScene(handle) : nullptr;
+    return s && s->loaded;
+}
+std::string Scene::Name() const {
+    auto* s = Runtime::Exists() ? Runtime::Current().FindScene(handle) : nullptr;
+    return s ? s->name : std::string();
+}
+int Scene::BuildIndex() const {
+    auto* s = Runtime::Exists() ? Runtime::Current().FindScene(handle) : nullptr;
+    return s ? s->buildIndex : -1;
+}
+std::vector<GameObject*> Scene::GetRootGameObjects() const { return Runtime::Current().RootObjects(handle); }
+
+Scene SceneManager::GetActiveScene() { return Scene{Runtime::Current().ActiveSceneHandle()}; }
+bool SceneManager::SetActiveScene(Scene scene) {
+    if (!scene.IsLoaded()) return false;
+    Scene old = GetActiveScene();
+    Runtime::Current().SetActiveSceneHandle(scene.handle);
+    activeSceneChanged().Raise(old, scene);
+    return true;
+}
+Scene SceneManager::GetSceneByName(std::string_view name) {
+    for (auto& s : Runtime::Current().Scenes())
+        if (s.name == name) return Scene{s.handle};
+    return Scene{};
+}
+Scene SceneManager::GetSceneAt(int index) {
+    int i = 0;
+    for (auto& s : Runtime::Current().Scenes())
+        if (!s.permanent && i++ == index) return Scene{s.handle};
+    return Scene{};
+}
+int SceneManager::SceneCount() {
+    int n = 0;
+    for (auto& s : Runtime::Current().Scenes())
+        if (!s.permanent) ++n;
+    return n;
+}
+void SceneManager::LoadScene(std::string_view name, LoadSceneMode mode) {
+    Runtime::Current().QueueSceneLoad(std::string(name), mode, nullptr);
+}
+void SceneManager::LoadScene(int buildIndex, LoadSceneMode mode) {
+    std::string name = SceneNameByBuildIndex(buildIndex);
+    if (name.empty()) throw EngineError("Scene with build index " + std::to_string(buildIndex) + " couldn't be loaded");
+    LoadScene(name, mode);
+}
+AsyncOperationPtr SceneManager::LoadSceneAsync(std::string_view name, LoadSceneMode mode) {
+    auto op = std::make_shared<AsyncOperation>();
+    Runtime::Current().QueueSceneLoad(std::string(name), mode, op);
+    return op;
+}
+AsyncOperationPtr SceneManager::UnloadSceneAsync(std::string_view name) {
+    return Runtime::Current().QueueSceneUnload(std::string(name));
+}
+std::string SceneManager::SceneNameByBuildIndex(int buildIndex) {
+    if (auto* list = SceneList())
+        for (auto& s : *list)
+            if (s.value("buildIndex", -100) == buildIndex) return s.value("name", std::string());
+    return "";
+}
+int SceneManager::BuildIndexOf(std::string_view name) {
+    if (auto* list = SceneList())
+        for (auto& s : *list)
+            if (s.value("name", std::string()) == name) return s.value("buildIndex", -1);
+    return -1;
+}
+Event<Scene, LoadSceneMode>& SceneManager::sceneLoaded() {
+    static Event<Scene, LoadSceneMode> e;
+    return e;
+}
+Event<Scene>& SceneManager::sceneUnloaded() {
+    static Event<Scene> e;
+    return e;
+}
+Event<Scene, Scene>& SceneManager::activeSceneChanged() {
+    static Event<Scene, Scene> e;
+    return e;
+}
+
+}  // namespace Engine

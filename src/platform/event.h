@@ -1,0 +1,133 @@
+// Multicast events. A raise calls the listeners in the order they were added,
+// over the list as it stood when the raise began: a listener added or removed
+// during a raise changes only later raises. The same listener may be added
+// twice and is then called twice; Remove drops the most recent match. An
+// exception in a listener stops that raise and reaches the raiser.
+#pragma once
+
+#include "platform/handle.h"
+
+#include <array>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace Engine {
+
+// Names one listener for removal when it was added as a plain function.
+using ListenerId = uint64_t;
+
+template <class... Args>
+class Event {
+public:
+    using Handler = std::function<void(Args...)>;
+
+    Event() = default;
+    Event(const Event&) = delete;
+    Event& operator=(const Event&) = delete;
+
+    // A plain function; the id removes it.
+    ListenerId Add(Handler fn) { return Push(std::move(fn), nullptr, {}, Ref<Object>()); }
+
+    // A member of an object: removed by the same (object, member) pair.
+    template <class T>
+    ListenerId Add(T* object, void (T::*member)(Args...)) {
+        return Push([object, member](Args... a) { (object->*member)(a...); }, object, KeyOf(member),
+                    OwnerOf(object));
+    }
+    template <class T>
+    void Remove(T* object, void (T::*member)(Args...)) {
+        RemoveWhere([&](const Entry& e) { return e.object == object && e.member == KeyOf(member); });
+    }
+
+    // A function that lives as long as its owner: once the owner is destroyed
+    // it is no longer called and is dropped at the next change.
+    ListenerId AddFor(const Object* owner, Handler fn) {
+        return Push(std::move(fn), owner, {}, Ref<Object>(const_cast<Object*>(owner)), true);
+    }
+
+    void Remove(ListenerId id) {
+        RemoveWhere([id](const Entry& e) { return e.id == id; });
+    }
+    // Removes every listener whose object is the given one.
+    void RemoveAllOf(const void* object) {
+        auto next = std::make_shared<List>();
+        for (auto& e : *list_) if (e.object != object) next->push_back(e);
+        list_ = std::move(next);
+    }
+
+    // Replaces the whole list by one listener (an assignment of the event).
+    void Set(Handler fn) {
+        Clear();
+        Add(std::move(fn));
+    }
+    void Clear() { list_ = std::make_shared<List>(); }
+
+    bool HasListeners() const { return !list_->empty(); }
+    size_t ListenerCount() const { return list_->size(); }
+
+    void Raise(Args... args) const {
+        std::shared_ptr<const List> snapshot = list_;  // no copy: changes replace the list
+        for (const Entry& e : *snapshot) {
+            if (e.owned && !e.owner) continue;
+            e.fn(args...);
+        }
+    }
+    void operator()(Args... args) const { Raise(args...); }
+
+private:
+    using MemberKey = std::array<unsigned char, 2 * sizeof(void*)>;
+    struct Entry {
+        ListenerId id;
+        Handler fn;
+        const void* object;
+        MemberKey member;
+        Ref<Object> owner;
+        bool owned;
+    };
+    using List = std::vector<Entry>;
+
+    template <class M>
+    static MemberKey KeyOf(M member) {
+        MemberKey k{};
+        static_assert(sizeof(M) <= sizeof(MemberKey));
+        std::memcpy(k.data(), &member, sizeof(M));
+        return k;
+    }
+    template <class T>
+    static Ref<Object> OwnerOf(T* object) {
+        if constexpr (std::is_base_of_v<Object, T>) return Ref<Object>(static_cast<Object*>(object));
+        else return Ref<Object>();
+    }
+
+    ListenerId Push(Handler fn, const void* object, MemberKey member, Ref<Object> owner, bool owned = false) {
+        auto next = std::make_shared<List>();
+        next->reserve(list_->size() + 1);
+        for (auto& e : *list_) if (!e.owned || e.owner) next->push_back(e);
+        ListenerId id = ++nextId_;
+        next->push_back(Entry{id, std::move(fn), object, member, owner, owned});
+        list_ = std::move(next);
+        return id;
+    }
+
+    template <class Pred>
+    void RemoveWhere(Pred pred) {
+        const List& cur = *list_;
+        for (size_t i = cur.size(); i-- > 0;) {
+            if (pred(cur[i])) {
+                auto next = std::make_shared<List>();
+                next->reserve(cur.size() - 1);
+                for (size_t j = 0; j < cur.size(); ++j)
+                    if (j != i && (!cur[j].owned || cur[j].owner)) next->push_back(cur[j]);
+                list_ = std::move(next);
+                return;
+            }
+        }
+    }
+
+    std::shared_ptr<const List> list_ = std::make_shared<List>();
+    ListenerId nextId_ = 0;
+};
+
+}  // namespace Engine

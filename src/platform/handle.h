@@ -1,0 +1,100 @@
+// The engine's object base and weak handles. Every scene object, component and
+// asset is an Object; the game holds them through Ref<T>, which reads as null
+// once the object is destroyed, so nothing ever dereferences a dead one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace Engine {
+
+class Object {
+public:
+    Object();
+    virtual ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    int GetInstanceID() const { return instanceId_; }
+    virtual const std::string& Name() const { return name_; }
+    virtual void SetName(std::string name) { name_ = std::move(name); }
+    // The text form used in logs: "Name (Type)".
+    virtual std::string ToString() const;
+    virtual const char* KindName() const { return "Object"; }
+
+    uint32_t HandleSlot() const { return slot_; }
+    uint32_t HandleGeneration() const { return generation_; }
+    // Makes every handle to this object read as null now; the memory is freed later.
+    void ReleaseHandle();
+    bool HandleReleased() const { return slot_ == 0; }
+
+private:
+    std::string name_;
+    int instanceId_;
+    uint32_t slot_;
+    uint32_t generation_;
+};
+
+// The table behind the handles: a slot per live object, its generation bumped
+// when the object dies, so a stale handle finds a different generation.
+class HandleTable {
+public:
+    static Object* Resolve(uint32_t slot, uint32_t generation) {
+        auto& s = Slots();
+        if (slot == 0 || slot >= s.size()) return nullptr;
+        const Entry& e = s[slot];
+        return e.generation == generation ? e.object : nullptr;
+    }
+    static void Register(Object* o, uint32_t& slot, uint32_t& generation);
+    static void Unregister(uint32_t slot);
+    static size_t LiveCount();
+
+private:
+    struct Entry {
+        Object* object;
+        uint32_t generation;
+    };
+    static std::vector<Entry>& Slots();
+    static std::vector<uint32_t>& FreeSlots();
+};
+
+template <class T>
+class Ref {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(T* p) {  // NOLINT: implicit by design, as the engine's references are
+        if (p) {
+            slot_ = p->HandleSlot();
+            generation_ = p->HandleGeneration();
+        }
+    }
+    template <class U, class = std::enable_if_t<std::is_base_of_v<T, U>>>
+    Ref(const Ref<U>& o) : Ref(o.Get()) {}
+
+    T* Get() const { return static_cast<T*>(HandleTable::Resolve(slot_, generation_)); }
+    T* operator->() const { return Get(); }
+    T& operator*() const { return *Get(); }
+    explicit operator bool() const { return Get() != nullptr; }
+    operator T*() const { return Get(); }  // NOLINT
+
+    bool operator==(std::nullptr_t) const { return Get() == nullptr; }
+    bool operator==(const Ref& o) const { return Get() == o.Get(); }
+    bool operator==(const T* p) const { return Get() == p; }
+
+    void Reset() { slot_ = generation_ = 0; }
+
+private:
+    uint32_t slot_ = 0;
+    uint32_t generation_ = 0;
+};
+
+// A checked downcast of a handle.
+template <class T, class U>
+Ref<T> RefCast(const Ref<U>& r) {
+    return Ref<T>(dynamic_cast<T*>(r.Get()));
+}
+
+}  // namespace Engine

@@ -1,2 +1,0 @@
-// The shared test fixture lives here.
-namespace TestSupport {}
