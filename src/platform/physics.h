@@ -34,4 +34,14 @@ constexpr RigidbodyConstraints operator&(RigidbodyConstraints a, RigidbodyConstr
 }
 constexpr bool HasFlag(RigidbodyConstraints set, RigidbodyConstraints flag) { return (int(set) & int(flag)) != 0; }
 
+// What a wheel collider was told, in order, so that driving code can be checked exactly.
+enum class WheelCommandKind { MotorTorque, BrakeTorque, SteerAngle, Radius, SuspensionDistance, Center };
+
+struct WheelCommand {
+    WheelCommandKind kind;
+    Vector3 value;  // x carries the scalar commands
+    uint64_t step;  // physics steps taken when it was given
+    bool operator==(const WheelCommand&) const = default;
+};
+
 }  // namespace Engine

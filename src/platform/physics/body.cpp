@@ -225,9 +225,7 @@ void Body::AddExplosionForce(float force, Vector3 centre, float radius, float up
     if (!Finite(force) || !Finite(radius) || !Finite(upwardsModifier) || !Check(centre, "explosion centre") ||
         desc_.kinematic)
         return;
-    Bounds b = WorldBounds();
-    Vector3 nearest{std::clamp(centre.x, b.min.x, b.max.x), std::clamp(centre.y, b.min.y, b.max.y),
-                    std::clamp(centre.z, b.min.z, b.max.z)};
+    Vector3 nearest = WorldBounds().ClosestPoint(centre);
     float distance = (nearest - centre).Magnitude();
     if (radius > 0 && distance > radius) return;
     Vector3 from = centre - Vector3{0, upwardsModifier, 0};
@@ -238,16 +236,9 @@ void Body::AddExplosionForce(float force, Vector3 centre, float radius, float up
 }
 
 Bounds Body::WorldBounds() const {
-    if (colliders_.empty()) {
-        Vector3 p = WorldCenterOfMass();
-        return {p, p};
-    }
+    if (colliders_.empty()) return Bounds(WorldCenterOfMass(), {});
     Bounds out = colliders_.front()->WorldBounds();
-    for (const Collider* c : colliders_) {
-        Bounds cb = c->WorldBounds();
-        out.min = {std::min(out.min.x, cb.min.x), std::min(out.min.y, cb.min.y), std::min(out.min.z, cb.min.z)};
-        out.max = {std::max(out.max.x, cb.max.x), std::max(out.max.y, cb.max.y), std::max(out.max.z, cb.max.z)};
-    }
+    for (const Collider* c : colliders_) out.Encapsulate(c->WorldBounds());
     return out;
 }
 

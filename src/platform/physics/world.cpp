@@ -676,7 +676,9 @@ Quaternion Collider::WorldRotation() const {
 Bounds Collider::WorldBounds() const {
     btVector3 mn, mx;
     shape_->getAabb(BulletState::ColliderWorldTransform(*this), mn, mx);
-    return {FromBt(mn), FromBt(mx)};
+    Bounds b;
+    b.SetMinMax(FromBt(mn), FromBt(mx));
+    return b;
 }
 
 Vector3 Collider::ClosestPoint(Vector3 point) const {
@@ -704,9 +706,7 @@ Vector3 Collider::ClosestPoint(Vector3 point) const {
         return FromBt(t * (axisPoint + d.normalized() * s.radius));
     }
     case ShapeType::Mesh: {
-        Bounds b = WorldBounds();
-        return {std::clamp(point.x, b.min.x, b.max.x), std::clamp(point.y, b.min.y, b.max.y),
-                std::clamp(point.z, b.min.z, b.max.z)};
+        return WorldBounds().ClosestPoint(point);
     }
     }
     return point;

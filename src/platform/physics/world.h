@@ -85,12 +85,6 @@ struct BodyDesc {
     void* user = nullptr;
 };
 
-struct Bounds {
-    Vector3 min, max;
-    Vector3 Center() const { return (min + max) * 0.5f; }
-    Vector3 Extents() const { return (max - min) * 0.5f; }
-};
-
 class Collider {
 public:
     uint64_t Id() const { return id_; }
@@ -288,15 +282,6 @@ struct WheelDesc {
     float suspensionDistance = 0.3f;
     float spring = 35000, damper = 4500;  // N/m, N·s/m
     float friction = 1.5f;                // tyre grip against the suspension load
-};
-
-enum class WheelCommandKind { MotorTorque, BrakeTorque, SteerAngle, Radius, SuspensionDistance, Center };
-
-struct WheelCommand {
-    WheelCommandKind kind;
-    Vector3 value;  // x carries the scalar commands
-    uint64_t step;  // physics steps taken when it was given
-    bool operator==(const WheelCommand&) const = default;
 };
 
 struct WheelHitData {

@@ -261,7 +261,7 @@ TEST_F(Dynamics, BadInputIsRejectedOrClamped) {
         EXPECT_GT(log.size(), before);
         EXPECT_EQ(log.back().first, Severity::Warning);
         Bounds bounds = c->WorldBounds();
-        EXPECT_TRUE(std::isfinite(bounds.min.x) && std::isfinite(bounds.max.y));
+        EXPECT_TRUE(std::isfinite(bounds.Min().x) && std::isfinite(bounds.Max().y));
         world.DestroyCollider(c);
     }
     BodyDesc d;

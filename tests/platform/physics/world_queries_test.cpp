@@ -208,8 +208,8 @@ TEST_F(QueryScene, ClosestPointAndBounds) {
     Vector3 q = named["ball"]->ClosestPoint({0, 1, 0});
     EXPECT_NEAR(q.z, 9.5f, 1e-4f);
     Bounds b = wall->WorldBounds();
-    EXPECT_NEAR(b.min.x, -2, 0.05f);
-    EXPECT_NEAR(b.max.z, 5.25f, 0.05f);
+    EXPECT_NEAR(b.Min().x, -2, 0.05f);
+    EXPECT_NEAR(b.Max().z, 5.25f, 0.05f);
 }
 
 TEST_F(QueryScene, MovedColliderIsFoundAtOnce) {
