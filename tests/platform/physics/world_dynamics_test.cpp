@@ -10,6 +10,10 @@ using namespace Engine::PhysicsCore;
 
 namespace {
 
+using PhysicsCore::Collider;
+using PhysicsCore::Joint;
+using PhysicsCore::Material;
+
 constexpr float Dt = 0.02f;
 
 ColliderDesc Box(Vector3 pos, Vector3 size) {

@@ -11,6 +11,10 @@ using namespace Engine::PhysicsCore;
 
 namespace {
 
+using PhysicsCore::Collider;
+using PhysicsCore::Joint;
+using PhysicsCore::Material;
+
 ColliderDesc Box(Vector3 pos, Vector3 size, int layer = 0, bool trigger = false) {
     ColliderDesc d;
     d.shape.type = ShapeType::Box;
