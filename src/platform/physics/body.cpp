@@ -243,7 +243,7 @@ Bounds Body::WorldBounds() const {
 }
 
 void Body::SyncTriggers() {
-    if (colliders_.empty()) return;
+    if (colliders_.size() == children_.size()) return;  // no trigger of its own
     auto& w = *world_->State().world;
     btTransform pose = rigid_->getWorldTransform() * ComFrame(appliedCom_).inverse();
     for (Collider* c : colliders_) {
@@ -253,6 +253,12 @@ void Body::SyncTriggers() {
         c->object_->setInterpolationWorldTransform(t);
         w.updateSingleAabb(c->object_);
     }
+}
+
+void Body::ApplyMaterials() {
+    bool allDefault = true;
+    for (const Collider* c : children_) allDefault = allDefault && IsDefaultMaterial(c->desc_.material);
+    ApplyMaterial(*rigid_, allDefault, children_.empty() ? Material{} : children_[0]->desc_.material);
 }
 
 void Body::ApplyKindFlags() {
@@ -330,7 +336,14 @@ void Body::Rebuild() {
     }
     btCompoundShape* old = compound_;
     compound_ = nullptr;
-    if (!children_.empty()) {
+    // A lone collider centred on the centre of mass and unrotated is the body's
+    // shape itself: Bullet's compound algorithm costs a good share of a step.
+    bool direct = children_.size() == 1 && children_[0]->desc_.position == com_ &&
+                  children_[0]->desc_.rotation == Quaternion::Identity();
+    if (direct) {
+        children_[0]->childIndex_ = 0;
+        rigid_->setCollisionShape(children_[0]->shape_);
+    } else if (!children_.empty()) {
         compound_ = new btCompoundShape(true, int(children_.size()));
         for (size_t i = 0; i < children_.size(); ++i) {
             Collider* c = children_[i];
@@ -342,6 +355,7 @@ void Body::Rebuild() {
         rigid_->setCollisionShape(empty_);
     }
     delete old;
+    ApplyMaterials();
     btTransform t = ToBt(pose, rot) * ComFrame(com_);
     appliedCom_ = com_;
     rigid_->setWorldTransform(t);

@@ -32,6 +32,26 @@ enum ObjectKind : int { KindBody = 1, KindCollider = 2 };
 inline constexpr float ContactOffset = 0.01f;
 inline constexpr float MinSize = 1e-3f;
 
+// Pairs of default materials combine without the per-contact callback: Bullet
+// multiplies the two objects' frictions, and the square root of the default
+// friction on each side multiplies back to the default average.
+inline bool IsDefaultMaterial(const Material& m) {
+    return m.friction == 0.6f && m.bounciness == 0 && m.frictionCombine == Combine::Average &&
+           m.bounceCombine == Combine::Average;
+}
+inline void ApplyMaterial(btCollisionObject& o, bool allDefault, const Material& m) {
+    int flags = o.getCollisionFlags() & ~btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+    if (allDefault) {
+        o.setFriction(0.7745967f);
+        o.setRestitution(0);
+    } else {
+        flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+        o.setFriction(m.friction);
+        o.setRestitution(m.bounciness);
+    }
+    o.setCollisionFlags(flags);
+}
+
 class EngineDynamicsWorld;
 
 // Per-body ray-cast vehicle, stepped as an action so that the brake and rpm
@@ -72,17 +92,26 @@ struct BulletState {
 
     // Per-step contact bookkeeping; capacities are kept between steps.
     struct RawPoint {
-        Collider* a;
-        Collider* b;
         ContactPointData data;
         float impulse;
-        uint32_t order;
     };
+    // Consecutive points of one manifold that belong to one pair of colliders.
+    struct Run {
+        uint64_t ka, kb;
+        Collider* a;
+        Collider* b;
+        uint32_t first, count, order;
+        const btCollisionObject* o0;
+        const btCollisionObject* o1;
+    };
+    std::vector<Run> runs;
     struct PairState {
         uint64_t ka, kb;
         Collider* a;
         Collider* b;
         bool trigger;
+        const btCollisionObject* o0;
+        const btCollisionObject* o1;
     };
     std::vector<RawPoint> raw;
     std::vector<PairState> current, previous;

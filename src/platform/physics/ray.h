@@ -49,9 +49,12 @@ struct BroadphaseRay : public btBroadphaseRayCallback {
             Test(*static_cast<Collider*>(o->getUserPointer()), o, o->getWorldTransform());
         } else if (o->getUserIndex() == KindBody) {
             const Body* b = static_cast<const Body*>(o->getUserPointer());
-            const auto* compound = static_cast<const btCompoundShape*>(o->getCollisionShape());
-            if (o->getCollisionShape()->getShapeType() != COMPOUND_SHAPE_PROXYTYPE) return true;
             const auto& children = BulletState::Children(*b);
+            if (o->getCollisionShape()->getShapeType() != COMPOUND_SHAPE_PROXYTYPE) {
+                if (children.size() == 1) Test(*children[0], o, o->getWorldTransform());
+                return true;
+            }
+            const auto* compound = static_cast<const btCompoundShape*>(o->getCollisionShape());
             for (int i = 0; i < compound->getNumChildShapes() && size_t(i) < children.size(); ++i)
                 Test(*children[i], o, o->getWorldTransform() * compound->getChildTransform(i));
         }

@@ -206,8 +206,10 @@ btCollisionShape* BulletState::BuildShape(PhysicsWorld& w, Collider& c, bool onB
 
 btTransform BulletState::ColliderWorldTransform(const Collider& c) {
     if (c.object_) return c.object_->getWorldTransform();
-    if (c.body_ && c.body_->rigid_ && c.childIndex_ >= 0 && c.body_->compound_)
+    if (c.body_ && c.body_->rigid_ && c.childIndex_ >= 0) {
+        if (!c.body_->compound_) return c.body_->rigid_->getWorldTransform();
         return c.body_->rigid_->getWorldTransform() * c.body_->compound_->getChildTransform(c.childIndex_);
+    }
     return ToBt(c.WorldPosition(), c.WorldRotation());
 }
 
@@ -417,7 +419,6 @@ Body* PhysicsWorld::CreateBody(const BodyDesc& d) {
     b->rigid_ = new btRigidBody(ci);
     b->rigid_->setUserPointer(b);
     b->rigid_->setUserIndex(KindBody);
-    b->rigid_->setCollisionFlags(b->rigid_->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     bodies_.push_back(std::move(owned));
     b->Rebuild();
     return b;
@@ -582,40 +583,40 @@ void PhysicsWorld::Step(float dt) {
 void PhysicsWorld::GatherEvents(float) {
     BulletState& st = *state_;
     st.raw.clear();
+    st.runs.clear();
     btDispatcher* disp = st.world->getDispatcher();
     int n = disp->getNumManifolds();
-    uint32_t order = 0;
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = disp->getManifoldByIndexInternal(i);
         const btCollisionObject* o0 = m->getBody0();
         const btCollisionObject* o1 = m->getBody1();
+        // Nothing moves in a manifold between two resting objects: its pair
+        // carries over from the last step below (sleeping bodies hear no stays).
+        if (!o0->isActive() && !o1->isActive()) continue;
+        size_t runsBefore = st.runs.size();
         for (int k = 0; k < m->getNumContacts(); ++k) {
             const btManifoldPoint& p = m->getContactPoint(k);
             if (p.getDistance() > ContactOffset) continue;
             Collider* c0 = BulletState::ColliderOf(o0, p.m_index0);
             Collider* c1 = BulletState::ColliderOf(o1, p.m_index1);
             if (!c0 || !c1 || c0 == c1) continue;
-            BulletState::RawPoint r;
-            Vector3 normal = FromBt(p.m_normalWorldOnB);  // from 1 toward 0
-            r.data.point = FromBt((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
-            r.data.separation = p.getDistance();
-            r.impulse = p.getAppliedImpulse();
-            if (c0->Id() < c1->Id()) {
-                r.a = c0;
-                r.b = c1;
-                r.data.normal = normal;
+            bool flip = c0->Id() > c1->Id();
+            Collider* a = flip ? c1 : c0;
+            Collider* b = flip ? c0 : c1;
+            Vector3 normal = FromBt(p.m_normalWorldOnB);  // from body 1 toward body 0
+            st.raw.push_back({{FromBt((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f), flip ? -normal : normal,
+                               p.getDistance()},
+                              p.getAppliedImpulse()});
+            if (st.runs.size() > runsBefore && st.runs.back().a == a && st.runs.back().b == b) {
+                ++st.runs.back().count;
             } else {
-                r.a = c1;
-                r.b = c0;
-                r.data.normal = -normal;
+                st.runs.push_back({a->Id(), b->Id(), a, b, uint32_t(st.raw.size() - 1), 1, uint32_t(st.runs.size()), o0, o1});
             }
-            r.order = order++;
-            st.raw.push_back(r);
         }
     }
-    std::sort(st.raw.begin(), st.raw.end(), [](const BulletState::RawPoint& x, const BulletState::RawPoint& y) {
-        if (x.a->Id() != y.a->Id()) return x.a->Id() < y.a->Id();
-        if (x.b->Id() != y.b->Id()) return x.b->Id() < y.b->Id();
+    std::sort(st.runs.begin(), st.runs.end(), [](const BulletState::Run& x, const BulletState::Run& y) {
+        if (x.ka != y.ka) return x.ka < y.ka;
+        if (x.kb != y.kb) return x.kb < y.kb;
         return x.order < y.order;
     });
 
@@ -630,31 +631,34 @@ void PhysicsWorld::GatherEvents(float) {
         while (pi < st.previous.size()) {
             const auto& p = st.previous[pi];
             if (p.ka > ka || (p.ka == ka && p.kb >= kb)) break;
-            events_.push_back({ContactPhase::Exit, p.trigger, p.a, p.b, {}, {}, uint32_t(eventPoints_.size()), 0});
+            if (!p.o0->isActive() && !p.o1->isActive()) st.current.push_back(p);  // resting, still touching
+            else events_.push_back({ContactPhase::Exit, p.trigger, p.a, p.b, {}, {}, uint32_t(eventPoints_.size()), 0});
             ++pi;
         }
     };
-    for (size_t i = 0; i < st.raw.size();) {
+    for (size_t i = 0; i < st.runs.size();) {
         size_t j = i;
-        Collider* a = st.raw[i].a;
-        Collider* b = st.raw[i].b;
+        Collider* a = st.runs[i].a;
+        Collider* b = st.runs[i].b;
         Vector3 impulse;
         uint32_t first = uint32_t(eventPoints_.size());
-        while (j < st.raw.size() && st.raw[j].a == a && st.raw[j].b == b) {
-            eventPoints_.push_back(st.raw[j].data);
-            impulse += st.raw[j].data.normal * st.raw[j].impulse;
-            ++j;
+        for (; j < st.runs.size() && st.runs[j].a == a && st.runs[j].b == b; ++j) {
+            for (uint32_t k = 0; k < st.runs[j].count; ++k) {
+                const BulletState::RawPoint& r = st.raw[st.runs[j].first + k];
+                eventPoints_.push_back(r.data);
+                impulse += r.data.normal * r.impulse;
+            }
         }
         bool trigger = a->IsTrigger() || b->IsTrigger();
         uint64_t ka = a->Id(), kb = b->Id();
         emitExitsBefore(ka, kb);
         bool existed = pi < st.previous.size() && st.previous[pi].ka == ka && st.previous[pi].kb == kb;
         if (existed) ++pi;
+        st.current.push_back({ka, kb, a, b, trigger, st.runs[i].o0, st.runs[i].o1});
+        i = j;
         events_.push_back({existed ? ContactPhase::Stay : ContactPhase::Enter, trigger, a, b,
                            velocityOf(b) - velocityOf(a), trigger ? Vector3{} : impulse, first,
-                           uint32_t(j - i)});
-        st.current.push_back({ka, kb, a, b, trigger});
-        i = j;
+                           uint32_t(eventPoints_.size()) - first});
     }
     emitExitsBefore(UINT64_MAX, UINT64_MAX);
     std::swap(st.current, st.previous);
@@ -733,10 +737,8 @@ void Collider::SetLayer(int layer) {
 
 void Collider::SetMaterial(const Material& m) {
     desc_.material = m;
-    if (object_) {
-        object_->setFriction(m.friction);
-        object_->setRestitution(m.bounciness);
-    }
+    if (object_) ApplyMaterial(*object_, IsDefaultMaterial(m), m);
+    else if (body_) body_->ApplyMaterials();
 }
 
 void Collider::SetShape(const ShapeDesc& shape) {
@@ -793,12 +795,11 @@ void BulletState::MakeStandalone(BulletState& st, Collider& c) {
     c.object_->setCollisionShape(c.shape_);
     c.object_->setUserPointer(&c);
     c.object_->setUserIndex(KindCollider);
-    int flags = btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+    int flags = 0;
     if (c.IsTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     if (!c.AttachedBody()) flags |= btCollisionObject::CF_STATIC_OBJECT;
     c.object_->setCollisionFlags(flags);
-    c.object_->setFriction(c.GetMaterial().friction);
-    c.object_->setRestitution(c.GetMaterial().bounciness);
+    ApplyMaterial(*c.object_, IsDefaultMaterial(c.GetMaterial()), c.GetMaterial());
     // Triggers stay awake so that sleeping bodies inside them keep their overlap.
     c.object_->forceActivationState(c.IsTrigger() ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
     c.object_->setWorldTransform(ToBt(c.WorldPosition(), c.WorldRotation()));

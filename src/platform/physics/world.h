@@ -207,6 +207,7 @@ private:
     void Rebuild();
     void ApplyMassProperties();
     void ApplyKindFlags();
+    void ApplyMaterials();
     void SyncTriggers();
     Vector3 InverseInertiaTimes(Vector3 v) const;
     Vector3 InertiaTimes(Vector3 v) const;
