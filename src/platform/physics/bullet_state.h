@@ -91,10 +91,6 @@ struct BulletState {
     std::unique_ptr<btOverlapFilterCallback> filter;
 
     // Per-step contact bookkeeping; capacities are kept between steps.
-    struct RawPoint {
-        ContactPointData data;
-        float impulse;
-    };
     // Consecutive points of one manifold that belong to one pair of colliders.
     struct Run {
         uint64_t ka, kb;
@@ -103,6 +99,8 @@ struct BulletState {
         uint32_t first, count, order;
         const btCollisionObject* o0;
         const btCollisionObject* o1;
+        bool trigger;
+        Vector3 impulse;
     };
     std::vector<Run> runs;
     struct PairState {
@@ -113,10 +111,18 @@ struct BulletState {
         const btCollisionObject* o0;
         const btCollisionObject* o1;
     };
-    std::vector<RawPoint> raw;
     std::vector<PairState> current, previous;
 
     static Collider* ColliderOf(const btCollisionObject* o, int childIndex);
+    // The collider an object stands for when it stands for one only.
+    static Collider* SoleColliderOf(const btCollisionObject* o) {
+        if (o->getUserIndex() == KindCollider) return static_cast<Collider*>(o->getUserPointer());
+        if (o->getUserIndex() == KindBody) {
+            const auto& ch = static_cast<const Body*>(o->getUserPointer())->children_;
+            return ch.size() == 1 ? ch[0] : nullptr;
+        }
+        return nullptr;
+    }
     static bool ShouldPair(const PhysicsWorld& w, const btCollisionObject* a, const btCollisionObject* b);
     static btCollisionShape* BuildShape(PhysicsWorld& w, Collider& c, bool onBody);
     static btTransform ColliderWorldTransform(const Collider& c);

@@ -582,8 +582,8 @@ void PhysicsWorld::Step(float dt) {
 
 void PhysicsWorld::GatherEvents(float) {
     BulletState& st = *state_;
-    st.raw.clear();
     st.runs.clear();
+    eventPoints_.clear();
     btDispatcher* disp = st.world->getDispatcher();
     int n = disp->getNumManifolds();
     for (int i = 0; i < n; ++i) {
@@ -593,25 +593,39 @@ void PhysicsWorld::GatherEvents(float) {
         // Nothing moves in a manifold between two resting objects: its pair
         // carries over from the last step below (sleeping bodies hear no stays).
         if (!o0->isActive() && !o1->isActive()) continue;
+        int count = m->getNumContacts();
+        if (count == 0) continue;
         size_t runsBefore = st.runs.size();
-        for (int k = 0; k < m->getNumContacts(); ++k) {
+        // Most objects stand for one collider; only compounds need a look per point.
+        Collider* f0 = BulletState::SoleColliderOf(o0);
+        Collider* f1 = BulletState::SoleColliderOf(o1);
+        Collider *a = nullptr, *b = nullptr;
+        bool flip = false;
+        if (f0 && f1) {
+            if (f0 == f1) continue;
+            flip = f0->Id() > f1->Id();
+            a = flip ? f1 : f0;
+            b = flip ? f0 : f1;
+        }
+        for (int k = 0; k < count; ++k) {
             const btManifoldPoint& p = m->getContactPoint(k);
             if (p.getDistance() > ContactOffset) continue;
-            Collider* c0 = BulletState::ColliderOf(o0, p.m_index0);
-            Collider* c1 = BulletState::ColliderOf(o1, p.m_index1);
-            if (!c0 || !c1 || c0 == c1) continue;
-            bool flip = c0->Id() > c1->Id();
-            Collider* a = flip ? c1 : c0;
-            Collider* b = flip ? c0 : c1;
-            Vector3 normal = FromBt(p.m_normalWorldOnB);  // from body 1 toward body 0
-            st.raw.push_back({{FromBt((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f), flip ? -normal : normal,
-                               p.getDistance()},
-                              p.getAppliedImpulse()});
-            if (st.runs.size() > runsBefore && st.runs.back().a == a && st.runs.back().b == b) {
-                ++st.runs.back().count;
-            } else {
-                st.runs.push_back({a->Id(), b->Id(), a, b, uint32_t(st.raw.size() - 1), 1, uint32_t(st.runs.size()), o0, o1});
+            if (!f0 || !f1) {
+                Collider* c0 = f0 ? f0 : BulletState::ColliderOf(o0, p.m_index0);
+                Collider* c1 = f1 ? f1 : BulletState::ColliderOf(o1, p.m_index1);
+                if (!c0 || !c1 || c0 == c1) continue;
+                flip = c0->Id() > c1->Id();
+                a = flip ? c1 : c0;
+                b = flip ? c0 : c1;
             }
+            Vector3 normal = FromBt(p.m_normalWorldOnB);  // from body 1 toward body 0
+            if (flip) normal = -normal;
+            eventPoints_.push_back({FromBt((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f), normal, p.getDistance()});
+            if (!(st.runs.size() > runsBefore && st.runs.back().a == a && st.runs.back().b == b))
+                st.runs.push_back({a->Id(), b->Id(), a, b, uint32_t(eventPoints_.size() - 1), 0, uint32_t(st.runs.size()),
+                                   o0, o1, a->IsTrigger() || b->IsTrigger(), {}});
+            ++st.runs.back().count;
+            st.runs.back().impulse += normal * p.getAppliedImpulse();
         }
     }
     std::sort(st.runs.begin(), st.runs.end(), [](const BulletState::Run& x, const BulletState::Run& y) {
@@ -621,7 +635,6 @@ void PhysicsWorld::GatherEvents(float) {
     });
 
     events_.clear();
-    eventPoints_.clear();
     st.current.clear();
     auto velocityOf = [](const Collider* c) {
         return c->AttachedBody() ? c->AttachedBody()->preStepVelocity_ : Vector3{};
@@ -632,7 +645,7 @@ void PhysicsWorld::GatherEvents(float) {
             const auto& p = st.previous[pi];
             if (p.ka > ka || (p.ka == ka && p.kb >= kb)) break;
             if (!p.o0->isActive() && !p.o1->isActive()) st.current.push_back(p);  // resting, still touching
-            else events_.push_back({ContactPhase::Exit, p.trigger, p.a, p.b, {}, {}, uint32_t(eventPoints_.size()), 0});
+            else events_.push_back({ContactPhase::Exit, p.trigger, p.a, p.b, {}, {}, 0, 0});
             ++pi;
         }
     };
@@ -640,25 +653,28 @@ void PhysicsWorld::GatherEvents(float) {
         size_t j = i;
         Collider* a = st.runs[i].a;
         Collider* b = st.runs[i].b;
-        Vector3 impulse;
-        uint32_t first = uint32_t(eventPoints_.size());
-        for (; j < st.runs.size() && st.runs[j].a == a && st.runs[j].b == b; ++j) {
-            for (uint32_t k = 0; k < st.runs[j].count; ++k) {
-                const BulletState::RawPoint& r = st.raw[st.runs[j].first + k];
-                eventPoints_.push_back(r.data);
-                impulse += r.data.normal * r.impulse;
+        while (j < st.runs.size() && st.runs[j].a == a && st.runs[j].b == b) ++j;
+        Vector3 impulse = st.runs[i].impulse;
+        uint32_t first = st.runs[i].first, count = st.runs[i].count;
+        if (j - i > 1) {
+            // One pair over several manifolds: its points are gathered at the end.
+            first = uint32_t(eventPoints_.size());
+            impulse = {};
+            for (size_t r = i; r < j; ++r) {
+                impulse += st.runs[r].impulse;
+                for (uint32_t k = 0; k < st.runs[r].count; ++k) eventPoints_.push_back(eventPoints_[st.runs[r].first + k]);
             }
+            count = uint32_t(eventPoints_.size()) - first;
         }
-        bool trigger = a->IsTrigger() || b->IsTrigger();
-        uint64_t ka = a->Id(), kb = b->Id();
+        bool trigger = st.runs[i].trigger;
+        uint64_t ka = st.runs[i].ka, kb = st.runs[i].kb;
         emitExitsBefore(ka, kb);
         bool existed = pi < st.previous.size() && st.previous[pi].ka == ka && st.previous[pi].kb == kb;
         if (existed) ++pi;
         st.current.push_back({ka, kb, a, b, trigger, st.runs[i].o0, st.runs[i].o1});
         i = j;
         events_.push_back({existed ? ContactPhase::Stay : ContactPhase::Enter, trigger, a, b,
-                           velocityOf(b) - velocityOf(a), trigger ? Vector3{} : impulse, first,
-                           uint32_t(eventPoints_.size()) - first});
+                           velocityOf(b) - velocityOf(a), trigger ? Vector3{} : impulse, first, count});
     }
     emitExitsBefore(UINT64_MAX, UINT64_MAX);
     std::swap(st.current, st.previous);
