@@ -182,10 +182,11 @@ void PhysicsSystem::RegisterBody(Rigidbody& rb) {
     bodies_.insert(at, &rb);
     for (Collider* c : rb.GetComponentsInChildren<Collider>(false)) MarkCollider(*c);
     for (Joint* j : rb.GetComponents<Joint>()) MarkJoint(*j);
-    for (Joint* j : std::vector<Joint*>(joints_))
-        if (j->connectedBody_.Get() == &rb) MarkJoint(*j);
-    for (Joint* j : FindObjectsOfType<Joint>())
-        if (j->connectedBody_.Get() == &rb) MarkJoint(*j);
+    // Joints that waited for a body try again.
+    std::vector<Ref<Joint>> waiting;
+    waiting.swap(waitingJoints_);
+    for (const Ref<Joint>& j : waiting)
+        if (Joint* joint = j.Get()) MarkJoint(*joint);
 }
 
 void PhysicsSystem::UnregisterBody(Rigidbody& rb) {
@@ -293,8 +294,10 @@ void PhysicsSystem::UnregisterJoint(Joint& j) {
 void PhysicsSystem::RegisterJoint(Joint& j) {
     Rigidbody* rb = j.GetComponent<Rigidbody>();
     Rigidbody* other = j.connectedBody_.Get();
-    if (!rb || !rb->body_) return;  // registers when its body does
-    if (j.connectedBody_ != nullptr && (!other || !other->body_)) return;
+    if (!rb || !rb->body_ || (j.connectedBody_ != nullptr && (!other || !other->body_))) {
+        waitingJoints_.push_back(&j);  // registers when its bodies do
+        return;
+    }
     PhysicsCore::JointDesc d;
     d.type = PhysicsCore::JointType(j.CoreType());
     d.body = rb->body_;

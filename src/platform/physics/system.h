@@ -65,6 +65,7 @@ private:
     std::vector<Joint*> joints_;
     std::vector<Ref<Collider>> pendingColliders_;
     std::vector<Ref<Joint>> pendingJoints_;
+    std::vector<Ref<Joint>> waitingJoints_;
     std::vector<Ref<Component>> receivers_;
     Collision collision_;
 };

@@ -265,12 +265,16 @@ void BulletState::BeforeIntegration(btDiscreteDynamicsWorld& w, btScalar dt) {
         const Body* b = static_cast<const Body*>(rb->getUserPointer());
         btVector3 v = rb->getLinearVelocity();
         btVector3 av = rb->getAngularVelocity();
-        if (b->desc_.drag > 0) v *= 1.0f / (1.0f + b->desc_.drag * dt);
-        if (b->desc_.angularDrag > 0) av *= 1.0f / (1.0f + b->desc_.angularDrag * dt);
         float maxW = b->desc_.maxAngularVelocity;
         float w2 = av.length2();
-        if (w2 > maxW * maxW) av *= maxW / std::sqrt(w2);
         int c = int(b->desc_.constraints);
+        if (b->desc_.drag <= 0 && b->desc_.angularDrag <= 0 && w2 <= maxW * maxW && !c) continue;
+        if (b->desc_.drag > 0) v *= 1.0f / (1.0f + b->desc_.drag * dt);
+        if (b->desc_.angularDrag > 0) {
+            av *= 1.0f / (1.0f + b->desc_.angularDrag * dt);
+            w2 = av.length2();
+        }
+        if (w2 > maxW * maxW) av *= maxW / std::sqrt(w2);
         if (c) {
             if (c & int(RigidbodyConstraints::FreezePositionX)) v.setX(0);
             if (c & int(RigidbodyConstraints::FreezePositionY)) v.setY(0);
