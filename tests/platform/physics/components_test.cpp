@@ -399,6 +399,26 @@ TEST_F(PhysicsComponents, JointsFromComponents) {
     Frame(Step);
 }
 
+TEST_F(PhysicsComponents, JointWaitsForItsConnectedBody) {
+    GameObject* anchor = Make("Anchor");
+    anchor->SetActive(false);
+    auto* ab = anchor->AddComponent<Rigidbody>();
+    GameObject* limb = Make("Limb");
+    limb->AddComponent<Rigidbody>();
+    auto* fixed = limb->AddComponent<FixedJoint>();
+    fixed->SetConnectedBody(ab);
+    Frame(Step);
+    EXPECT_EQ(fixed->Core(), nullptr);
+    anchor->SetActive(true);
+    Frame(Step);
+    ASSERT_NE(fixed->Core(), nullptr);
+    anchor->SetActive(false);  // the joint goes with its body and comes back with it
+    EXPECT_EQ(fixed->Core(), nullptr);
+    anchor->SetActive(true);
+    Frame(Step);
+    EXPECT_NE(fixed->Core(), nullptr);
+}
+
 TEST_F(PhysicsComponents, BadInputIsReportedNotFatal) {
     GameObject* go = Ball("Ball", {0, 0, 0}, false);
     auto* rb = go->GetComponent<Rigidbody>();
