@@ -1,7 +1,10 @@
 // The physics world against Bullet called directly for the same work:
 // a step of 500 dynamic boxes over 2,000 static boxes, and 100,000 ray casts
 // into that scene. The *Ratio benchmarks run both sides on identical scenes
-// and report the wrapper's time over Bullet's.
+// and report the wrapper's time over Bullet's; the *ComponentsRatio ones go
+// through the components and Physics queries of the scene model instead.
+#include "platform/physics.h"
+#include "platform/physics/system.h"
 #include "platform/physics/world.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -218,5 +221,86 @@ void RaysRatio(benchmark::State& state) {
     state.counters["bullet_hits"] = bh;
 }
 BENCHMARK(RaysRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same work through the components and the static queries of the scene
+// model: transform sync, registration lookups and hit conversion included.
+struct ComponentScene {
+    Runtime rt;
+    ComponentScene() {
+        auto box = [](Vector3 p, Vector3 size) {
+            GameObject* go = GameObject::Create("Box");
+            go->transform().SetPosition(p);
+            go->AddComponent<BoxCollider>()->SetSize(size);
+            return go;
+        };
+        box({0, -0.5f, 0}, {400, 1, 400});
+        for (int i = 0; i < StaticBoxes; ++i) box(StaticPosition(i), {1, 1, 1});
+        for (int i = 0; i < DynamicBodies; ++i) {
+            GameObject* go = box(DynamicPosition(i), {1, 1, 1});
+            go->AddComponent<Rigidbody>()->SetAngularDrag(0);
+        }
+        PhysicsSystem::Get().Flush();
+    }
+    void Step() {
+        PhysicsSystem& s = PhysicsSystem::Get();
+        s.PhysicsStep(Dt);
+        s.AfterPhysicsStep();
+    }
+};
+
+void StepComponentsRatio(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    double wrapper = 0, bullet = 0;
+    for (auto _ : state) {
+        ComponentScene w;
+        BulletScene b;
+        for (int i = 0; i < 25; ++i) {
+            w.Step();
+            b.world.stepSimulation(Dt, 0, Dt);
+        }
+        for (int block = 0; block < 20; ++block) {
+            auto t0 = Clock::now();
+            for (int i = 0; i < 10; ++i) w.Step();
+            auto t1 = Clock::now();
+            for (int i = 0; i < 10; ++i) b.world.stepSimulation(Dt, 0, Dt);
+            auto t2 = Clock::now();
+            wrapper += std::chrono::duration<double>(t1 - t0).count();
+            bullet += std::chrono::duration<double>(t2 - t1).count();
+        }
+    }
+    state.counters["components_ms_per_step"] = wrapper * 1000 / (200.0 * double(state.iterations()));
+    state.counters["bullet_ms_per_step"] = bullet * 1000 / (200.0 * double(state.iterations()));
+    state.counters["components_over_bullet"] = bullet > 0 ? wrapper / bullet : 0;
+}
+BENCHMARK(StepComponentsRatio)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void RaysComponentsRatio(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    ComponentScene w;
+    BulletScene b;
+    for (int i = 0; i < 100; ++i) {
+        w.Step();
+        b.world.stepSimulation(Dt, 0, Dt);
+    }
+    const RaySet& rays = TheRays();
+    double wrapper = 0, bullet = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        int hits = 0;
+        RaycastHit hit;
+        for (int i = 0; i < Rays; ++i)
+            hits += Physics::Raycast(rays.origins[size_t(i)], rays.directions[size_t(i)], hit, 50);
+        benchmark::DoNotOptimize(hits);
+        auto t1 = Clock::now();
+        benchmark::DoNotOptimize(BulletRays(b.world));
+        auto t2 = Clock::now();
+        wrapper += std::chrono::duration<double>(t1 - t0).count();
+        bullet += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["components_ms"] = wrapper * 1000 / double(state.iterations());
+    state.counters["bullet_ms"] = bullet * 1000 / double(state.iterations());
+    state.counters["components_over_bullet"] = bullet > 0 ? wrapper / bullet : 0;
+}
+BENCHMARK(RaysComponentsRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

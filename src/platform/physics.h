@@ -199,6 +199,7 @@ private:
     Vector3 com_, inertia_{1, 1, 1};
     Quaternion inertiaRotation_;
     PhysicsCore::Body* body_ = nullptr;
+    Transform* transform_ = nullptr;  // while registered
     Vector3 syncedPosition_;
     Quaternion syncedRotation_;
 };
@@ -231,10 +232,14 @@ protected:
     friend class PhysicsSystem;
     // Re-registers the collider after a designer value changed.
     void Changed();
+    // The shape's centre in the object's space.
+    virtual Vector3 LocalCenter() const { return {}; }
+    bool isWheel_ = false;
     bool isTrigger_ = false;
     Ref<PhysicMaterial> material_;
     PhysicsCore::Collider* core_ = nullptr;
     Ref<Rigidbody> attached_;
+    Transform* transform_ = nullptr;  // while registered
     bool pending_ = false;
     Vector3 syncedPosition_, syncedScale_;
     Quaternion syncedRotation_;
@@ -251,6 +256,7 @@ public:
     void Fields(FieldVisitor& v) override;
 
 private:
+    Vector3 LocalCenter() const override { return center_; }
     Vector3 center_, size_{1, 1, 1};
 };
 
@@ -264,6 +270,7 @@ public:
     void Fields(FieldVisitor& v) override;
 
 private:
+    Vector3 LocalCenter() const override { return center_; }
     Vector3 center_;
     float radius_ = 0.5f;
 };
@@ -285,6 +292,7 @@ public:
     void Fields(FieldVisitor& v) override;
 
 private:
+    Vector3 LocalCenter() const override { return center_; }
     Vector3 center_;
     float radius_ = 0.5f, height_ = 2;
     int direction_ = 1;
@@ -324,6 +332,7 @@ struct WheelHit {
 class WheelCollider : public Collider {
 public:
     const char* KindName() const override { return "WheelCollider"; }
+    WheelCollider() { isWheel_ = true; }
     Vector3 Center() const { return center_; }
     void SetCenter(Vector3 c);
     float Radius() const { return radius_; }
@@ -354,6 +363,7 @@ public:
     PhysicsCore::Wheel* CoreWheel() const { return wheel_; }
 
 private:
+    Vector3 LocalCenter() const override { return center_; }
     friend class PhysicsSystem;
     friend class Collider;
     void Record(WheelCommandKind kind, Vector3 value);

@@ -43,14 +43,6 @@ void RelativePose(const Transform& t, const Transform& ancestor, Vector3 point, 
     pos = Vector3::Scale(ancestor.LossyScale(), pos);
 }
 
-Vector3 CenterOf(const Collider& c) {
-    if (auto* b = dynamic_cast<const BoxCollider*>(&c)) return b->Center();
-    if (auto* s = dynamic_cast<const SphereCollider*>(&c)) return s->Center();
-    if (auto* k = dynamic_cast<const CapsuleCollider*>(&c)) return k->Center();
-    if (auto* w = dynamic_cast<const WheelCollider*>(&c)) return w->Center();
-    return {};
-}
-
 PhysicsCore::ShapeDesc ShapeOf(const Collider& c, Vector3 scale) {
     PhysicsCore::ShapeDesc s;
     if (auto* b = dynamic_cast<const BoxCollider*>(&c)) {
@@ -77,6 +69,18 @@ PhysicsCore::ShapeDesc ShapeOf(const Collider& c, Vector3 scale) {
         s.mesh = std::move(data);
     }
     return s;
+}
+
+bool IsPhysicsType(const ComponentType* t) {
+    static const ComponentType* types[] = {
+        &ComponentRegistry::TypeOf<Transform>(),       &ComponentRegistry::TypeOf<Rigidbody>(),
+        &ComponentRegistry::TypeOf<BoxCollider>(),     &ComponentRegistry::TypeOf<SphereCollider>(),
+        &ComponentRegistry::TypeOf<CapsuleCollider>(), &ComponentRegistry::TypeOf<MeshCollider>(),
+        &ComponentRegistry::TypeOf<WheelCollider>(),   &ComponentRegistry::TypeOf<HingeJoint>(),
+        &ComponentRegistry::TypeOf<FixedJoint>(),      &ComponentRegistry::TypeOf<CharacterJoint>()};
+    for (const ComponentType* p : types)
+        if (p == t) return true;
+    return false;
 }
 
 void CallGuarded(const char* hook, Component& c, const std::function<void()>& fn) {
@@ -169,6 +173,7 @@ void PhysicsSystem::RegisterBody(Rigidbody& rb) {
     d.layer = rb.GetGameObject()->Layer();
     d.user = &rb;
     rb.body_ = world_->CreateBody(d);
+    rb.transform_ = &t;
     if (rb.customCom_) rb.body_->SetCenterOfMass(rb.com_);
     if (rb.customInertia_) rb.body_->SetInertiaTensor(rb.inertia_);
     rb.body_->SetInertiaTensorRotation(rb.inertiaRotation_);
@@ -218,7 +223,7 @@ void PhysicsSystem::MarkCollider(Collider& c) {
 
 void PhysicsSystem::UnregisterCollider(Collider& c) {
     c.pending_ = false;
-    auto* wheel = dynamic_cast<WheelCollider*>(&c);
+    auto* wheel = c.isWheel_ ? static_cast<WheelCollider*>(&c) : nullptr;
     if (!c.core_ && !(wheel && wheel->wheel_)) return;
     if (c.core_) world_->DestroyCollider(c.core_);
     c.core_ = nullptr;
@@ -233,8 +238,9 @@ void PhysicsSystem::UnregisterCollider(Collider& c) {
 void PhysicsSystem::RegisterCollider(Collider& c) {
     Rigidbody* rb = BodyFor(c);
     Transform& t = *c.GetTransform();
+    c.transform_ = &t;
     Vector3 scale = Abs(t.LossyScale());
-    Vector3 center = CenterOf(c);
+    Vector3 center = c.LocalCenter();
     Vector3 pos;
     Quaternion rot;
     if (rb) {
@@ -348,15 +354,15 @@ void PhysicsSystem::Flush() {
 }
 
 void PhysicsSystem::SyncCollider(Collider& c) {
-    Transform& t = *c.GetTransform();
+    Transform& t = *c.transform_;
     Rigidbody* rb = c.attached_.Get();
     Vector3 scale = Abs(t.LossyScale());
     Vector3 pos;
     Quaternion rot;
     if (rb) {
-        RelativePose(t, *rb->GetTransform(), CenterOf(c), pos, rot);
+        RelativePose(t, *rb->transform_, c.LocalCenter(), pos, rot);
     } else {
-        pos = t.TransformPoint(CenterOf(c));
+        pos = t.TransformPoint(c.LocalCenter());
         rot = t.Rotation();
     }
     int layer = c.GetGameObject()->Layer();
@@ -369,7 +375,7 @@ void PhysicsSystem::SyncCollider(Collider& c) {
         c.syncedPosition_ = pos;
         c.syncedRotation_ = rot;
         if (c.core_) c.core_->SetPose(pos, rot);
-        if (auto* w = dynamic_cast<WheelCollider*>(&c); w && w->wheel_) w->wheel_->SetCenter(pos);
+        if (c.isWheel_ && static_cast<WheelCollider&>(c).wheel_) static_cast<WheelCollider&>(c).wheel_->SetCenter(pos);
     }
     if (layer != c.syncedLayer_) {
         c.syncedLayer_ = layer;
@@ -380,7 +386,7 @@ void PhysicsSystem::SyncCollider(Collider& c) {
 void PhysicsSystem::SyncTransforms() {
     Flush();
     for (Rigidbody* rb : bodies_) {
-        Transform& t = *rb->GetTransform();
+        Transform& t = *rb->transform_;
         Vector3 p = t.Position();
         Quaternion q = t.Rotation();
         if (p != rb->syncedPosition_ || q != rb->syncedRotation_) {
@@ -399,12 +405,12 @@ void PhysicsSystem::PhysicsStep(float step) {
     world_->Step(step);
     for (Rigidbody* rb : bodies_) {
         if (rb->body_->IsSleeping()) continue;
-        rb->GetTransform()->SetPositionAndRotation(rb->body_->Position(), rb->body_->Rotation());
+        rb->transform_->SetPositionAndRotation(rb->body_->Position(), rb->body_->Rotation());
     }
     // Read back after every write: a parent's write moves its children.
     for (Rigidbody* rb : bodies_) {
-        rb->syncedPosition_ = rb->GetTransform()->Position();
-        rb->syncedRotation_ = rb->GetTransform()->Rotation();
+        rb->syncedPosition_ = rb->transform_->Position();
+        rb->syncedRotation_ = rb->transform_->Rotation();
     }
 }
 
@@ -423,6 +429,18 @@ void PhysicsSystem::Deliver(const PhysicsCore::ContactEvent& e, bool sideA) {
     Ref<Collider> selfRef = static_cast<Collider*>(self->User());
     Ref<Collider> otherRef = static_cast<Collider*>(other->User());
     if (!selfRef || !otherRef) return;
+    // The collider's own object hears it, then its body's object when that is
+    // another one; the physics components and transforms have nothing to hear.
+    GameObject* objects[2] = {selfRef->GetGameObject(), nullptr};
+    if (Rigidbody* rb = selfRef->attached_.Get())
+        if (rb->GetGameObject() != objects[0]) objects[1] = rb->GetGameObject();
+    receivers_.clear();
+    for (GameObject* go : objects) {
+        if (!go) continue;
+        for (const auto& comp : go->Components())
+            if (!IsPhysicsType(comp->Type())) receivers_.push_back(comp.get());
+    }
+    if (receivers_.empty()) return;
     if (!e.trigger) {
         Collider* o = otherRef.Get();
         collision_.collider = o;
@@ -439,38 +457,29 @@ void PhysicsSystem::Deliver(const PhysicsCore::ContactEvent& e, bool sideA) {
             collision_.contacts.push_back({p.point, p.normal * sign, p.separation, selfRef, otherRef});
         }
     }
-    // The collider's own object hears it, then its body's object when that is another one.
-    GameObject* objects[2] = {selfRef->GetGameObject(), nullptr};
-    if (Rigidbody* rb = selfRef->attached_.Get())
-        if (rb->GetGameObject() != objects[0]) objects[1] = rb->GetGameObject();
-    for (GameObject* go : objects) {
-        if (!go) continue;
-        receivers_.clear();
-        for (const auto& comp : go->Components()) receivers_.push_back(comp.get());
-        for (const Ref<Component>& ref : receivers_) {
-            Component* c = ref.Get();
-            if (!c || !c->IsActiveAndEnabled() || !otherRef) continue;
-            if (e.trigger) {
-                Collider& o = *otherRef.Get();
-                switch (e.phase) {
-                case PhysicsCore::ContactPhase::Enter: CallGuarded("OnTriggerEnter", *c, [&] { c->OnTriggerEnter(o); }); break;
-                case PhysicsCore::ContactPhase::Stay:
-                    if (c->WantsTriggerStay()) CallGuarded("OnTriggerStay", *c, [&] { c->OnTriggerStay(o); });
-                    break;
-                case PhysicsCore::ContactPhase::Exit: CallGuarded("OnTriggerExit", *c, [&] { c->OnTriggerExit(o); }); break;
-                }
-            } else {
-                switch (e.phase) {
-                case PhysicsCore::ContactPhase::Enter:
-                    CallGuarded("OnCollisionEnter", *c, [&] { c->OnCollisionEnter(collision_); });
-                    break;
-                case PhysicsCore::ContactPhase::Stay:
-                    CallGuarded("OnCollisionStay", *c, [&] { c->OnCollisionStay(collision_); });
-                    break;
-                case PhysicsCore::ContactPhase::Exit:
-                    CallGuarded("OnCollisionExit", *c, [&] { c->OnCollisionExit(collision_); });
-                    break;
-                }
+    for (const Ref<Component>& ref : receivers_) {
+        Component* c = ref.Get();
+        if (!c || !c->IsActiveAndEnabled() || !otherRef) continue;
+        if (e.trigger) {
+            Collider& o = *otherRef.Get();
+            switch (e.phase) {
+            case PhysicsCore::ContactPhase::Enter: CallGuarded("OnTriggerEnter", *c, [&] { c->OnTriggerEnter(o); }); break;
+            case PhysicsCore::ContactPhase::Stay:
+                if (c->WantsTriggerStay()) CallGuarded("OnTriggerStay", *c, [&] { c->OnTriggerStay(o); });
+                break;
+            case PhysicsCore::ContactPhase::Exit: CallGuarded("OnTriggerExit", *c, [&] { c->OnTriggerExit(o); }); break;
+            }
+        } else {
+            switch (e.phase) {
+            case PhysicsCore::ContactPhase::Enter:
+                CallGuarded("OnCollisionEnter", *c, [&] { c->OnCollisionEnter(collision_); });
+                break;
+            case PhysicsCore::ContactPhase::Stay:
+                CallGuarded("OnCollisionStay", *c, [&] { c->OnCollisionStay(collision_); });
+                break;
+            case PhysicsCore::ContactPhase::Exit:
+                CallGuarded("OnCollisionExit", *c, [&] { c->OnCollisionExit(collision_); });
+                break;
             }
         }
     }
