@@ -109,7 +109,9 @@ struct ContactPoint {
     Ref<Collider> thisCollider, otherCollider;
 };
 
-// Handed to OnCollisionEnter/Stay/Exit: the other side of the contact.
+// Handed to OnCollisionEnter/Stay/Exit: the other side of the contact. Its
+// object and transform are those of the other body when it has one (a hit on
+// a limb names the character), else the other collider's.
 struct Collision {
     Ref<Collider> collider;
     Ref<GameObject> gameObject;

@@ -443,10 +443,11 @@ void PhysicsSystem::Deliver(const PhysicsCore::ContactEvent& e, bool sideA) {
     if (receivers_.empty()) return;
     if (!e.trigger) {
         Collider* o = otherRef.Get();
+        Rigidbody* body = o->attached_.Get();
         collision_.collider = o;
-        collision_.gameObject = o->GetGameObject();
-        collision_.transform = o->GetTransform();
-        collision_.rigidbody = o->attached_;
+        collision_.gameObject = body ? body->GetGameObject() : o->GetGameObject();
+        collision_.transform = body ? body->GetTransform() : o->GetTransform();
+        collision_.rigidbody = body;
         float sign = sideA ? 1.0f : -1.0f;
         collision_.relativeVelocity = e.relativeVelocity * sign;
         collision_.impulse = e.impulse * sign;

@@ -140,6 +140,24 @@ TEST_F(PhysicsComponents, ContactHooksOverStepsOnBothObjects) {
     EXPECT_EQ(CallLog::Joined(), "Ground:CX:Ball Ball:CX:Ground");
 }
 
+TEST_F(PhysicsComponents, ChildCollidersSpeakForTheirBody) {
+    GameObject* ground = StaticBox("Ground", {0, -0.5f, 0}, {50, 1, 50});
+    ground->AddComponent<Listener>();
+    GameObject* body = Make("Body");
+    body->transform().SetPosition({0, 0.5f, 0});
+    body->AddComponent<Rigidbody>();
+    body->AddComponent<Listener>();
+    GameObject* foot = Make("Foot", body->GetTransform());
+    foot->AddComponent<SphereCollider>();
+    foot->AddComponent<Listener>();
+    Frame(Step);
+    // The collider's object hears first, then the body's; the other side names the body.
+    EXPECT_EQ(CallLog::Joined(), "Ground:CE:Body Foot:CE:Ground Body:CE:Ground");
+    const Collision& seen = ground->GetComponent<Listener>()->collisions.front();
+    EXPECT_EQ(seen.collider->GetGameObject(), foot);
+    EXPECT_EQ(seen.rigidbody.Get(), body->GetComponent<Rigidbody>());
+}
+
 TEST_F(PhysicsComponents, RelativeVelocityDotNormalIsPositiveOnBothSides) {
     struct Case {
         const char* what;
