@@ -105,6 +105,7 @@ struct BlendChild {
 struct AnimatorState {
     std::string name;
     int nameHash = 0;
+    int fullPathHash = 0;  // "<layer>.<state>"
     std::string tag;
     int tagHash = 0;
     int clip = -1;  // single-clip states

@@ -119,6 +119,7 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const Json::Val
                 }
                 if (sj.contains("behaviours"))
                     for (auto& b : sj.at("behaviours")) s.behaviours.push_back(b.get<std::string>());
+                s.fullPathHash = Animator::StringToHash(layer.name + "." + s.name);
                 layer.states.push_back(std::move(s));
             }
             if (layer.states.empty()) throw EngineError(src + ": layer \"" + layer.name + "\" has no states");
@@ -437,7 +438,7 @@ AnimatorStateInfo Animator::Info(int layer, const Playing& p) const {
     auto& s = controller_->layers[layer].states[p.state];
     Weights w;
     BlendWeights(s, w);
-    info.fullPathHash = StringToHash(controller_->layers[layer].name + "." + s.name);
+    info.fullPathHash = s.fullPathHash;
     info.shortNameHash = s.nameHash;
     info.tagHash = s.tagHash;
     info.normalizedTime = static_cast<float>(p.time);
