@@ -375,6 +375,43 @@ private:
     LookAt lookAt_;
 };
 
+// The legacy clip player: named clips of given lengths played on scaled time.
+class Animation : public Component {
+public:
+    struct Clip {
+        std::string name;
+        float length = 1;
+        bool loop = false;
+        void Fields(FieldVisitor& v) {
+            v.Field("name", name);
+            v.Field("length", length);
+            v.Field("loop", loop);
+        }
+    };
+    const char* KindName() const override { return "Animation"; }
+    void Fields(FieldVisitor& v) override;
+    void OnEnable() override;
+    void Update() override;
+
+    void AddClip(Clip clip) { clips_.push_back(std::move(clip)); }
+    // False when there is no such clip. The first clip when no name is given.
+    bool Play(std::string_view name = {});
+    // Plays the clip once even when it loops.
+    bool PlayOnce(std::string_view name);
+    void Stop();
+    bool IsPlaying() const { return playing_ >= 0; }
+    bool IsPlaying(std::string_view name) const;
+    const std::vector<Clip>& Clips() const { return clips_; }
+
+private:
+    bool Start(std::string_view name, bool once);
+    std::vector<Clip> clips_;
+    bool playAutomatically_ = false;
+    int playing_ = -1;
+    bool once_ = false;
+    double time_ = 0;
+};
+
 // Steps every enabled animator once per frame, after Update, before LateUpdate.
 class AnimationSystem : public EngineSystem {
 public:

@@ -625,8 +625,11 @@ void Animator::Step(float dt) {
         }
         if (rt.transitionLeft > 0) continue;  // one transition at a time
         double now = rt.current.time;
-        for (auto& t : def.transitions) {
-            if (t.from >= 0 && t.from != rt.current.state) continue;
+        const AnimatorTransition* taken = nullptr;
+        // Transitions from any state come first, then the state's own, in order.
+        for (int pass = 0; pass < 2 && !taken; ++pass) {
+            for (auto& t : def.transitions) {
+            if (pass == 0 ? t.from >= 0 : t.from != rt.current.state) continue;
             if (t.from < 0 && t.to == rt.current.state) continue;
             if (t.exitTime) {
                 double e = *t.exitTime;
@@ -638,10 +641,15 @@ void Animator::Step(float dt) {
                 if (!reached) continue;
             }
             if (!ConditionsHold(t)) continue;
+            taken = &t;
+            break;
+            }
+        }
+        if (taken) {
+            const AnimatorTransition& t = *taken;
             for (auto& c : t.conditions)
                 if (controller_->parameters[c.parameter].type == AnimatorControllerParameterType::Trigger)
                     params_[c.parameter].b = false;
-            int from = rt.current.state;
             if (t.duration > 0) {
                 AnimatorStateInfo info;
                 rt.previous = rt.current;
@@ -652,8 +660,6 @@ void Animator::Step(float dt) {
             } else {
                 EnterState(l, t.to, 0);
             }
-            (void)from;
-            break;
         }
     }
     if (scriptedVelocity_) {
@@ -705,6 +711,45 @@ void AnimationSystem::AnimationPass(float dt) {
     for (size_t i = 0; i < animators_.size(); ++i) animators_[i]->Step(dt);
 }
 
+// ---------------------------------------------------------------- legacy player
+
+void Animation::Fields(FieldVisitor& v) {
+    v.Field("clips", clips_);
+    v.Field("playAutomatically", playAutomatically_);
+}
+
+void Animation::OnEnable() {
+    if (playAutomatically_ && !clips_.empty()) Play();
+}
+
+bool Animation::Start(std::string_view name, bool once) {
+    for (size_t i = 0; i < clips_.size(); ++i)
+        if (name.empty() || clips_[i].name == name) {
+            playing_ = static_cast<int>(i);
+            once_ = once;
+            time_ = 0;
+            return true;
+        }
+    Debug::LogWarning("Animation on " + Name() + ": no clip \"" + std::string(name) + "\"");
+    return false;
+}
+
+bool Animation::Play(std::string_view name) { return Start(name, false); }
+bool Animation::PlayOnce(std::string_view name) { return Start(name, true); }
+void Animation::Stop() { playing_ = -1; }
+
+bool Animation::IsPlaying(std::string_view name) const {
+    return playing_ >= 0 && clips_[static_cast<size_t>(playing_)].name == name;
+}
+
+void Animation::Update() {
+    if (playing_ < 0) return;
+    const Clip& c = clips_[static_cast<size_t>(playing_)];
+    time_ += Time::DeltaTime();
+    if ((!c.loop || once_) && time_ >= c.length) playing_ = -1;
+}
+
 ENGINE_REGISTER(Animator, {});
+ENGINE_REGISTER(Animation, {});
 
 }  // namespace Engine

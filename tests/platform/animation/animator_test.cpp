@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 using namespace Engine;
 
 namespace {
@@ -227,6 +230,85 @@ TEST(AnimatorControllerTest, MalformedDocumentsNameTheProblem) {
     EXPECT_THROW(AnimatorController::FromJson(
                      Json::Parse(R"({"layers": [{"states": [{"name": "A", "clip": "Missing"}]}]})"), "x"),
                  EngineError);
+}
+
+}  // namespace
+
+namespace {
+
+struct MoveAndIK : Component, AnimatorMoveHandler, AnimatorIKHandler {
+    int moves = 0, iks = 0;
+    Vector3 lastDelta;
+    void OnAnimatorMove() override {
+        ++moves;
+        lastDelta = GetComponent<Animator>()->DeltaPosition();
+    }
+    void OnAnimatorIK(int) override {
+        ++iks;
+        auto* a = GetComponent<Animator>();
+        a->SetLookAtWeight(0.8f, 0.1f);
+        a->SetIKPositionWeight(AvatarIKGoal::RightHand, 1);
+    }
+};
+
+TEST_F(AnimatorTest, MoveHandlerTakesRootMotionAndIKGoalsAreRecorded) {
+    auto* h = go->AddComponent<MoveAndIK>();
+    anim->SetApplyRootMotion(true);
+    anim->SetFloat("Forward", 1);
+    Frames(2, 0.1);
+    EXPECT_EQ(h->moves, 2);
+    EXPECT_NEAR(h->lastDelta.z, 0.4f, 1e-4f);
+    EXPECT_EQ(go->transform().Position(), Vector3{});  // the handler chose not to move
+    EXPECT_FLOAT_EQ(anim->GetLookAt().weight, 0.8f);
+    EXPECT_FLOAT_EQ(anim->GetIKGoal(AvatarIKGoal::RightHand).positionWeight, 1);
+}
+
+TEST_F(AnimatorTest, AnyStateTransitionsComeFirst) {
+    anim->SetFloat("Forward", 1);
+    anim->SetBool("Dead", true);
+    Frame(0.1);
+    EXPECT_TRUE(In("Dead"));
+}
+
+class AnimatorContentTest : public TestSupport::EngineTest {
+protected:
+    RuntimeSettings Settings() const override {
+        namespace fs = std::filesystem;
+        fs::path root = fs::path(::testing::TempDir()) / "anim_content";
+        fs::create_directories(root / "animators");
+        fs::create_directories(root / "settings");
+        std::ofstream(root / "settings" / "world.json") << "{}";
+        std::ofstream(root / "animators" / "Soldier.json") << kSoldier;
+        RuntimeSettings s;
+        s.contentFolder = root.string();
+        return s;
+    }
+};
+
+TEST_F(AnimatorContentTest, ControllersLoadFromContentByName) {
+    auto c = AnimatorController::Load("Soldier");
+    ASSERT_NE(c, nullptr);
+    EXPECT_FLOAT_EQ(c->ClipLength("Idle"), 2.f);
+    EXPECT_EQ(AnimatorController::Load("Soldier"), c);  // loaded once
+    ExpectError("not found");
+    EXPECT_EQ(AnimatorController::Load("../settings/world"), nullptr);
+}
+
+TEST_F(AnimatorTest, LegacyPlayerPlaysForTheClipLength) {
+    auto* player = Make("Door")->AddComponent<Animation>();
+    player->AddClip({"Open", 0.5f, false});
+    player->AddClip({"Spin", 0.5f, true});
+    EXPECT_TRUE(player->Play("Open"));
+    Frames(4, 0.1);
+    EXPECT_TRUE(player->IsPlaying("Open"));
+    Frame(0.1);
+    EXPECT_FALSE(player->IsPlaying());
+    player->Play("Spin");
+    Frames(10, 0.1);
+    EXPECT_TRUE(player->IsPlaying());
+    player->PlayOnce("Spin");
+    Frames(5, 0.1);
+    EXPECT_FALSE(player->IsPlaying());
 }
 
 }  // namespace
