@@ -601,7 +601,12 @@ void Animator::Step(float dt) {
     for (int l = 0; l < LayerCount(); ++l) {
         auto& rt = layers_[l];
         auto& def = controller_->layers[l];
-        if (!rt.entered) EnterState(l, rt.current.state, static_cast<float>(rt.current.time));
+        if (!rt.entered) {
+            const int machine = StringToHash(def.name);
+            for (auto& hooks : rt.behaviours)
+                for (auto& b : hooks) b->OnStateMachineEnter(*this, machine);
+            EnterState(l, rt.current.state, static_cast<float>(rt.current.time));
+        }
         const float layerWeight = l == 0 ? 1.f : 0.f;  // root motion comes from the base layer
         double before = rt.current.time;
         if (rt.transitionLeft > 0) {

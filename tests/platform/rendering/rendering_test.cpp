@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 using namespace Engine;
 
 namespace {
@@ -106,6 +109,33 @@ TEST(RenderingStateTest, MaterialsParticlesAndQuality) {
     EXPECT_GE(QualitySettings::Names().size(), 10u);
     QualitySettings::SetQualityLevel(42);
     EXPECT_EQ(QualitySettings::GetQualityLevel(), 9);
+}
+
+}  // namespace
+
+namespace {
+
+class QualityContentTest : public TestSupport::EngineTest {
+protected:
+    Engine::RuntimeSettings Settings() const override {
+        namespace fs = std::filesystem;
+        fs::path root = fs::path(::testing::TempDir()) / "quality_content";
+        fs::create_directories(root / "settings");
+        std::ofstream(root / "settings" / "world.json") << R"({"quality": {"default": 1, "levels": [
+            {"name": "Low", "values": {"farClip": 300}}, {"name": "High", "values": {"farClip": 900}}]}})";
+        Engine::RuntimeSettings s;
+        s.contentFolder = root.string();
+        return s;
+    }
+};
+
+TEST_F(QualityContentTest, LevelsAndValuesComeFromWorldSettings) {
+    ASSERT_EQ(QualitySettings::Names(), (std::vector<std::string>{"Low", "High"}));
+    EXPECT_EQ(QualitySettings::GetQualityLevel(), 1);
+    EXPECT_FLOAT_EQ(QualitySettings::Value("farClip"), 900);
+    QualitySettings::SetQualityLevel(0);
+    EXPECT_FLOAT_EQ(QualitySettings::Value("farClip"), 300);
+    EXPECT_FLOAT_EQ(QualitySettings::Value("shadows", 7), 7);
 }
 
 }  // namespace
