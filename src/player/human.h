@@ -1,0 +1,6 @@
+// The humanoid base of the player and the humanoid NPCs.
+#pragma once
+
+#include "player/hit_entity.h"
+
+class Human : public HitEntity {};

@@ -1,0 +1,17 @@
+// The HUD counters of consumable items.
+#pragma once
+
+#include "platform/event.h"
+
+#include <cstdint>
+
+class GameItem;
+
+class PlayerEquipmentItemDisplay {
+public:
+    static Engine::Event<GameItem*, int32_t>& OnAmountChanged() {
+        static Engine::Event<GameItem*, int32_t> event;
+        return event;
+    }
+    static void CallEvent(GameItem* item, int32_t amount) { OnAmountChanged().Raise(item, amount); }
+};
