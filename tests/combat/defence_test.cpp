@@ -33,6 +33,8 @@ struct DefenceCase {
     size_t entries;
 };
 
+void PrintTo(const DefenceCase& c, std::ostream* os) { *os << c.name; }
+
 class DefenceArithmetic : public ::testing::TestWithParam<DefenceCase> {};
 
 TEST_P(DefenceArithmetic, LimitsAndValues) {
@@ -113,6 +115,10 @@ struct ReduceCase {
     float piercing;
     float expected;
 };
+
+void PrintTo(const ReduceCase& c, std::ostream* os) {
+    *os << c.damage << " against " << c.defence << " pierced by " << c.piercing;
+}
 
 class DefenceReduction : public ::testing::TestWithParam<ReduceCase> {};
 
