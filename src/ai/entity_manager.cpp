@@ -1,14 +1,28 @@
 #include "ai/entity_manager.h"
 
 #include "player/hit_entity.h"
+#include "player/human.h"
 #include "player/player.h"
 #include "player/player_interactions_manager.h"
 
 #include <algorithm>
 
-EntityManager& EntityManager::Instance() {
-    static EntityManager instance;
+namespace {
+EntityManager*& Stored() {
+    static EntityManager* instance = nullptr;
     return instance;
+}
+// One registry per run; a fresh engine runtime is a fresh run.
+const bool resetRegistered = (Engine::Runtime::AddResetHook([] {
+                                  delete Stored();
+                                  Stored() = nullptr;
+                              }),
+                              true);
+}  // namespace
+
+EntityManager& EntityManager::Instance() {
+    if (!Stored()) Stored() = new EntityManager();
+    return *Stored();
 }
 
 void EntityManager::Insert(Set& set, HitEntity* entity) {
@@ -51,4 +65,28 @@ bool EntityManager::EntityWasKilled(const HitEntity* entity) const { return Cont
 size_t EntityManager::EnemyCount() const {
     return static_cast<size_t>(
         std::count_if(enemies.begin(), enemies.end(), [](const Engine::Ref<HitEntity>& e) { return static_cast<bool>(e); }));
+}
+
+HitEntity* EntityManager::Find(Engine::Vector3 position, float radius, std::string_view tagToIgnore) const {
+    HitEntity* nearest = nullptr;
+    float best = radius * radius;
+    for (const auto& e : enemies) {
+        HitEntity* entity = e.Get();
+        if (!entity || entity->CompareTag(tagToIgnore)) continue;
+        Engine::Vector3 d = entity->transform().Position() - position;
+        float distance = d.x * d.x + d.y * d.y + d.z * d.z;
+        if (distance < best) {
+            best = distance;
+            nearest = entity;
+        }
+    }
+    return nearest;
+}
+
+HitEntity* EntityManager::Player() const {
+    for (const auto& e : players) {
+        auto* human = dynamic_cast<Human*>(e.Get());
+        if (human && !human->Remote) return human;
+    }
+    return nullptr;
 }

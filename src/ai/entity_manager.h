@@ -6,6 +6,7 @@
 #include "platform/engine.h"
 #include "platform/event.h"
 
+#include <string_view>
 #include <vector>
 
 class HitEntity;
@@ -22,6 +23,10 @@ public:
     void RegisterPlayer(HitEntity* entity);
     void OnDeath(HitEntity* entity);
     bool EntityWasKilled(const HitEntity* entity) const;
+    // The registered entity nearest to the position, strictly within the radius.
+    HitEntity* Find(Engine::Vector3 position, float radius, std::string_view tagToIgnore) const;
+    // The first registered local player that still exists.
+    HitEntity* Player() const;
 
     // Living registered entities, in registry order, destroyed ones skipped.
     size_t EnemyCount() const;

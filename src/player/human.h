@@ -3,4 +3,8 @@
 
 #include "player/hit_entity.h"
 
-class Human : public HitEntity {};
+class Human : public HitEntity {
+public:
+    // A body driven from elsewhere, never the local player.
+    bool Remote = false;
+};

@@ -9,9 +9,7 @@ class GameItem;
 
 class PlayerEquipmentItemDisplay {
 public:
-    static Engine::Event<GameItem*, int32_t>& OnAmountChanged() {
-        static Engine::Event<GameItem*, int32_t> event;
-        return event;
-    }
+    static Engine::Event<GameItem*, int32_t>& OnAmountChanged();
+    // Nothing happens without listeners.
     static void CallEvent(GameItem* item, int32_t amount) { OnAmountChanged().Raise(item, amount); }
 };

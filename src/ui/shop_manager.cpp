@@ -1,5 +1,7 @@
 #include "ui/shop_manager.h"
 
+#include "platform/engine.h"
+
 #include <map>
 
 namespace {
@@ -9,6 +11,11 @@ std::map<int32_t, int32_t>& Table(bool inGems) {
     static std::map<int32_t, int32_t> gems;
     return inGems ? gems : coins;
 }
+const bool resetRegistered = (Engine::Runtime::AddResetHook([] {
+                                  Table(false).clear();
+                                  Table(true).clear();
+                              }),
+                              true);
 }  // namespace
 
 int32_t ShopManager::GetBIValue(int32_t id, bool inGems) {
