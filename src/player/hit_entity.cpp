@@ -135,3 +135,10 @@ bool HitEntity::UsedHealthKit(DamageType damageType) {
     player->AddHealth(player->Health.Max);
     return true;
 }
+
+ENGINE_REGISTER(HitEntity, {
+    t.methods["OnDieEventCaller"] = ENGINE_METHOD(HitEntity, OnDieEventCaller);
+    t.methods["Die"] = [](::Engine::Component& c) { static_cast<HitEntity&>(c).Die(); };
+    t.methods["Resurrect"] = ENGINE_METHOD(HitEntity, Resurrect);
+});
+ENGINE_REGISTER(Human, {});
