@@ -2,6 +2,7 @@
 
 #include "player/hit_entity.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -162,6 +163,36 @@ void FactionsManager::UpdateCopRelationSlider() {
     if (copPoints > MaxCopPoints) copPoints = MaxCopPoints;
     copStars = WantedStars(value);
     if (copStars > MaxStars) copStars = MaxStars;
+}
+
+bool FactionsManager::IsSavedFaction(Faction faction) {
+    return faction != Faction::Police && faction != Faction::Civilian;
+}
+
+void FactionsManager::SavedPlayerRelations(std::vector<int32_t>& factions, std::vector<float>& values) const {
+    factions.clear();
+    values.clear();
+    for (const PlayerRelations& r : playerRelationsList) {
+        if (!IsSavedFaction(r.NpcFaction)) continue;
+        factions.push_back(static_cast<int32_t>(r.NpcFaction));
+        values.push_back(r.RelationValue);
+    }
+}
+
+namespace {
+bool IsKnownFaction(int32_t value) { return (value >= 0 && value <= 10) || value == 20; }
+}  // namespace
+
+void FactionsManager::LoadPlayerRelations(const std::vector<int32_t>& factions, const std::vector<float>& values) {
+    if (factions.empty()) return;
+    playerRelationsList.clear();
+    size_t count = std::min(factions.size(), values.size());
+    for (size_t i = 0; i < count; ++i) {
+        // A saved number outside the enumeration would name no faction at all.
+        if (!IsKnownFaction(factions[i])) continue;
+        Faction faction = static_cast<Faction>(factions[i]);
+        if (IsSavedFaction(faction)) playerRelationsList.emplace_back(faction, values[i]);
+    }
 }
 
 ENGINE_REGISTER(FactionData, {});

@@ -80,6 +80,14 @@ public:
 
     const std::vector<PlayerRelations>& PlayerRelationsList() const { return playerRelationsList; }
 
+    // The contents of the two saved arrays, "PlayerRelationsFactions" and
+    // "PlayerRelationsValues": police and civilian relations are never saved.
+    void SavedPlayerRelations(std::vector<int32_t>& factions, std::vector<float>& values) const;
+    // Replaces the relations by saved ones; nothing when no faction was saved.
+    // Indices present in only one array and unknown faction numbers are skipped.
+    void LoadPlayerRelations(const std::vector<int32_t>& factions, const std::vector<float>& values);
+    static bool IsSavedFaction(Faction faction);
+
     void Awake() override;
     void Fields(Engine::FieldVisitor& v) override;
 

@@ -170,3 +170,55 @@ TEST_F(FactionsTest, InstanceWithoutAManagerThrows) {
 }
 
 }  // namespace
+
+namespace {
+
+// The start-up with saved arrays: loaded first, then the defaults fill the gaps.
+class SavedRelationsTest : public FactionsTest {
+protected:
+    FactionsManager* ManagerWithSave(std::vector<int32_t> factions, std::vector<float> values) {
+        Engine::GameObject* go = Make("Factions");
+        go->SetActive(false);
+        FactionsManager* m = go->AddComponent<FactionsManager>();
+        m->LoadPlayerRelations(factions, values);
+        m->factionData = data.get();
+        go->SetActive(true);
+        return m;
+    }
+};
+
+TEST_F(SavedRelationsTest, SavingSkipsPoliceAndCivilians) {
+    FactionsManager* m = Manager();
+    m->ChangePlayerRelations(Faction::Police, -8.0f);
+    m->ChangePlayerRelations(Faction::Civilian, -2.0f);
+    m->ChangePlayerRelations(Faction::Yakuza, 4.0f);
+    std::vector<int32_t> factions;
+    std::vector<float> values;
+    m->SavedPlayerRelations(factions, values);
+    EXPECT_EQ(factions, (std::vector<int32_t>{int32_t(Faction::Gang), int32_t(Faction::Yakuza)}));
+    EXPECT_EQ(values, (std::vector<float>{-3, 4}));
+}
+
+TEST_F(SavedRelationsTest, LoadingRestoresSavedAndTakesPoliceFromTheDefaults) {
+    FactionsManager* m = ManagerWithSave({int32_t(Faction::Gang), int32_t(Faction::Police)}, {-7, -8});
+    EXPECT_FLOAT_EQ(m->GetPlayerRelationsValue(Faction::Gang), -7);
+    EXPECT_FLOAT_EQ(m->GetPlayerRelationsValue(Faction::Police), 0);
+}
+
+TEST_F(SavedRelationsTest, LoadingSkipsUnknownFactionsAndUnpairedIndices) {
+    FactionsManager* m = ManagerWithSave({int32_t(Faction::Mafia), 13, -1, int32_t(Faction::Zombie), int32_t(Faction::Boss)},
+                                         {-1, -2, -3, -4});
+    std::vector<Faction> listed;
+    for (const PlayerRelations& r : m->PlayerRelationsList()) listed.push_back(r.NpcFaction);
+    EXPECT_EQ(listed, (std::vector<Faction>{Faction::Mafia, Faction::Zombie, Faction::Police, Faction::Civilian,
+                                            Faction::Gang}));
+    EXPECT_FLOAT_EQ(m->GetPlayerRelationsValue(Faction::Zombie), -4);
+}
+
+TEST_F(SavedRelationsTest, NoSavedFactionsKeepsTheList) {
+    FactionsManager* m = ManagerWithSave({}, {5});
+    EXPECT_FLOAT_EQ(m->GetPlayerRelationsValue(Faction::Gang), -3);
+    EXPECT_EQ(m->PlayerRelationsList().size(), 3u);
+}
+
+}  // namespace
