@@ -45,7 +45,8 @@ void HitEntity::Resurrect() {
 void HitEntity::Die() { Die(nullptr); }
 
 void HitEntity::Die(HitEntity* lastHitOwner) {
-    // Through the defence step on purpose: an Instant defence of 0.5 or more survives it.
+    // Through the defence step on purpose: an Instant defence above one half survives it
+    // (exactly one half leaves 0 health, which is death).
     OnHit(DamageType::Instant, lastHitOwner, Health.Current * 2, Engine::Vector3(), Engine::Vector3(), 0);
 }
 
