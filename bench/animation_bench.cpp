@@ -4,25 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-// Counts every allocation of the benchmark process. Only one benchmark file
-// may replace the global allocator; others can read this counter.
-std::atomic<long long> benchAllocations{0};
-
-void* operator new(std::size_t n) {
-    benchAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-// GCC cannot see that this operator new is malloc underneath.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+#include "alloc_counter.h"
 
 namespace {
 
@@ -50,10 +32,10 @@ void BM_AnimatorsStepOnePass(benchmark::State& state) {
     }
     auto& system = Engine::AnimationSystem::Get();
     system.AnimationPass(1.f / 30);  // first pass enters the states
-    long long before = benchAllocations.load();
+    long before = BenchSupport::Allocations();
     for (auto _ : state) system.AnimationPass(1.f / 30);
     state.counters["allocationsPerPass"] =
-        static_cast<double>(benchAllocations.load() - before) / static_cast<double>(state.iterations());
+        static_cast<double>(BenchSupport::Allocations() - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_AnimatorsStepOnePass)->Unit(benchmark::kMicrosecond);
 

@@ -572,7 +572,9 @@ struct SystemInfo {
     std::string graphicsDeviceVendor = "Overcity";
     int graphicsMemorySize = 2048;  // MB
     int maxTextureSize = 8192;
+    bool supportsImageEffects = true;
     static SystemInfo& Current();
+    static bool SupportsImageEffects() { return Current().supportsImageEffects; }
 };
 
 // Blocking sleeps of the main thread go through here; headless runs record

@@ -126,10 +126,6 @@ struct QualitySettings {
     static float Value(std::string_view key, float fallback = 0);
 };
 
-struct SystemInfo {
-    static bool SupportsImageEffects() { return true; }
-};
-
 // ---------------------------------------------------------------- camera
 
 enum class CameraClearFlags { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4 };

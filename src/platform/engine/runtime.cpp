@@ -434,7 +434,7 @@ bool Runtime::StepUntil(const std::function<bool()>& done, double maxSeconds, do
 void Runtime::Frame(double delta) {
     inFrame_ = true;
     double scaled = Time::Driver::BeginFrame(delta, delta);
-    for (auto& s : systems_) s->FrameStart();
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->FrameStart();
     accumulator_ += scaled;
     const double step = Time::FixedDeltaTime();
     // A hair of tolerance so 0.02 + 0.02 + ... lands on whole steps.
@@ -446,11 +446,11 @@ void Runtime::Frame(double delta) {
     RunHook(kHookUpdate);
     ResumeRoutines(WaitKind::NextFrame);
     RunInvokes();
-    for (auto& s : systems_) s->AnimationPass(Time::DeltaTime());
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->AnimationPass(Time::DeltaTime());
     RunHook(kHookLate);
     RunHook(kHookGui);
     ResumeRoutines(WaitKind::EndOfFrame);
-    for (auto& s : systems_) s->EndOfFrame();
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->EndOfFrame();
     ProcessDeferredDestroys();
     inFrame_ = false;
     ProcessSceneOps();
@@ -470,8 +470,8 @@ void Runtime::FixedStep() {
     Time::Driver::BeginFixedStep();
     RunStarts();
     RunHook(kHookFixed);
-    for (auto& s : systems_) s->PhysicsStep(Time::FixedDeltaTime());
-    for (auto& s : systems_) s->AfterPhysicsStep();
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->PhysicsStep(Time::FixedDeltaTime());
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->AfterPhysicsStep();
     ResumeRoutines(WaitKind::FixedStep);
     Time::Driver::EndFixedStep();
 }
