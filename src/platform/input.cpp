@@ -90,8 +90,7 @@ public:
 };
 
 void Queue(std::function<void()> op) {
-    if (Runtime::Exists() && !Runtime::Current().GetSystem<InputSystem>())
-        Runtime::Current().AddSystem<InputSystem>();
+    Input::EnsureSystem();
     S().queued.push_back(std::move(op));
 }
 
@@ -133,6 +132,10 @@ bool Input::GetButtonUp(std::string_view name) {
     return !ButtonIn(S().buttons, name) && ButtonIn(S().previousButtons, name);
 }
 bool Input::OnDevice() { return !Application::IsEditor(); }
+void Input::EnsureSystem() {
+    if (Runtime::Exists() && !Runtime::Current().GetSystem<InputSystem>())
+        Runtime::Current().AddSystem<InputSystem>();
+}
 
 bool Cursor::Visible() { return S().cursorVisible; }
 void Cursor::SetVisible(bool visible) { S().cursorVisible = visible; }

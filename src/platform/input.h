@@ -74,6 +74,9 @@ public:
 
     // Running on a phone rather than in a desktop tool.
     static bool OnDevice();
+    // Adds the input step to the frame loop now, so that layers reading the
+    // device in their own frame start (the interface) come after it.
+    static void EnsureSystem();
 };
 
 class Cursor {
