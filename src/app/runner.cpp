@@ -1,10 +1,199 @@
 #include "app/runner.h"
 
+#include "platform/engine.h"
+#include "platform/services/recorder.h"
+#include "platform/storage.h"
+
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifndef OVERCITY_BUNDLED_CONTENT
+#define OVERCITY_BUNDLED_CONTENT "content"
+#endif
 
 namespace App {
-int RunMain(int, char**) {
-    std::printf("Overcity\n");
-    return 0;
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Options {
+    std::string content = OVERCITY_BUNDLED_CONTENT;
+    std::string dataDir;
+    std::string scene;
+    double seconds = 20;
+    int fps = 30;
+    uint32_t seed = 1;
+    bool realtime = false;
+    bool help = false;
+};
+
+const char* kUsage =
+    "usage: overcity [--content DIR] [--data-dir DIR] [--scene NAME] [--seconds N] [--fps N] [--seed N] "
+    "[--realtime]\n"
+    "  Plays the game headless from the start-up scene (or NAME) and prints an account of the run.\n";
+
+// A per-user data folder, as a phone gives each application its own.
+std::string DefaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return (fs::path(xdg) / "overcity").string();
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return (fs::path(home) / ".local" / "share" / "overcity").string();
+    return (fs::temp_directory_path() / "overcity").string();
 }
+
+std::optional<double> ParseNumber(const std::string& s) {
+    try {
+        size_t used = 0;
+        double v = std::stod(s, &used);
+        if (used != s.size() || !std::isfinite(v)) return std::nullopt;
+        return v;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+// Returns an error text, or empty when the arguments are good.
+std::string Parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](const char* what) -> std::optional<std::string> {
+            if (i + 1 >= argc) return std::nullopt;
+            (void)what;
+            return std::string(argv[++i]);
+        };
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--realtime") {
+            o.realtime = true;
+        } else if (a == "--content" || a == "--data-dir" || a == "--scene" || a == "--seconds" || a == "--fps" ||
+                   a == "--seed") {
+            auto v = value(a.c_str());
+            if (!v) return a + " needs a value";
+            if (a == "--content") o.content = *v;
+            else if (a == "--data-dir") o.dataDir = *v;
+            else if (a == "--scene") o.scene = *v;
+            else {
+                auto n = ParseNumber(*v);
+                if (!n) return a + " needs a number, not '" + *v + "'";
+                if (a == "--seconds") {
+                    if (*n < 0) return "--seconds cannot be negative";
+                    o.seconds = *n;
+                } else if (a == "--fps") {
+                    if (*n < 1 || *n > 1000 || *n != std::floor(*n)) return "--fps must be a whole number from 1 to 1000";
+                    o.fps = static_cast<int>(*n);
+                } else {
+                    if (*n < 0 || *n > 4294967295.0 || *n != std::floor(*n)) return "--seed must be a whole number";
+                    o.seed = static_cast<uint32_t>(*n);
+                }
+            }
+        } else {
+            return "unknown argument '" + a + "'";
+        }
+    }
+    return {};
+}
+
+const char* LevelText(Engine::LogLevel l) {
+    switch (l) {
+        case Engine::LogLevel::Info: return "info";
+        case Engine::LogLevel::Warning: return "warning";
+        default: return "error";
+    }
+}
+
+}  // namespace
+
+int RunMain(int argc, char** argv) {
+    Options o;
+    if (std::string err = Parse(argc, argv, o); !err.empty()) {
+        std::fprintf(stderr, "overcity: %s\n%s", err.c_str(), kUsage);
+        return 2;
+    }
+    if (o.help) {
+        std::printf("%s", kUsage);
+        return 0;
+    }
+    if (!fs::is_directory(o.content) || !fs::exists(fs::path(o.content) / "settings" / "world.json")) {
+        std::fprintf(stderr, "overcity: '%s' is not a content folder (no settings/world.json)\n", o.content.c_str());
+        return 2;
+    }
+    if (o.dataDir.empty()) o.dataDir = DefaultDataDir();
+    std::error_code ec;
+    fs::create_directories(o.dataDir, ec);
+    if (!fs::is_directory(o.dataDir)) {
+        std::fprintf(stderr, "overcity: cannot create the data folder '%s'\n", o.dataDir.c_str());
+        return 2;
+    }
+
+    // The persistent path is used as given: the save file's name is run straight after it.
+    Engine::Storage::SetPersistentDataPath(o.dataDir);
+    Engine::Storage::SetApplicationDataPath(o.dataDir);
+    Engine::Storage::SetContentPath(o.content);
+    Engine::Random::InitState(static_cast<int>(o.seed));
+    Engine::ServiceRecorder::Shared().SetFolder(o.dataDir);
+
+    int errors = 0;
+    int sink = Engine::Debug::AddSink([&errors](const Engine::LogEntry& e) {
+        if (e.level == Engine::LogLevel::Error) ++errors;
+        std::printf("[%8.3f] %-7s %s\n", Engine::Time::TimeSinceStart(), LevelText(e.level), e.text.c_str());
+    });
+
+    int code = 0;
+    try {
+        Engine::RuntimeSettings settings;
+        settings.contentFolder = o.content;
+        settings.seed = o.seed;
+        Engine::Runtime runtime(settings);
+        Engine::SceneManager::sceneLoaded().Add([](Engine::Scene s, Engine::LoadSceneMode mode) {
+            std::printf("[%8.3f] scene   loaded \"%s\"%s\n", Engine::Time::TimeSinceStart(), s.Name().c_str(),
+                        mode == Engine::LoadSceneMode::Additive ? " (additive)" : "");
+        });
+        Engine::SceneManager::sceneUnloaded().Add([](Engine::Scene s) {
+            if (s.Name().empty()) return;  // the untitled scene objects made in code start in
+            std::printf("[%8.3f] scene   unloaded \"%s\"\n", Engine::Time::TimeSinceStart(), s.Name().c_str());
+        });
+        Engine::Application::urlOpened().Add([](const std::string& url) {
+            std::printf("[%8.3f] link    opened %s (recorded, not executed)\n", Engine::Time::TimeSinceStart(),
+                        url.c_str());
+        });
+
+        std::string start = o.scene;
+        if (start.empty()) start = runtime.WorldSettings().value("startScene", std::string("Loading"));
+        std::printf("Overcity: content %s, data %s, scene \"%s\", %.1f s at %d fps, seed %u\n", o.content.c_str(),
+                    o.dataDir.c_str(), start.c_str(), o.seconds, o.fps, o.seed);
+        try {
+            runtime.LoadSceneNow(start, Engine::LoadSceneMode::Single);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "overcity: %s\n", e.what());
+            Engine::Debug::RemoveSink(sink);
+            return 2;
+        }
+
+        const double dt = 1.0 / o.fps;
+        const long frames = static_cast<long>(std::llround(o.seconds * o.fps));
+        auto wall = std::chrono::steady_clock::now();
+        for (long f = 0; f < frames && !Engine::Application::QuitRequested(); ++f) {
+            runtime.Step(dt);
+            if (o.realtime) {
+                wall += std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(dt));
+                std::this_thread::sleep_until(wall);
+            }
+        }
+        runtime.QuitApplication();
+        std::printf("Overcity: ran %d frames, %.2f game seconds, scene \"%s\", %d error(s)\n",
+                    Engine::Time::FrameCount(), Engine::Time::TimeSinceStart(),
+                    Engine::SceneManager::GetActiveScene().Name().c_str(), errors);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "overcity: error: %s\n", e.what());
+        code = 1;
+    }
+    Engine::Debug::RemoveSink(sink);
+    if (code == 0 && errors > 0) code = 1;
+    return code;
+}
+
 }  // namespace App

@@ -560,6 +560,41 @@ public:
     static Event<const std::string&>& urlOpened();
 };
 
+// What the game reads of the device; settings of the headless run, not real values.
+struct SystemInfo {
+    std::string deviceUniqueIdentifier = "overcity-headless-device";
+    std::string deviceModel = "Headless";
+    std::string operatingSystem = "Linux";
+    int systemMemorySize = 4096;  // MB
+    int processorCount = 8;
+    std::string processorType = "ARM64";
+    std::string graphicsDeviceName = "Headless Renderer";
+    std::string graphicsDeviceVendor = "Overcity";
+    int graphicsMemorySize = 2048;  // MB
+    int maxTextureSize = 8192;
+    static SystemInfo& Current();
+};
+
+// Blocking sleeps of the main thread go through here; headless runs record
+// them instead of sleeping, so runs stay fast and tests deterministic.
+class Sleeper {
+public:
+    static void SleepMilliseconds(int ms);
+    static const std::vector<int>& Requested();
+    static void SetRealSleep(bool real);
+};
+
+// Elapsed wall time for tools that measure themselves.
+class Stopwatch {
+public:
+    Stopwatch();
+    void Restart();
+    double ElapsedMilliseconds() const;
+
+private:
+    int64_t startNs_;
+};
+
 // ---------------------------------------------------------------- registry
 
 class ComponentRegistry {
@@ -694,6 +729,10 @@ public:
     GameObject* RegisterTemplate(const Json::Value& document, std::string_view name);
     Asset* RegisterAsset(const Json::Value& document, std::string_view sourceName);
 
+    // Systems every runtime starts with; the engine layers register theirs at
+    // start-up (a static registrar in their own .cpp).
+    static void RegisterDefaultSystem(std::function<std::unique_ptr<EngineSystem>()> factory);
+
     // Process-wide state of the game (static events, singletons) registers a
     // reset so that a fresh runtime starts clean.
     static void AddResetHook(std::function<void()> hook);
@@ -749,6 +788,7 @@ private:
     void ResumeRoutines(WaitKind phase);
     bool Resume(const std::shared_ptr<RoutineState>& s);
     void RunInvokes();
+    void SweepRoutines();
     void ProcessDeferredDestroys();
     void ProcessSceneOps();
     void CompactHookLists();

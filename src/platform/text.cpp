@@ -102,25 +102,36 @@ std::string Shortest(const Decimal& d, int precision) {
     std::string s = Sign(d);
     if (d.scale > maxDigits || d.scale < -3) {
         s += d.digits[0];
-        if (length > 1) s += "." + d.digits.substr(1);
+        if (length > 1) {
+            s += '.';
+            s.append(d.digits, 1);
+        }
         int exponent = d.scale - 1;
         s += exponent < 0 ? "E-" : "E+";
-        std::string e = std::to_string(std::abs(exponent));
-        if (e.size() < 2) e.insert(0, "0");
-        return s + e;
+        int magnitude = std::abs(exponent);
+        if (magnitude < 10) s += '0';
+        s += std::to_string(magnitude);
+        return s;
     }
     std::string integer = IntegerDigits(d);
     s += integer.empty() ? "0" : integer;
     int fraction = length - std::max(d.scale, 0);
-    if (fraction > 0) s += "." + FractionDigits(d, fraction - std::min(d.scale, 0));
+    if (fraction > 0) {
+        s += '.';
+        s += FractionDigits(d, fraction - std::min(d.scale, 0));
+    }
     return s;
 }
 
 std::string Fixed(const Decimal& value, int decimals) {
     Decimal d = RoundTo(value, decimals);
     std::string integer = IntegerDigits(d);
-    std::string s = Sign(d) + (integer.empty() ? "0" : integer);
-    if (decimals > 0) s += "." + FractionDigits(d, decimals);
+    std::string s = Sign(d);
+    s += integer.empty() ? "0" : integer;
+    if (decimals > 0) {
+        s += '.';
+        s += FractionDigits(d, decimals);
+    }
     return s;
 }
 

@@ -1,5 +1,11 @@
 #include "support/engine_fixture.h"
 
+#include "platform/storage.h"
+#include "platform/time/calendar.h"
+
+#include <cstdlib>
+#include <filesystem>
+
 namespace TestSupport {
 
 std::vector<std::string>& CallLog::Calls() {
@@ -20,6 +26,16 @@ Engine::RuntimeSettings EngineTest::Settings() const { return {}; }
 
 void EngineTest::SetUp() {
     CallLog::Calls().clear();
+    // A data folder of the test's own, in-memory preferences, a fixed seed.
+    std::string pattern = (std::filesystem::temp_directory_path() / "overcity-test-XXXXXX").string();
+    if (char* made = mkdtemp(pattern.data())) dataFolder_ = made;
+    Engine::Storage::Reset();
+    Engine::Storage::SetPersistentDataPath(dataFolder_);
+    Engine::Storage::SetApplicationDataPath(dataFolder_);
+    Engine::Storage::SetContentPath(Settings().contentFolder.empty() ? TestContent() : Settings().contentFolder);
+    Engine::Preferences::OpenInMemory();
+    Engine::WallClock::Reset();
+    Engine::Random::InitState(1);
     log_ = std::make_unique<Engine::LogCapture>();
     runtime_ = std::make_unique<Engine::Runtime>(Settings());
 }
@@ -35,6 +51,11 @@ void EngineTest::TearDown() {
     }
     log_.reset();
     CallLog::Calls().clear();
+    Engine::Preferences::Close();
+    Engine::Storage::Reset();
+    Engine::WallClock::Reset();
+    std::error_code ec;
+    if (!dataFolder_.empty()) std::filesystem::remove_all(dataFolder_, ec);
 }
 
 }  // namespace TestSupport

@@ -34,11 +34,14 @@ public:
 
 protected:
     static std::string TestContent() { return OVERCITY_TEST_CONTENT; }
+    // The test's own persistent data folder (removed after the test).
+    const std::string& DataFolder() const { return dataFolder_; }
 
 private:
     std::unique_ptr<Engine::LogCapture> log_;
     std::unique_ptr<Engine::Runtime> runtime_;
     std::vector<std::string> expectedErrors_;
+    std::string dataFolder_;
 };
 
 // Records hook calls in order, across every component of a test.

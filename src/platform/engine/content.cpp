@@ -14,6 +14,7 @@
 // loaded; "./Child/Grandchild" a path from the root of the same tree; "." that root;
 // "#id" an object of the same document by its "id"; null for none.
 #include "platform/engine.h"
+#include "platform/storage.h"
 
 #include <filesystem>
 #include <fstream>
@@ -32,20 +33,6 @@ std::string ReadFile(const fs::path& p) {
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();
-}
-
-// A content name is a name, never a path that leaves its folder.
-bool SafeName(std::string_view name) {
-    if (name.empty() || name.front() == '/' || name.find('\\') != std::string_view::npos) return false;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t slash = name.find('/', start);
-        std::string_view part = name.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-        if (part.empty() || part == "." || part == "..") return false;
-        if (slash == std::string_view::npos) break;
-        start = slash + 1;
-    }
-    return true;
 }
 
 std::string Describe(const Json::Value& v) {
@@ -70,6 +57,7 @@ struct RefRequest {
     FieldVisitor::RefAccess access;
     Json::Value value;
     std::string where;
+    int rootId = 0;  // the tree whose "./" paths it may name
 };
 
 class JsonReader final : public FieldVisitor {
@@ -457,7 +445,7 @@ public:
 private:
     void AddComponent(GameObject* go, const std::string& typeName, const Json::Value& fields, const std::string& where) {
         const ComponentType* type = ComponentRegistry::Find(typeName);
-        std::string w = where + ": component '" + typeName + "'";
+        std::string w = where + ": " + typeName;
         if (!type) throw EngineError(w + ": unknown component type");
         if (typeName == "Transform") throw EngineError(w + ": every object has its transform already");
         if (!type->createComponent) throw EngineError(w + ": cannot be created from content");
@@ -472,7 +460,7 @@ private:
         raw->Fields(reader);
         reader.Finish();
         for (auto& r : reader.refs) {
-            r.value["$root"] = roots_[go]->GetInstanceID();
+            r.rootId = roots_[go]->GetInstanceID();
             refs_.push_back(std::move(r));
         }
     }
@@ -491,9 +479,8 @@ private:
             return it == ids_.end() ? nullptr : r.access.resolveOnObject(it->second.Get());
         }
         GameObject* root = nullptr;
-        int rootId = r.value["$root"].get<int>();
         for (auto& [go, rt] : roots_)
-            if (rt->GetInstanceID() == rootId) {
+            if (rt->GetInstanceID() == r.rootId) {
                 root = rt;
                 break;
             }
@@ -559,7 +546,7 @@ std::string Runtime::LayerName(int layer) const {
 GameObject* Runtime::FindTemplate(std::string_view name) {
     for (auto& t : templates_)
         if (!t->destroyed_ && !t->transform_->parent_ && t->Name() == name) return t.get();
-    if (settings_.contentFolder.empty() || !SafeName(name)) return nullptr;
+    if (settings_.contentFolder.empty() || !Storage::IsValidResourceName(name)) return nullptr;
     fs::path p = fs::path(settings_.contentFolder) / "templates" / (std::string(name) + ".json");
     if (!fs::exists(p)) return nullptr;
     Json::Value doc = Json::Parse(ReadFile(p), p.string());
@@ -597,10 +584,7 @@ Asset* Runtime::RegisterAsset(const Json::Value& doc, std::string_view sourceNam
     assets_.push_back(std::move(a));
     if (!reader.refs.empty()) {
         ContentLoader loader(*this, src);
-        for (auto& r : reader.refs) {
-            r.value["$root"] = 0;
-            loader.refs_.push_back(std::move(r));
-        }
+        for (auto& r : reader.refs) loader.refs_.push_back(std::move(r));
         loader.ResolveReferences();
     }
     raw->OnEnable();
@@ -775,7 +759,7 @@ Scene Runtime::LoadSceneFromJson(const Json::Value& document, std::string_view s
 }
 
 void Runtime::LoadSceneNow(const std::string& name, LoadSceneMode mode) {
-    if (settings_.contentFolder.empty() || !SafeName(name))
+    if (settings_.contentFolder.empty() || !Storage::IsValidResourceName(name))
         throw EngineError("Scene '" + name + "' couldn't be loaded: the content has no such scene");
     fs::path p = fs::path(settings_.contentFolder) / "scenes" / (name + ".json");
     if (!fs::exists(p)) throw EngineError("Scene '" + name + "' couldn't be loaded: the content has no such scene");

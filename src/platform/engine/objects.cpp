@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <cxxabi.h>
+#include <thread>
 
 namespace Engine {
 
@@ -429,6 +431,38 @@ void Application::Quit() { flags().quitRequested = true; }
 void Application::OpenURL(std::string_view url) {
     flags().openedUrls.emplace_back(url);
     urlOpened().Raise(flags().openedUrls.back());
+}
+
+SystemInfo& SystemInfo::Current() {
+    static SystemInfo info;
+    return info;
+}
+
+namespace {
+struct SleepState {
+    std::vector<int> requested;
+    bool real = false;
+};
+SleepState& Sleeps() {
+    static SleepState s;
+    return s;
+}
+}  // namespace
+
+void Sleeper::SleepMilliseconds(int ms) {
+    Sleeps().requested.push_back(ms);
+    if (Sleeps().real && ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+const std::vector<int>& Sleeper::Requested() { return Sleeps().requested; }
+void Sleeper::SetRealSleep(bool real) { Sleeps().real = real; }
+
+Stopwatch::Stopwatch() { Restart(); }
+void Stopwatch::Restart() {
+    startNs_ = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+double Stopwatch::ElapsedMilliseconds() const {
+    int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return static_cast<double>(now - startNs_) / 1e6;
 }
 
 // ---------------------------------------------------------------- registry

@@ -10,10 +10,19 @@ namespace Engine {
 namespace {
 Runtime* g_current = nullptr;
 
+std::vector<std::function<std::unique_ptr<EngineSystem>()>>& DefaultSystems() {
+    static std::vector<std::function<std::unique_ptr<EngineSystem>()>> factories;
+    return factories;
+}
+
 std::vector<std::function<void()>>& ResetHooks() {
     static std::vector<std::function<void()>> hooks;
     return hooks;
 }
+
+// Delays arrive as floats (0.1f is a hair above 0.1); compare with a tolerance
+// well above float rounding and well below a frame.
+constexpr double kTimeTolerance = 1e-6;
 
 constexpr int kHookUpdate = 0, kHookFixed = 1, kHookLate = 2, kHookGui = 3;
 constexpr uint32_t kHookBits[4] = {HookUpdate, HookFixedUpdate, HookLateUpdate, HookOnGUI};
@@ -45,6 +54,11 @@ Runtime::Runtime(RuntimeSettings settings) : settings_(std::move(settings)) {
     scenes_.push_back(SceneRecord{nextSceneHandle_, "", -1, true, false});
     activeScene_ = nextSceneHandle_++;
     LoadWorldSettings();
+    for (auto& f : DefaultSystems()) systems_.push_back(f());
+}
+
+void Runtime::RegisterDefaultSystem(std::function<std::unique_ptr<EngineSystem>()> factory) {
+    DefaultSystems().push_back(std::move(factory));
 }
 
 Runtime::~Runtime() {
@@ -357,7 +371,7 @@ void Runtime::ProcessDeferredDestroys() {
     // Destroying may queue more (OnDestroy destroying others); loop until stable.
     for (int guard = 0; guard < 16 && !pendingDestroy_.empty(); ++guard) {
         std::vector<PendingDestroy> due, later;
-        for (auto& p : pendingDestroy_) (p.due <= now + 1e-9 || shuttingDown_ ? due : later).push_back(p);
+        for (auto& p : pendingDestroy_) (p.due <= now + kTimeTolerance || shuttingDown_ ? due : later).push_back(p);
         pendingDestroy_ = std::move(later);
         if (due.empty()) break;
         for (auto& p : due)
@@ -368,6 +382,10 @@ void Runtime::ProcessDeferredDestroys() {
 void Runtime::FreeDestroyed() {
     // Memory goes only between frames, so a hook that destroyed its own object
     // returns into live memory.
+    CompactHookLists();
+    componentGraveyard_.clear();
+    if (std::none_of(objects_.begin(), objects_.end(), [](const std::unique_ptr<GameObject>& o) { return o->destroyed_; }))
+        return;
     auto it = std::stable_partition(objects_.begin(), objects_.end(),
                                     [](const std::unique_ptr<GameObject>& o) { return !o->destroyed_; });
     for (auto i = it; i != objects_.end(); ++i) graveyard_.push_back(std::move(*i));
@@ -437,6 +455,15 @@ void Runtime::Frame(double delta) {
     inFrame_ = false;
     ProcessSceneOps();
     FreeDestroyed();
+    SweepRoutines();
+}
+
+void Runtime::SweepRoutines() {
+    // Dropping a stopped routine that nobody else holds ends its frame, so its
+    // scope-exit actions run at the end of the frame that stopped it.
+    routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
+                                   [](const std::shared_ptr<RoutineState>& s) { return !s->running; }),
+                    routines_.end());
 }
 
 void Runtime::FixedStep() {
@@ -625,11 +652,11 @@ void Runtime::ResumeRoutines(WaitKind phase) {
             case WaitKind::EndOfFrame: ready = phase == WaitKind::EndOfFrame; break;
             case WaitKind::NextFrame: ready = phase == WaitKind::NextFrame && Time::FrameCount() > p.waitFrame; break;
             case WaitKind::ScaledSeconds:
-                ready = phase == WaitKind::NextFrame && Time::TimeSinceStartAsDouble() - p.waitStart + 1e-9 >= p.waitSeconds;
+                ready = phase == WaitKind::NextFrame && Time::TimeSinceStartAsDouble() - p.waitStart + kTimeTolerance >= p.waitSeconds;
                 break;
             case WaitKind::RealSeconds:
                 ready = phase == WaitKind::NextFrame &&
-                        Time::RealtimeSinceStartupAsDouble() - p.waitStart + 1e-9 >= p.waitSeconds;
+                        Time::RealtimeSinceStartupAsDouble() - p.waitStart + kTimeTolerance >= p.waitSeconds;
                 break;
             case WaitKind::Until:
                 ready = phase == WaitKind::NextFrame && (!p.condition || p.condition());
@@ -645,9 +672,7 @@ void Runtime::ResumeRoutines(WaitKind phase) {
         if (!ready) continue;
         if (!Resume(s)) s->running = false;
     }
-    routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
-                                   [](const std::shared_ptr<RoutineState>& s) { return !s->running; }),
-                    routines_.end());
+    SweepRoutines();
 }
 
 // ---------------------------------------------------------------- delayed calls
@@ -678,7 +703,7 @@ void Runtime::RunInvokes() {
     size_t n = invokes_.size();
     for (size_t i = 0; i < n; ++i) {
         // Copy: a call may add invokes and move the vector.
-        if (!invokes_[i].target || invokes_[i].due > now + 1e-9) continue;
+        if (!invokes_[i].target || invokes_[i].due > now + kTimeTolerance) continue;
         Component* c = invokes_[i].target.Get();
         std::string method = invokes_[i].method;
         if (invokes_[i].period >= 0) {

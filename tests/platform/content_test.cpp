@@ -1,0 +1,145 @@
+#include "support/engine_fixture.h"
+
+using namespace Engine;
+
+namespace {
+
+class Linker : public Component {
+public:
+    float speed = 0;
+    Ref<Transform> target;
+    Ref<GameObject> other;
+    Ref<GameObject> spawn;
+    int awakes = 0;
+    void Awake() override { ++awakes; }
+    void Fields(FieldVisitor& v) override {
+        v.Field("speed", speed);
+        v.Field("target", target);
+        v.Field("other", other);
+        v.Field("spawn", spawn);
+    }
+};
+ENGINE_REGISTER(Linker);
+
+class Content : public TestSupport::EngineTest {
+protected:
+    RuntimeSettings Settings() const override {
+        RuntimeSettings s;
+        s.contentFolder = TestContent();
+        return s;
+    }
+};
+
+}  // namespace
+
+TEST_F(Content, SceneLoadsObjectsFieldsAndReferences) {
+    Rt().LoadSceneNow("Small", LoadSceneMode::Single);
+    GameObject* hub = GameObject::Find("Hub");
+    ASSERT_NE(hub, nullptr);
+    EXPECT_EQ(hub->Tag(), "Player");
+    EXPECT_EQ(hub->Layer(), 9);
+    EXPECT_EQ(hub->transform().Position(), Vector3(1, 2, 3));
+    auto* l = hub->GetComponent<Linker>();
+    EXPECT_FLOAT_EQ(l->speed, 2.5f);
+    EXPECT_EQ(l->target.Get(), hub->transform().Find("Arm/Hand"));
+    ASSERT_TRUE(l->other);
+    EXPECT_EQ(l->other->Name(), "Lamp");
+    EXPECT_FALSE(l->other->ActiveSelf());
+    ASSERT_TRUE(l->spawn);
+    EXPECT_TRUE(l->spawn->IsTemplate());
+    EXPECT_EQ(SceneManager::GetActiveScene().BuildIndex(), 0);
+    EXPECT_EQ(GameObject::Find("Lamp"), nullptr);  // inactive objects are not found
+}
+
+TEST_F(Content, TemplateCopiesRemapInnerReferencesAndKeepOuterOnes) {
+    Rt().LoadSceneNow("Small", LoadSceneMode::Single);
+    GameObject* bullet = LoadTemplate("Bullet");
+    ASSERT_NE(bullet, nullptr);
+    EXPECT_EQ(bullet->GetComponent<Linker>()->awakes, 0);  // templates never run hooks
+    GameObject* hub = GameObject::Find("Hub");
+    bullet->GetComponent<Linker>()->other = hub;  // a reference outside the template
+    GameObject* copy = Instantiate(bullet, Vector3(5, 0, 0), Quaternion::Identity());
+    EXPECT_EQ(copy->Name(), "Bullet(Clone)");
+    EXPECT_EQ(copy->SourceTemplate(), bullet);
+    auto* l = copy->GetComponent<Linker>();
+    EXPECT_EQ(l->awakes, 1);  // before Instantiate returned
+    EXPECT_FLOAT_EQ(l->speed, 9);
+    EXPECT_EQ(l->target.Get(), copy->transform().Find("Tip"));
+    EXPECT_NE(l->target.Get(), bullet->transform().Find("Tip"));
+    EXPECT_EQ(l->other.Get(), hub);
+    EXPECT_EQ(copy->transform().Position(), Vector3(5, 0, 0));
+    // A copy of a live copy is named after it, again with "(Clone)".
+    EXPECT_EQ(Instantiate(copy)->Name(), "Bullet(Clone)(Clone)");
+}
+
+TEST_F(Content, BadContentFailsCleanlyAndLeavesNothingHalfLoaded) {
+    struct Case {
+        const char* doc;
+        const char* message;
+    };
+    std::vector<Case> cases = {
+        {R"({"name": "X", "roots": [{"name": "A"},]})", "test:1:"},
+        {R"({"name": "X", "roots": [{"name": "A", "components": {"Nope": {}}}]})", "unknown component type"},
+        {R"({"name": "X", "roots": [{"name": "A", "components": {"Linker": {"sped": 1}}}]})", "Linker.sped: unknown field"},
+        {R"({"name": "X", "roots": [{"name": "A", "components": {"Linker": {"speed": "fast"}}}]})", "expected a number"},
+        {R"({"name": "X", "roots": [{"name": "A", "components": {"Linker": {"target": "./Missing"}}}]})",
+         "reference './Missing' names nothing"},
+        {R"({"name": "X", "roots": [{"name": "A", "layer": "Nowhere"}]})", "unknown layer"},
+        {R"({"name": "X", "roots": [{"name": "A", "colour": 1}]})", "unknown key 'colour'"},
+    };
+    Make("Before");
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.doc);
+        size_t objectsBefore = Rt().AllObjects(true).size();
+        try {
+            Rt().LoadSceneFromJson(Json::Parse(c.doc, "test"), "test", LoadSceneMode::Single);
+            ADD_FAILURE() << "no error";
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(Rt().AllObjects(true).size(), objectsBefore);
+        EXPECT_NE(GameObject::Find("Before"), nullptr);  // the old scene stays
+        EXPECT_EQ(SceneManager::GetSceneByName("X").IsValid(), false);
+    }
+}
+
+TEST_F(Content, MalformedSceneFileNamesFileLineAndColumn) {
+    try {
+        Rt().LoadSceneNow("Broken", LoadSceneMode::Single);
+        FAIL();
+    } catch (const Json::ParseError& e) {
+        EXPECT_NE(std::string(e.what()).find("Broken.json:1:"), std::string::npos);
+        EXPECT_EQ(e.Line(), 1);
+    }
+    EXPECT_THROW(Rt().LoadSceneNow("../settings/world", LoadSceneMode::Single), EngineError);
+}
+
+TEST_F(Content, AsynchronousLoadReportsProgressThenCompletes) {
+    auto op = SceneManager::LoadSceneAsync("Small");
+    bool completed = false;
+    op->completed.Add([&](AsyncOperation&) { completed = true; });
+    EXPECT_FALSE(op->IsDone());
+    Frame();
+    EXPECT_GT(op->Progress(), 0.0f);
+    EXPECT_FALSE(op->IsDone());
+    Frames(3);
+    EXPECT_TRUE(op->IsDone());
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(SceneManager::GetActiveScene().Name(), "Small");
+}
+
+TEST_F(Content, LoadAskedDuringAFrameActsAtItsEnd) {
+    struct Loader : Component {
+        bool asked = false;
+        void Update() override {
+            if (asked) return;
+            asked = true;
+            SceneManager::LoadScene("Small");
+            TestSupport::CallLog::Add(SceneManager::GetActiveScene().Name().empty() ? "same scene" : "changed");
+        }
+    };
+    Make("L")->AddComponent<Loader>();
+    Frame();
+    EXPECT_EQ(TestSupport::CallLog::Joined(), "same scene");
+    EXPECT_EQ(SceneManager::GetActiveScene().Name(), "Small");
+}
