@@ -108,7 +108,6 @@ public:
 class Graphic : public Component {
 public:
     void Fields(FieldVisitor& v) override;
-    void OnEnable() override;
 
     Color GetColor() const { return color; }
     void SetColor(Color c) { color = c; }
@@ -119,7 +118,8 @@ public:
     RectTransform* GetRectTransform() const;
 
     // Moves the alpha to the value over the duration; a new fade replaces
-    // the running one. Zero duration sets it at once.
+    // the running one. Zero duration sets it at once. A fade pauses while
+    // the element is inactive.
     void CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale);
     bool Fading() const { return fade_.has_value(); }
     // The alpha of this element times every fading group above it.

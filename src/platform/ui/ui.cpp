@@ -230,10 +230,6 @@ void Graphic::Fields(FieldVisitor& v) {
     v.Field("raycastTarget", raycastTarget);
 }
 
-void Graphic::OnEnable() {
-    if (fade_) Ui().fading.emplace_back(this);
-}
-
 RectTransform* Graphic::GetRectTransform() const { return GetComponent<RectTransform>(); }
 
 void Graphic::CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale) {
