@@ -32,7 +32,7 @@ std::string General(double value, int digits) {
     while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
 
     std::string out = negative ? "-" : "";
-    if (exponent >= 15 || exponent < -5) {
+    if (exponent >= 15 || exponent < -4) {
         out += mantissa[0];
         if (mantissa.size() > 1) out += "." + mantissa.substr(1);
         char exp[16];

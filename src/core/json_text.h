@@ -19,7 +19,7 @@ std::string SaveDouble(double value);
 // Typed-store numbers. A 32-bit float is reduced to 7 significant digits
 // (0.1f is "0.1"), except the largest and smallest finite values, which keep
 // their exact value; doubles get up to 15 significant digits. Fixed notation
-// while the decimal exponent lies in (-5, 15), else "1E+20", "1E-05".
+// while the decimal exponent lies in [-4, 15), else "1E+20", "1E-05".
 // Infinities and not-a-number are written as the JSON strings "Infinity",
 // "-Infinity" and "NaN" (see the writer in zarpo_serializier.cpp).
 std::string TypedFloat(float value);

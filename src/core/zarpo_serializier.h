@@ -549,7 +549,8 @@ void ZarpoSerializier::ReadContent(const Engine::Json::Value& doc, const std::st
     if (tag.empty()) {
         ok = Z::Read(doc, out, ctx);
     } else {
-        if (!ZarpoRegistry::IsKnown(tag)) throw ZarpoError("Unknown type " + tag);
+        const std::string& own = Z::Tag();  // makes T's own tag known
+        if (tag != own && !ZarpoRegistry::IsKnown(tag)) throw ZarpoError("Unknown type " + tag);
         auto content = doc.find("$content");
         const Engine::Json::Value& body = content != doc.end() ? *content : doc;
         if (tag == Z::Tag()) {
