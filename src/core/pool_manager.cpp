@@ -150,10 +150,15 @@ void PoolManager::AutoFill() {
     PoolFillRequest& first = fillRequests_.front();
     int made = FillStep(first);
     first.ToFillCount -= made;
-    // A pool that cannot grow gives its turn up: kept first, it would stop every
-    // other pool's refill for the rest of the scene. A later take that empties
-    // it asks again.
-    if (first.ToFillCount <= 0 || made == 0) fillRequests_.erase(fillRequests_.begin());
+    if (made > 0) {
+        if (first.ToFillCount <= 0) fillRequests_.erase(fillRequests_.begin());
+        return;
+    }
+    // A pool that cannot grow gives up its waiting requests: kept first, they
+    // would stop every other pool's refill for the rest of the scene. A later
+    // take that empties the pool asks again.
+    PoolConfig* full = first.Config;
+    std::erase_if(fillRequests_, [full](const PoolFillRequest& r) { return r.Config == full; });
 }
 
 bool PoolManager::ReturnToPool(Engine::GameObject* copy) {
