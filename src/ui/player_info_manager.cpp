@@ -22,10 +22,7 @@ constexpr const char* kTypeNames[PlayerInfoTypeCount] = {
 
 constexpr PlayerInfoType AllTypes(int i) { return static_cast<PlayerInfoType>(i); }
 
-bool IsGameOrMenu(const Engine::Scene& scene) {
-    std::string name = scene.Name();
-    return name == "Game" || name == "Menu";
-}
+bool IsGameOrMenu(const std::string& name) { return name == "Game" || name == "Menu"; }
 }  // namespace
 
 const char* NameOf(PlayerInfoType type) { return kTypeNames[static_cast<int>(type)]; }
@@ -149,11 +146,15 @@ void PlayerInfoManager::Awake() {
     if (!ClaimInstance(this, true)) return;
     Engine::SceneManager::sceneLoaded().AddFor(this, [this](Engine::Scene s, Engine::LoadSceneMode) { OnSceneLoaded(s); });
     Engine::SceneManager::sceneUnloaded().AddFor(this, [this](Engine::Scene s) { OnSceneUnloaded(s); });
+    Engine::Scene active = Engine::SceneManager::GetActiveScene();
+    sceneNames_.emplace_back(active.handle, active.Name());
     InitInfoDictionary();
 }
 
 void PlayerInfoManager::OnSceneLoaded(Engine::Scene scene) {
-    if (!IsGameOrMenu(scene)) return;
+    std::string name = scene.Name();
+    sceneNames_.emplace_back(scene.handle, name);
+    if (!IsGameOrMenu(name)) return;
     AddOnValueChangedEvent(PlayerInfoType::Gems, this, [this](int) {
         int change = Item(PlayerInfoType::Gems).lastValueChange;
         if (change >= 1) SetAllRecievedGems(AllRecievedGems() + change);
@@ -162,13 +163,20 @@ void PlayerInfoManager::OnSceneLoaded(Engine::Scene scene) {
         int change = Item(PlayerInfoType::Money).lastValueChange;
         if (change >= 0) SetTotalReceivedMoney(TotalReceivedMoney() + change);
     });
-    if (scene.Name() == "Game")
+    if (name == "Game")
         if (Game::UI::UIGame* hud = Game::UI::UIGame::Instance())
             hud->OnPausePanelOpen.AddFor(this, [this] { SaveAllInfoValues(); });
 }
 
 void PlayerInfoManager::OnSceneUnloaded(Engine::Scene scene) {
-    if (!IsGameOrMenu(scene)) return;
+    std::string name = scene.Name();
+    for (auto it = sceneNames_.begin(); it != sceneNames_.end(); ++it)
+        if (it->first == scene.handle) {
+            if (name.empty()) name = it->second;
+            sceneNames_.erase(it);
+            break;
+        }
+    if (!IsGameOrMenu(name)) return;
     for (auto& e : infoEvents_) e.Clear();
     SaveAllInfoValues();
 }
