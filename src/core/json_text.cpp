@@ -34,18 +34,25 @@ std::string General(double value, int digits) {
     std::string out = negative ? "-" : "";
     if (exponent >= 15 || exponent < -4) {
         out += mantissa[0];
-        if (mantissa.size() > 1) out += "." + mantissa.substr(1);
+        if (mantissa.size() > 1) {
+            out += '.';
+            out.append(mantissa, 1, std::string::npos);
+        }
         char exp[16];
         std::snprintf(exp, sizeof exp, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
         return out + exp;
     }
     if (exponent < 0) {
-        out += "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + mantissa;
+        out += "0.";
+        out.append(static_cast<size_t>(-exponent - 1), '0');
+        out += mantissa;
     } else if (static_cast<int>(mantissa.size()) <= exponent + 1) {
-        out += mantissa + std::string(static_cast<size_t>(exponent + 1) - mantissa.size(), '0');
+        out += mantissa;
+        out.append(static_cast<size_t>(exponent + 1) - mantissa.size(), '0');
     } else {
-        out += mantissa.substr(0, static_cast<size_t>(exponent + 1)) + "." +
-               mantissa.substr(static_cast<size_t>(exponent + 1));
+        out.append(mantissa, 0, static_cast<size_t>(exponent + 1));
+        out += '.';
+        out.append(mantissa, static_cast<size_t>(exponent + 1), std::string::npos);
     }
     return out;
 }
