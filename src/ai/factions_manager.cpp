@@ -1,5 +1,7 @@
 #include "ai/factions_manager.h"
 
+#include "core/base_profile.h"
+
 #include "player/hit_entity.h"
 
 #include <algorithm>
@@ -197,3 +199,8 @@ void FactionsManager::LoadPlayerRelations(const std::vector<int32_t>& factions, 
 
 ENGINE_REGISTER(FactionData, {});
 ENGINE_REGISTER(FactionsManager, {});
+
+void FactionsManager::ClearPlayerRelations() {
+    Game::GlobalComponent::BaseProfile::ClearArray("PlayerRelationsFactions");
+    Game::GlobalComponent::BaseProfile::ClearArray("PlayerRelationsValues");
+}

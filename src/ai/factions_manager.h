@@ -87,6 +87,8 @@ public:
     // Indices present in only one array and unknown faction numbers are skipped.
     void LoadPlayerRelations(const std::vector<int32_t>& factions, const std::vector<float>& values);
     static bool IsSavedFaction(Faction faction);
+    // Clears both saved relation arrays ("PlayerRelationsFactions", "PlayerRelationsValues").
+    static void ClearPlayerRelations();
 
     void Awake() override;
     void Fields(Engine::FieldVisitor& v) override;

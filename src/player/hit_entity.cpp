@@ -93,9 +93,9 @@ void HitEntity::OnDie() {
     EntityManager::Instance().OnDeath(this);
     DiedEvent.Raise();
     Engine::Vector3 position = transform().Position();
-    GameEventManager* hub = GameEventManager::Instance();
-    hub->Event().NpcKilledEvent(position, Faction, this, LastHitOwner.Get());
-    if (hub->NpcKilledEvent.HasListeners()) hub->NpcKilledEvent.Raise(position, Faction, this, LastHitOwner.Get());
+    auto& hub = Game::GlobalComponent::Qwest::GameEventManager::Instance();
+    hub.Event().NpcKilledEvent(position, Faction, this, LastHitOwner.Get());
+    if (hub.NpcKilledEvent.HasListeners()) hub.NpcKilledEvent.Raise(position, Faction, this, LastHitOwner.Get());
 }
 
 Engine::Vector3 HitEntity::NPCShootVectorOffset() const {

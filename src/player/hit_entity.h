@@ -29,7 +29,7 @@ public:
     bool IsInWater = false;
     CharacterStat Health{"Health", 100, 0};
     bool Dead = false;
-    WeaponNameList KilledByAbillity = WeaponNameList::None;
+    Game::Weapons::WeaponNameList KilledByAbillity = Game::Weapons::WeaponNameList::None;
     ::Defence Defence;
     float ExperienceForAKill = 100;
     Engine::Vector3 NpcShootVectorOffset;

@@ -1,14 +1,10 @@
 #include "quests/game_event_manager.h"
 
-#include <stdexcept>
+namespace Game::GlobalComponent::Qwest {
 
 void IEvent::NpcKilledEvent(Engine::Vector3, Faction, HitEntity*, HitEntity*) {}
+void IEvent::GetLevelEvent(int) {}
 
-GameEventManager* GameEventManager::Instance() {
-    if (!instance) throw std::runtime_error("GameEventManager is not initialized");
-    return instance.Get();
-}
+ENGINE_REGISTER(GameEventManager);
 
-void GameEventManager::Awake() { instance = this; }
-
-ENGINE_REGISTER(GameEventManager, {});
+}  // namespace Game::GlobalComponent::Qwest

@@ -1,5 +1,7 @@
 #include "ui/shop_manager.h"
 
+#include "core/base_profile.h"
+
 #include "platform/engine.h"
 
 #include <map>
@@ -25,3 +27,8 @@ int32_t ShopManager::GetBIValue(int32_t id, bool inGems) {
 }
 
 void ShopManager::SetBIValue(int32_t id, int32_t value, bool inGems) { Table(inGems)[id] = value; }
+
+void ShopManager::ClearBI(bool coinsOnly) {
+    Game::GlobalComponent::BaseProfile::ClearArray("BoughtItemsKeys");
+    if (!coinsOnly) Game::GlobalComponent::BaseProfile::ClearArray("GemsBoughtItemsKeys");
+}

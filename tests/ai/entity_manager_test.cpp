@@ -10,6 +10,9 @@
 
 #include <vector>
 
+using Game::GlobalComponent::Qwest::GameEventManager;
+using Game::GlobalComponent::Qwest::IEvent;
+
 using Engine::Vector3;
 
 namespace {

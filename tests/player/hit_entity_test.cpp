@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+using Game::GlobalComponent::Qwest::GameEventManager;
+using Game::GlobalComponent::Qwest::IEvent;
+
 using Engine::Vector3;
 
 namespace {
