@@ -129,8 +129,11 @@ int RunMain(int argc, char** argv) {
         return 2;
     }
 
-    // The persistent path is used as given: the save file's name is run straight after it.
-    Engine::Storage::SetPersistentDataPath(o.dataDir);
+    // The persistent path is used as given and the save file's name runs straight
+    // after it; a trailing separator keeps the file inside the data folder.
+    std::string persistent = o.dataDir;
+    if (persistent.back() != '/') persistent += '/';
+    Engine::Storage::SetPersistentDataPath(persistent);
     Engine::Storage::SetApplicationDataPath(o.dataDir);
     Engine::Storage::SetContentPath(o.content);
     Engine::Random::InitState(static_cast<int>(o.seed));

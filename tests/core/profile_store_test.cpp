@@ -180,7 +180,6 @@ class ProfileStoreTest : public TestSupport::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        S::SetPersistentDataPath(DataFolder() + "/");
         Make("Store")->AddComponent<PersistantData>();
     }
     std::string Path() const { return DataFolder() + "/AppPreferences.json"; }

@@ -15,8 +15,6 @@ class SaveStoreTest : public TestSupport::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        // With a trailing separator the file lands inside the test's folder.
-        S::SetPersistentDataPath(DataFolder() + "/");
     }
     std::string Path() const { return DataFolder() + "/AppPreferences.json"; }
     std::string FileText() const { return S::ReadAllText(Path()).value_or("<missing>"); }

@@ -27,8 +27,10 @@ TEST_F(UtilitiesTest, ScreenshotNamesUseTheTwentyFourHourClock) {
     std::string morning = GameplayUtils::ScreenshotPath();
     Engine::WallClock::Advance(Engine::TimeSpan::FromHours(12));
     std::string evening = GameplayUtils::PerformScreenshot();
-    EXPECT_EQ(morning, DataFolder() + "/screen-1920x1080-240309-020405.png");
-    EXPECT_EQ(evening, DataFolder() + "/screen-1920x1080-240309-140405.png");
+    // The persistent path followed by "/screen-...", whatever the path ends in.
+    const std::string& folder = Engine::Storage::PersistentDataPath();
+    EXPECT_EQ(morning, folder + "/screen-1920x1080-240309-020405.png");
+    EXPECT_EQ(evening, folder + "/screen-1920x1080-240309-140405.png");
     EXPECT_TRUE(Engine::Storage::FileExists(evening));
     EXPECT_TRUE(Log().Contains(Engine::LogLevel::Info, "Screenshot saved to location: " + evening));
 }

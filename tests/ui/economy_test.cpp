@@ -18,7 +18,6 @@ class EconomyTest : public TestSupport::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        Engine::Storage::SetPersistentDataPath(DataFolder() + "/");
         Make("Store")->AddComponent<PersistantData>();
     }
     PlayerInfoManager& Economy() {
