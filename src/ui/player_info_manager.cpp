@@ -147,14 +147,11 @@ void PlayerInfoManager::Awake() {
     if (!ClaimInstance(this, true)) return;
     Engine::SceneManager::sceneLoaded().AddFor(this, [this](Engine::Scene s, Engine::LoadSceneMode) { OnSceneLoaded(s); });
     Engine::SceneManager::sceneUnloaded().AddFor(this, [this](Engine::Scene s) { OnSceneUnloaded(s); });
-    Engine::Scene active = Engine::SceneManager::GetActiveScene();
-    sceneNames_.emplace_back(active.handle, active.Name());
     InitInfoDictionary();
 }
 
 void PlayerInfoManager::OnSceneLoaded(Engine::Scene scene) {
     std::string name = scene.Name();
-    sceneNames_.emplace_back(scene.handle, name);
     if (!IsGameOrMenu(name)) return;
     AddOnValueChangedEvent(PlayerInfoType::Gems, this, [this](int) {
         int change = Item(PlayerInfoType::Gems).lastValueChange;
@@ -170,14 +167,7 @@ void PlayerInfoManager::OnSceneLoaded(Engine::Scene scene) {
 }
 
 void PlayerInfoManager::OnSceneUnloaded(Engine::Scene scene) {
-    std::string name = scene.Name();
-    for (auto it = sceneNames_.begin(); it != sceneNames_.end(); ++it)
-        if (it->first == scene.handle) {
-            if (name.empty()) name = it->second;
-            sceneNames_.erase(it);
-            break;
-        }
-    if (!IsGameOrMenu(name)) return;
+    if (!IsGameOrMenu(scene.Name())) return;
     for (auto& e : infoEvents_) e.Clear();
     SaveAllInfoValues();
 }

@@ -128,8 +128,6 @@ private:
     void OnSceneUnloaded(Engine::Scene scene);
     InfoItem& MutableItem(PlayerInfoType type) { return items_[static_cast<size_t>(type)]; }
 
-    // Scene names by handle: the unloaded notice comes after the scene's record is gone.
-    std::vector<std::pair<int, std::string>> sceneNames_;
     std::array<InfoItem, PlayerInfoTypeCount> items_;
     std::array<Engine::Event<int>, PlayerInfoTypeCount> infoEvents_;
 };
