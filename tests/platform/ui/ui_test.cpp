@@ -1,6 +1,7 @@
 #include "platform/ui.h"
 
 #include "platform/input.h"
+#include "platform/storage.h"
 #include "support/engine_fixture.h"
 
 using namespace Engine;
@@ -30,7 +31,7 @@ class UiTest : public TestSupport::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        Canvas::SetScreenSize({1000, 500});
+        Storage::SetScreenSize(1000, 500);
         canvasObject = Make("Canvas");
         canvasObject->AddComponent<RectTransform>();
         canvas = canvasObject->AddComponent<Canvas>();
