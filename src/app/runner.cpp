@@ -1,6 +1,7 @@
 #include "app/runner.h"
 
 #include "platform/engine.h"
+#include "platform/input.h"
 #include "platform/services/recorder.h"
 #include "platform/storage.h"
 
@@ -25,6 +26,7 @@ struct Options {
     std::string content = OVERCITY_BUNDLED_CONTENT;
     std::string dataDir;
     std::string scene;
+    std::string input;
     double seconds = 20;
     int fps = 30;
     uint32_t seed = 1;
@@ -33,8 +35,8 @@ struct Options {
 };
 
 const char* kUsage =
-    "usage: overcity [--content DIR] [--data-dir DIR] [--scene NAME] [--seconds N] [--fps N] [--seed N] "
-    "[--realtime]\n"
+    "usage: overcity [--content DIR] [--data-dir DIR] [--scene NAME] [--input FILE] [--seconds N] [--fps N] "
+    "[--seed N] [--realtime]\n"
     "  Plays the game headless from the start-up scene (or NAME) and prints an account of the run.\n";
 
 // A per-user data folder, as a phone gives each application its own.
@@ -69,13 +71,14 @@ std::string Parse(int argc, char** argv, Options& o) {
             o.help = true;
         } else if (a == "--realtime") {
             o.realtime = true;
-        } else if (a == "--content" || a == "--data-dir" || a == "--scene" || a == "--seconds" || a == "--fps" ||
-                   a == "--seed") {
+        } else if (a == "--content" || a == "--data-dir" || a == "--scene" || a == "--input" || a == "--seconds" ||
+                   a == "--fps" || a == "--seed") {
             auto v = value(a.c_str());
             if (!v) return a + " needs a value";
             if (a == "--content") o.content = *v;
             else if (a == "--data-dir") o.dataDir = *v;
             else if (a == "--scene") o.scene = *v;
+            else if (a == "--input") o.input = *v;
             else {
                 auto n = ParseNumber(*v);
                 if (!n) return a + " needs a number, not '" + *v + "'";
@@ -129,8 +132,11 @@ int RunMain(int argc, char** argv) {
         return 2;
     }
 
-    // The persistent path is used as given: the save file's name is run straight after it.
-    Engine::Storage::SetPersistentDataPath(o.dataDir);
+    // The persistent path is used as given and the save file's name runs straight
+    // after it; a trailing separator keeps the file inside the data folder.
+    std::string persistent = o.dataDir;
+    if (persistent.back() != '/') persistent += '/';
+    Engine::Storage::SetPersistentDataPath(persistent);
     Engine::Storage::SetApplicationDataPath(o.dataDir);
     Engine::Storage::SetContentPath(o.content);
     Engine::Random::InitState(static_cast<int>(o.seed));
@@ -161,6 +167,24 @@ int RunMain(int argc, char** argv) {
                         url.c_str());
         });
 
+        if (!o.input.empty()) {
+            // A list of timed steps (keys, buttons, axes, touches), applied as game time reaches them.
+            std::string text;
+            if (auto t = Engine::Storage::ReadAllText(o.input)) text = *t;
+            else {
+                std::fprintf(stderr, "overcity: cannot read the input script '%s'\n", o.input.c_str());
+                Engine::Debug::RemoveSink(sink);
+                return 2;
+            }
+            try {
+                Engine::InputScript::LoadJson(Engine::Json::Parse(text, o.input));
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "overcity: %s\n", e.what());
+                Engine::Debug::RemoveSink(sink);
+                return 2;
+            }
+        }
+
         std::string start = o.scene;
         if (start.empty()) start = runtime.WorldSettings().value("startScene", std::string("Loading"));
         std::printf("Overcity: content %s, data %s, scene \"%s\", %.1f s at %d fps, seed %u\n", o.content.c_str(),
@@ -177,6 +201,8 @@ int RunMain(int argc, char** argv) {
         const long frames = static_cast<long>(std::llround(o.seconds * o.fps));
         auto wall = std::chrono::steady_clock::now();
         for (long f = 0; f < frames && !Engine::Application::QuitRequested(); ++f) {
+            // Steps due by this frame's start take effect in its input step.
+            Engine::InputScript::ApplyDue(Engine::Time::TimeSinceStartAsDouble() + dt);
             runtime.Step(dt);
             if (o.realtime) {
                 wall += std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(dt));

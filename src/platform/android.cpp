@@ -1,5 +1,7 @@
 #include "platform/android.h"
 
+#include "platform/engine.h"
+
 #include <algorithm>
 
 namespace Engine {
@@ -83,6 +85,8 @@ AndroidObject Android::GetPackageInfo(const std::string& packageName, int flags)
 void Android::StartViewIntent(const std::string& url) {
     if (!isAndroid_) return;
     Record({AndroidCall::Kind::ViewIntent, "android.content.Intent", "android.intent.action.VIEW", {url}, 0});
+    // Opening a link by intent is opening a link: recorded with the others, never executed.
+    Application::OpenURL(url);
 }
 
 void Android::SetKeepScreenOn(bool on) {

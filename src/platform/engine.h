@@ -238,6 +238,9 @@ public:
     virtual void Fields(FieldVisitor&) {}
     // Whether this component handles trigger stays (some game code relies on it).
     virtual bool WantsTriggerStay() const { return true; }
+    // A component laid out in its parent's space (an interface rectangle):
+    // its object keeps its local pose when reparented, whatever the caller asks.
+    virtual bool KeepsLocalPoseOnReparent() const { return false; }
 
     // Routines owned by this component.
     RoutineHandle StartRoutine(Routine routine);
@@ -572,7 +575,9 @@ struct SystemInfo {
     std::string graphicsDeviceVendor = "Overcity";
     int graphicsMemorySize = 2048;  // MB
     int maxTextureSize = 8192;
+    bool supportsImageEffects = true;
     static SystemInfo& Current();
+    static bool SupportsImageEffects() { return Current().supportsImageEffects; }
 };
 
 // Blocking sleeps of the main thread go through here; headless runs record

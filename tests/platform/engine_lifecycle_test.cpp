@@ -255,10 +255,13 @@ TEST_F(Lifecycle, ObjectsMarkedToSurviveLoadsStay) {
     Rt().LoadSceneFromJson(scene, "test", LoadSceneMode::Single);
     EXPECT_EQ(CallLog::Joined(), "OnDisable:Go OnDestroy:Go Awake:New OnEnable:New");
     ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[0], "unloaded:");  // the untitled scene objects made in code live in
     EXPECT_EQ(notices[1], "loaded:Next");
     EXPECT_NE(GameObject::Find("Keep"), nullptr);
     EXPECT_EQ(GameObject::Find("Go"), nullptr);
     EXPECT_EQ(SceneManager::GetActiveScene().Name(), "Next");
+    Rt().LoadSceneFromJson(Json::Parse(R"({"name": "Third", "roots": []})"), "test", LoadSceneMode::Single);
+    EXPECT_EQ(notices[2], "unloaded:Next");  // the notice still names the scene
 }
 
 TEST_F(Lifecycle, AdditiveLoadKeepsTheActiveScene) {

@@ -30,7 +30,9 @@ void EngineTest::SetUp() {
     std::string pattern = (std::filesystem::temp_directory_path() / "overcity-test-XXXXXX").string();
     if (char* made = mkdtemp(pattern.data())) dataFolder_ = made;
     Engine::Storage::Reset();
-    Engine::Storage::SetPersistentDataPath(dataFolder_);
+    // The save file's name runs straight after the persistent path, so the
+    // path ends in a separator to put it inside the test's folder.
+    Engine::Storage::SetPersistentDataPath(dataFolder_ + "/");
     Engine::Storage::SetApplicationDataPath(dataFolder_);
     Engine::Storage::SetContentPath(Settings().contentFolder.empty() ? TestContent() : Settings().contentFolder);
     Engine::Preferences::OpenInMemory();

@@ -741,10 +741,10 @@ Scene Runtime::LoadSceneFromJson(const Json::Value& document, std::string_view s
             for (auto& sys : systems_) sys->OnSceneUnloading(Scene{h});
             UnloadSceneObjects(h);
             ProcessDeferredDestroys();
-            SceneRecord rec = *FindScene(h);
-            rec.loaded = false;
+            // The notice still finds the scene by its handle (its name), then it goes.
+            FindScene(h)->loaded = false;
+            SceneManager::sceneUnloaded().Raise(Scene{h});
             std::erase_if(scenes_, [h](const SceneRecord& s) { return s.handle == h; });
-            SceneManager::sceneUnloaded().Raise(Scene{rec.handle});
         }
         activeScene_ = handle;
         Time::Driver::MarkLevelLoaded();
@@ -807,13 +807,15 @@ void Runtime::ProcessSceneOps() {
                     for (auto& sys : systems_) sys->OnSceneUnloading(Scene{h});
                     UnloadSceneObjects(h);
                     ProcessDeferredDestroys();
+                    rec = FindScene(h);
+                    rec->loaded = false;
+                    SceneManager::sceneUnloaded().Raise(Scene{h});
                     std::erase_if(scenes_, [h](const SceneRecord& s) { return s.handle == h; });
                     if (activeScene_ == h) {
                         activeScene_ = 0;
                         for (auto& s : scenes_)
                             if (!s.permanent) activeScene_ = s.handle;
                     }
-                    SceneManager::sceneUnloaded().Raise(Scene{h});
                 }
             } else {
                 LoadSceneNow(op.name, op.mode);

@@ -1,6 +1,7 @@
 // Game objects, components, transforms, the type registry, layers and the
 // application flags.
 #include "platform/engine.h"
+#include "platform/engine/scratch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -181,6 +182,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         Debug::LogError("Cannot parent a scene object under a template or the reverse");
         return;
     }
+    for (auto& c : go->Components())
+        if (c->KeepsLocalPoseOnReparent()) worldPositionStays = false;
     Vector3 worldPos = Position();
     Quaternion worldRot = Rotation();
     Vector3 worldScale = LossyScale();
@@ -194,9 +197,9 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         parent_->children_.push_back(this);
         // A child lives in its parent's scene.
         int scene = parent_->GetGameObject()->sceneHandle_;
-        std::vector<Transform*> all;
-        Descendants(all);
-        for (Transform* t : all) t->GetGameObject()->sceneHandle_ = scene;
+        Detail::Scratch<Transform*> all;
+        Descendants(all.list);
+        for (Transform* t : all.list) t->GetGameObject()->sceneHandle_ = scene;
     }
     if (worldPositionStays) {
         SetPosition(worldPos);

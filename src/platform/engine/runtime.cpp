@@ -1,6 +1,7 @@
 // The runtime: object ownership, the lifecycle, the frame loop, routines,
 // delayed calls, destruction and scene switching.
 #include "platform/engine.h"
+#include "platform/engine/scratch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -142,12 +143,11 @@ void Runtime::RunActivation(GameObject* go) {
 
 void Runtime::ActivateTree(GameObject* go) {
     // Parents before children; a hook may deactivate or destroy things as we go.
-    std::vector<Ref<GameObject>> order;
-    std::vector<Transform*> all;
-    go->transform_->Descendants(all);
-    order.reserve(all.size());
-    for (Transform* t : all) order.emplace_back(t->GetGameObject());
-    for (auto& r : order) {
+    Detail::Scratch<Ref<GameObject>> order;
+    Detail::Scratch<Transform*> all;
+    go->transform_->Descendants(all.list);
+    for (Transform* t : all.list) order.list.emplace_back(t->GetGameObject());
+    for (auto& r : order.list) {
         GameObject* o = r.Get();
         if (!o || o->destroyed_ || o->activeInHierarchy_) continue;
         Transform* p = o->transform_->parent_;
@@ -159,10 +159,9 @@ void Runtime::ActivateTree(GameObject* go) {
 }
 
 void Runtime::CallAwakeEnable(GameObject* go) {
-    std::vector<Ref<Component>> comps;
-    comps.reserve(go->components_.size());
-    for (auto& c : go->components_) comps.emplace_back(c.get());
-    for (auto& r : comps) {
+    Detail::Scratch<Ref<Component>> comps;
+    for (auto& c : go->components_) comps.list.emplace_back(c.get());
+    for (auto& r : comps.list) {
         Component* c = r.Get();
         if (!c || c->destroyed_) continue;
         if (!go->activeInHierarchy_ || go->destroyed_) return;
@@ -208,23 +207,23 @@ void Runtime::DisableComponent(Component* c) {
 }
 
 void Runtime::DeactivateTree(GameObject* go) {
-    std::vector<Transform*> all;
-    go->transform_->Descendants(all);
-    std::vector<Ref<GameObject>> changed;
-    for (Transform* t : all) {
+    Detail::Scratch<Transform*> all;
+    go->transform_->Descendants(all.list);
+    Detail::Scratch<Ref<GameObject>> changed;
+    for (Transform* t : all.list) {
         GameObject* o = t->GetGameObject();
         if (o->activeInHierarchy_) {
             o->activeInHierarchy_ = false;
-            changed.emplace_back(o);
+            changed.list.emplace_back(o);
         }
     }
     // Children before parents.
-    for (auto it = changed.rbegin(); it != changed.rend(); ++it) {
+    for (auto it = changed.list.rbegin(); it != changed.list.rend(); ++it) {
         GameObject* o = it->Get();
         if (!o) continue;
-        std::vector<Ref<Component>> comps;
-        for (auto& c : o->components_) comps.emplace_back(c.get());
-        for (auto& r : comps)
+        Detail::Scratch<Ref<Component>> comps;
+        for (auto& c : o->components_) comps.list.emplace_back(c.get());
+        for (auto& r : comps.list)
             if (Component* c = r.Get()) {
                 DisableComponent(c);
                 StopRoutinesOf(c);
@@ -434,7 +433,7 @@ bool Runtime::StepUntil(const std::function<bool()>& done, double maxSeconds, do
 void Runtime::Frame(double delta) {
     inFrame_ = true;
     double scaled = Time::Driver::BeginFrame(delta, delta);
-    for (auto& s : systems_) s->FrameStart();
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->FrameStart();
     accumulator_ += scaled;
     const double step = Time::FixedDeltaTime();
     // A hair of tolerance so 0.02 + 0.02 + ... lands on whole steps.
@@ -446,11 +445,11 @@ void Runtime::Frame(double delta) {
     RunHook(kHookUpdate);
     ResumeRoutines(WaitKind::NextFrame);
     RunInvokes();
-    for (auto& s : systems_) s->AnimationPass(Time::DeltaTime());
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->AnimationPass(Time::DeltaTime());
     RunHook(kHookLate);
     RunHook(kHookGui);
     ResumeRoutines(WaitKind::EndOfFrame);
-    for (auto& s : systems_) s->EndOfFrame();
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->EndOfFrame();
     ProcessDeferredDestroys();
     inFrame_ = false;
     ProcessSceneOps();
@@ -470,8 +469,8 @@ void Runtime::FixedStep() {
     Time::Driver::BeginFixedStep();
     RunStarts();
     RunHook(kHookFixed);
-    for (auto& s : systems_) s->PhysicsStep(Time::FixedDeltaTime());
-    for (auto& s : systems_) s->AfterPhysicsStep();
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->PhysicsStep(Time::FixedDeltaTime());
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->AfterPhysicsStep();
     ResumeRoutines(WaitKind::FixedStep);
     Time::Driver::EndFixedStep();
 }

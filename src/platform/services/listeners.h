@@ -1,6 +1,7 @@
-// A small multicast listener list for the simulated services. It stands in for
-// the engine's Event<Args...> until that lands; service headers name it only
-// through the Services::Event alias, so the switch is one line.
+// The multicast listener list of the simulated services. It keeps the rules of
+// the engine's Event<Args...> (subscription order, a snapshot per raise) and
+// adds a lock, because some libraries raise their events from their own thread
+// while the game subscribes on the main thread.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,12 @@
+// The game scene's manager; so far only the developer switch for optional
+// debug lines that many classes read.
+#pragma once
+
+namespace Game::GlobalComponent {
+
+class GameManager {
+public:
+    static inline bool ShowDebugs = false;
+};
+
+}  // namespace Game::GlobalComponent

@@ -1,0 +1,216 @@
+#include "core/json_text.h"
+
+#include "platform/text.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace Game::GlobalComponent::JsonText {
+
+namespace {
+
+std::string WithPointOrExponent(std::string s) {
+    if (s.find_first_of(".E") == std::string::npos) s += ".0";
+    return s;
+}
+
+// .NET-style general format of `value` with at most `digits` significant digits.
+std::string General(double value, int digits) {
+    if (value == 0) return std::signbit(value) ? "-0" : "0";
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*e", digits - 1, value);
+    std::string text(buffer);
+    bool negative = text[0] == '-';
+    if (negative) text.erase(0, 1);
+    size_t e = text.find('e');
+    int exponent = std::atoi(text.c_str() + e + 1);
+    std::string mantissa;
+    for (size_t i = 0; i < e; ++i)
+        if (text[i] != '.') mantissa.push_back(text[i]);
+    while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
+
+    std::string out = negative ? "-" : "";
+    if (exponent >= 15 || exponent < -4) {
+        out += mantissa[0];
+        if (mantissa.size() > 1) {
+            out += '.';
+            out.append(mantissa, 1, std::string::npos);
+        }
+        char exp[16];
+        std::snprintf(exp, sizeof exp, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+        return out + exp;
+    }
+    if (exponent < 0) {
+        out += "0.";
+        out.append(static_cast<size_t>(-exponent - 1), '0');
+        out += mantissa;
+    } else if (static_cast<int>(mantissa.size()) <= exponent + 1) {
+        out += mantissa;
+        out.append(static_cast<size_t>(exponent + 1) - mantissa.size(), '0');
+    } else {
+        out.append(mantissa, 0, static_cast<size_t>(exponent + 1));
+        out += '.';
+        out.append(mantissa, static_cast<size_t>(exponent + 1), std::string::npos);
+    }
+    return out;
+}
+
+void AppendHex4(std::string& out, unsigned unit) {
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "\\u%04x", unit & 0xFFFFu);
+    out += buffer;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+}  // namespace
+
+std::string SaveFloat(float value) {
+    if (value == 0) return std::signbit(value) ? "-0.0" : "0.0";
+    return WithPointOrExponent(Engine::Text::ToString(value));
+}
+
+std::string SaveDouble(double value) {
+    if (value == 0) return std::signbit(value) ? "-0.0" : "0.0";
+    return WithPointOrExponent(Engine::Text::ToString(value));
+}
+
+std::string TypedFloat(float value) {
+    if (value == FLT_MAX || value == -FLT_MAX) return TypedDouble(static_cast<double>(value));
+    return WithPointOrExponent(General(static_cast<double>(value), 7));
+}
+
+std::string TypedDouble(double value) { return WithPointOrExponent(General(value, 15)); }
+
+std::u32string DecodeUtf8(std::string_view s) {
+    std::u32string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            out.push_back(b);
+            ++i;
+            continue;
+        }
+        int length = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
+        char32_t c = length == 4 ? (b & 0x07u) : length == 3 ? (b & 0x0Fu) : (b & 0x1Fu);
+        bool ok = length > 0 && i + static_cast<size_t>(length) <= s.size();
+        for (int k = 1; ok && k < length; ++k) {
+            unsigned char n = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+            if ((n & 0xC0) != 0x80) ok = false;
+            c = (c << 6) | (n & 0x3Fu);
+        }
+        if (ok && ((length == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) ||
+                   (length == 4 && (c < 0x10000 || c > 0x10FFFF))))
+            ok = false;
+        if (!ok) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        out.push_back(c);
+        i += static_cast<size_t>(length);
+    }
+    return out;
+}
+
+void AppendSaveString(std::string& out, std::string_view text) {
+    out.push_back('"');
+    for (char32_t c : DecodeUtf8(text)) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) AppendHex4(out, static_cast<unsigned>(c));
+                else AppendUtf8(out, c);
+        }
+    }
+    out.push_back('"');
+}
+
+void AppendTypedString(std::string& out, std::string_view text) {
+    out.push_back('"');
+    for (char32_t c : DecodeUtf8(text)) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\a': out += "\\a"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case U'\0': out += "\\0"; break;
+            default:
+                if (c < 0x20) {
+                    AppendHex4(out, static_cast<unsigned>(c));
+                } else if (c > 127) {
+                    if (c >= 0x10000) {
+                        char32_t v = c - 0x10000;
+                        AppendHex4(out, 0xD800u + static_cast<unsigned>(v >> 10));
+                        AppendHex4(out, 0xDC00u + static_cast<unsigned>(v & 0x3FF));
+                    } else {
+                        AppendHex4(out, static_cast<unsigned>(c));
+                    }
+                } else {
+                    out.push_back(static_cast<char>(c));
+                }
+        }
+    }
+    out.push_back('"');
+}
+
+std::string NormalizeTypedEscapes(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (!inString) {
+            if (c == '"') inString = true;
+            out.push_back(c);
+            continue;
+        }
+        if (c == '"') {
+            inString = false;
+            out.push_back(c);
+        } else if (c == '\\' && i + 1 < text.size()) {
+            char n = text[++i];
+            if (n == 'a') out += "\\u0007";
+            else if (n == '0') out += "\\u0000";
+            else {
+                out.push_back('\\');
+                out.push_back(n);
+            }
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+}  // namespace Game::GlobalComponent::JsonText

@@ -1,0 +1,119 @@
+// Periodic procedures, the main-thread action queue, the holder of one
+// restartable sequence, and the tell-apart of physics steps in one frame.
+#pragma once
+
+#include "core/singleton.h"
+#include "platform/engine.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace Game::GlobalComponent {
+
+// A callback run every `UpdateTime` seconds, stepped by its owner once per
+// physics step; the first step runs it at once.
+class SlowUpdateProc {
+public:
+    using SlowUpdateDelegate = std::function<void()>;
+
+    SlowUpdateProc(SlowUpdateDelegate callback, float period) : slowUpdate(std::move(callback)), updateTime(period) {}
+
+    void ProceedOnFixedUpdate();
+    float UpdateTime() const { return updateTime; }
+    void SetUpdateTime(float period) { updateTime = period; }
+    // Inside the callback: the time since the previous run (the period on the first run).
+    float DeltaTime() const { return static_cast<float>(updateTime - updateCurrentTime); }
+
+    SlowUpdateDelegate slowUpdate;
+
+private:
+    float updateTime;
+    // The time left, kept in double: with a float step of 0.02 the sum of 50
+    // steps is not exactly 1, so the comparison allows for that error (see
+    // ProceedOnFixedUpdate) instead of letting a period drift by a whole step.
+    double updateCurrentTime = 0;
+};
+
+// Runs queued actions on the main loop, at most RunsPerFrame each frame.
+// Run may be called from any thread; the queue is guarded by one lock.
+class MainThreadExecuter : public Engine::Component, public Singleton<MainThreadExecuter> {
+public:
+    using Runnable = std::function<void()>;
+    int RunsPerFrame = 5;
+
+    static MainThreadExecuter* Instance() { return InstanceOrNull(); }
+    void Run(Runnable action);
+    size_t QueuedCount() const;
+
+    void Fields(Engine::FieldVisitor& v) override { v.Field("RunsPerFrame", RunsPerFrame); }
+    void Awake() override;
+    void Update() override;
+
+private:
+    mutable std::mutex lock_;
+    std::deque<Runnable> runnables_;
+};
+
+// Holds at most one running sequence of a component; starting another stops it.
+class CoroutineSetuper {
+public:
+    // An enumerator of steps: a routine not yet started, or the handle of one
+    // that was started (and may have been stopped since).
+    struct Enumerator {
+        Engine::Routine routine;
+        Engine::RoutineHandle handle;
+    };
+    using EnumeratorPtr = std::shared_ptr<Enumerator>;
+    using EnumeratorCreater = std::function<Engine::Routine()>;
+    // Starts (or continues) an enumerator, returning the running handle.
+    using CoroutineConverter = std::function<Engine::RoutineHandle(Enumerator&)>;
+    using CoroutineAction = std::function<void(const Engine::RoutineHandle&)>;
+
+    explicit CoroutineSetuper(Engine::Component& owner);
+    CoroutineSetuper(CoroutineConverter converter, CoroutineAction breaker)
+        : Converter(std::move(converter)), Breaker(std::move(breaker)) {}
+
+    static EnumeratorPtr MakeEnumerator(Engine::Routine routine) {
+        auto e = std::make_shared<Enumerator>();
+        e->routine = std::move(routine);
+        return e;
+    }
+
+    // The creater is compared by identity: a holder made once and passed again is "the same".
+    void SetCoroutine(const std::shared_ptr<EnumeratorCreater>& creater, bool start);
+    void SetCoroutine(const EnumeratorPtr& enumerator, bool start);
+    void SetCoroutine(const Engine::RoutineHandle& handle);
+    void SetCurrentCoroutine(const Engine::RoutineHandle& handle) { SetCoroutine(handle); }
+    void Stop();
+    void Continue();
+    void Reset();
+
+    const Engine::RoutineHandle& CurrentCoroutine() const { return currentCoroutine_; }
+    const EnumeratorPtr& CurrentEnumerator() const { return currentEnumerator_; }
+    const std::shared_ptr<EnumeratorCreater>& CurrentCreater() const { return currentCreater_; }
+
+    CoroutineConverter Converter;
+    CoroutineAction Breaker;
+
+private:
+    bool Running() const { return currentCoroutine_.IsValid(); }
+    std::shared_ptr<EnumeratorCreater> currentCreater_;
+    EnumeratorPtr currentEnumerator_;
+    Engine::RoutineHandle currentCoroutine_;
+};
+
+// Tells physics steps that fall into the same rendered frame apart.
+class OneFrameFixedUpdate {
+public:
+    bool IsSameFrame();
+    bool IsSameFrameCountFrame();
+    int FixedCounts() const { return _fixedCounts; }
+
+private:
+    int _prevFrame = -1;
+    int _fixedCounts = 1;
+};
+
+}  // namespace Game::GlobalComponent

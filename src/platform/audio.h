@@ -1,0 +1,118 @@
+// Audio as a recorder: sources, clips with lengths, one-shots and positional
+// plays keep the state the game reads (is-playing, position) on the audio
+// clock, which is real (unscaled) time, and record every play for tests.
+// Nothing is heard. Clip lengths come from content/audio_clips.json:
+//   { "Gunshot": 0.4, "RadioSong": 180 }          // name: seconds
+#pragma once
+
+#include "platform/engine.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Engine {
+
+struct AudioClip {
+    std::string name;
+    float length = 0;  // seconds
+
+    // A clip of the content's table (loaded once per runtime); a clip made in
+    // code under the name wins. Null, with a warning, when unknown.
+    static std::shared_ptr<AudioClip> Find(std::string_view name);
+    static std::shared_ptr<AudioClip> Create(std::string name, float length);
+};
+
+// The audio clock: real seconds since start, unaffected by the time scale.
+struct AudioSettings {
+    static double DspTime();
+};
+
+struct AudioPlay {
+    std::string clip;
+    Vector3 position;
+    float volume = 1;
+    double time = 0;  // audio clock at the start
+};
+
+// Every play of the run, in order.
+struct AudioRecorder {
+    static const std::vector<AudioPlay>& Plays();
+    static void Clear();
+    static void Record(AudioPlay play);
+};
+
+class AudioListener : public Component {
+public:
+    const char* KindName() const override { return "AudioListener"; }
+    static float Volume() { return volume_; }
+    static void SetVolume(float v) { volume_ = v; }
+    static bool Paused() { return paused_; }
+    static void SetPaused(bool p) { paused_ = p; }
+
+private:
+    static inline float volume_ = 1;
+    static inline bool paused_ = false;
+};
+
+class AudioSource : public Component {
+public:
+    const char* KindName() const override { return "AudioSource"; }
+    void Fields(FieldVisitor& v) override;
+    void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+    const std::shared_ptr<AudioClip>& Clip() const { return clip_; }
+    void SetClip(std::shared_ptr<AudioClip> clip);
+    float Volume() const { return volume_; }
+    void SetVolume(float v) { volume_ = v < 0 ? 0 : (v > 1 ? 1 : v); }
+    float Pitch() const { return pitch_; }
+    void SetPitch(float p) { pitch_ = p; }
+    bool Loop() const { return loop_; }
+    void SetLoop(bool l);
+    bool PlayOnAwake() const { return playOnAwake_; }
+    void SetPlayOnAwake(bool v) { playOnAwake_ = v; }
+    float SpatialBlend() const { return spatialBlend_; }
+    void SetSpatialBlend(float v) { spatialBlend_ = v; }
+    float MaxDistance() const { return maxDistance_; }
+    void SetMaxDistance(float v) { maxDistance_ = v; }
+    float MinDistance() const { return minDistance_; }
+    void SetMinDistance(float v) { minDistance_ = v; }
+    bool Mute() const { return mute_; }
+    void SetMute(bool m) { mute_ = m; }
+
+    void Play();
+    void PlayDelayed(float seconds);
+    void PlayScheduled(double dspTime);
+    void Stop();
+    void Pause();
+    void UnPause();
+    // Plays the clip over whatever plays now without changing the source's clip.
+    void PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volumeScale = 1);
+    // A non-looping source plays until its clip's length has passed on the
+    // audio clock (scaled by pitch); a looping one until stopped.
+    bool IsPlaying() const;
+    // Playback position in seconds within the clip.
+    float Time() const;
+    void SetTime(float seconds);
+
+    // A one-shot at a point in the world, from a temporary source.
+    static void PlayClipAtPoint(const std::shared_ptr<AudioClip>& clip, Vector3 position, float volume = 1);
+
+private:
+    double Elapsed() const;  // clip seconds since the start offset
+    std::string clipName_;
+    std::shared_ptr<AudioClip> clip_;
+    float volume_ = 1, pitch_ = 1;
+    bool loop_ = false, playOnAwake_ = false, mute_ = false;
+    float spatialBlend_ = 0, minDistance_ = 1, maxDistance_ = 500;
+    bool started_ = false;      // Play called and not stopped
+    double startDsp_ = 0;       // audio clock when the offset was taken
+    double offset_ = 0;         // clip seconds at startDsp_
+    bool paused_ = false;
+    double pausedAt_ = 0;
+};
+
+}  // namespace Engine

@@ -1,0 +1,174 @@
+// Player input: touches, desktop keys, mouse and cursor, named desktop axes
+// and buttons, and the virtual-axis and virtual-button layer the on-screen
+// controls write into. Headless runs script the device side through
+// InputScript; scripted changes take effect at the start of the next frame,
+// before its fixed steps, so a press queued for frame N is first seen there.
+//
+// The desktop input map names axes and buttons over keys, mouse motion and
+// the wheel. It is the world settings' "input" table, else the content's
+// "settings/input.json", else the built-in desktop layout:
+//   {"axes": {"Horizontal": {"positive": ["d", "right"], "negative": ["a", "left"]},
+//             "Mouse X": {"mouse": "x", "scale": 0.1}, "Mouse ScrollWheel": {"mouse": "wheel"}},
+//    "buttons": {"Jump": ["space"], "Pan": ["mouse 2"]}}
+// An axis reads +1 while a positive key is held, -1 for a negative one (0
+// for both), plus the mouse motion of the frame (or the wheel) times its
+// scale. A button is held while any of its keys is; an axis name also works
+// as a button over its positive keys.
+#pragma once
+
+#include "platform/json.h"
+#include "platform/math.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Engine {
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+    int fingerId = 0;
+    Vector2 position;  // pixels, origin bottom-left
+    Vector2 deltaPosition;
+    float deltaTime = 0;
+    TouchPhase phase = TouchPhase::Began;
+    int tapCount = 1;
+};
+
+// Key codes with the values of the common desktop layout.
+enum class KeyCode : int {
+    None = 0,
+    Backspace = 8,
+    Tab = 9,
+    Return = 13,
+    Escape = 27,
+    Space = 32,
+    Alpha0 = 48, Alpha1, Alpha2, Alpha3, Alpha4, Alpha5, Alpha6, Alpha7, Alpha8, Alpha9,
+    A = 97, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+    Keypad0 = 256, Keypad1, Keypad2, Keypad3, Keypad4, Keypad5, Keypad6, Keypad7, Keypad8, Keypad9,
+    KeypadPeriod = 266,
+    KeypadDivide = 267,
+    KeypadMultiply = 268,
+    KeypadMinus = 269,
+    KeypadPlus = 270,
+    UpArrow = 273, DownArrow, RightArrow, LeftArrow,
+    LeftShift = 304,
+    LeftControl = 306,
+    LeftAlt = 308,
+    Mouse0 = 323, Mouse1, Mouse2,
+};
+
+enum class CursorLockMode { None, Locked, Confined };
+
+// "a".."z", "0".."9", "space", "tab", "return", "escape", "backspace", "up",
+// "down", "left", "right", "left shift", "left ctrl", "left alt", "[0]".."[9]",
+// "[.]", "[/]", "[*]", "[-]", "[+]", "mouse 0".."mouse 2", in any case;
+// None for anything else.
+KeyCode KeyCodeByName(std::string_view name);
+
+// The device as the game reads it during a frame.
+class Input {
+public:
+    static int TouchCount();
+    // Out of range gives a default touch.
+    static Touch GetTouch(int index);
+    static const std::vector<Touch>& Touches();
+
+    static bool GetKey(KeyCode key);
+    static bool GetKeyDown(KeyCode key);
+    static bool GetKeyUp(KeyCode key);
+    static bool GetMouseButton(int button);
+    static bool GetMouseButtonDown(int button);
+    static bool GetMouseButtonUp(int button);
+    static Vector3 MousePosition();
+    // The wheel's turn this frame (y; one notch is 1).
+    static Vector2 MouseScrollDelta();
+    static bool MousePresent();
+
+    // Named desktop axes and buttons of the input map; unknown names read 0 /
+    // false. An axis or button the script set directly reads that instead.
+    static float GetAxis(std::string_view name);
+    static float GetAxisRaw(std::string_view name) { return GetAxis(name); }
+    static bool GetButton(std::string_view name);
+    static bool GetButtonDown(std::string_view name);
+    static bool GetButtonUp(std::string_view name);
+
+    // Replaces the input map (the document form above) until the runtime
+    // ends; unknown key names are logged and skipped.
+    static void SetInputMap(const Json::Value& map);
+
+    // Running on a phone rather than in a desktop tool.
+    static bool OnDevice();
+    // Adds the input step to the frame loop now, so that layers reading the
+    // device in their own frame start (the interface) come after it.
+    static void EnsureSystem();
+};
+
+class Cursor {
+public:
+    static bool Visible();
+    static void SetVisible(bool visible);
+    static CursorLockMode LockState();
+    static void SetLockState(CursorLockMode mode);
+};
+
+// The layer under the game's on-screen controls. An axis belongs to the
+// widget that registered it last; writes and unregisters from anyone else are
+// ignored, so a stale widget cannot zero a live one's stick.
+class VirtualInput {
+public:
+    static void RegisterAxis(const std::string& name, const void* owner);
+    static void UnregisterAxis(const std::string& name, const void* owner);
+    static bool AxisExists(std::string_view name);
+    static void SetAxis(const std::string& name, float value, const void* owner);
+    static void SetAxisZero(const std::string& name, const void* owner) { SetAxis(name, 0, owner); }
+    // 0 for an axis nobody registered.
+    static float GetAxis(std::string_view name);
+
+    // Buttons exist once pressed or released; a press between frames counts
+    // for the next frame.
+    static void SetButtonDown(const std::string& name);
+    static void SetButtonUp(const std::string& name);
+    static bool GetButton(std::string_view name);
+    static bool GetButtonDown(std::string_view name);
+    static bool GetButtonUp(std::string_view name);
+};
+
+// Scripting of the device for tests and the runner's input script.
+class InputScript {
+public:
+    static void PressKey(KeyCode key);
+    static void ReleaseKey(KeyCode key);
+    static void SetMouseButton(int button, bool held);
+    static void SetMousePosition(Vector3 position);
+    // Turns the wheel for one frame.
+    static void ScrollMouse(float notches);
+    static void SetAxis(const std::string& name, float value);
+    static void SetButton(const std::string& name, bool held);
+    static void SetCursorLock(CursorLockMode mode);
+    // Fingers: a begin, moves and an end; a finger not touched in a frame is
+    // stationary; an ended finger is gone the frame after.
+    static void TouchBegin(int fingerId, Vector2 position, int tapCount = 1);
+    static void TouchMove(int fingerId, Vector2 position);
+    static void TouchEnd(int fingerId, bool canceled = false);
+
+    // A timed script (the runner's input file), replacing the loaded one:
+    //   [{"at": 0.5, "key": "w", "down": true},
+    //    {"at": 1, "button": "Jump", "down": true}, {"at": 1, "button": 0, "down": true} (mouse),
+    //    {"at": 1.5, "axis": "Horizontal", "value": 1},
+    //    {"at": 2, "touch": 0, "position": [100, 200], "down": true, "tapCount"?: 1} (begin),
+    //    {"at": 2.1, "touch": 0, "position": [120, 200]} (move), {"at": 2.2, "touch": 0, "down": false} (end),
+    //    {"at": 3, "mouse": [x, y]}, {"at": 3, "scroll": 1}]
+    // "at" is seconds on the caller's clock. Throws EngineError naming the
+    // step when one is malformed; nothing is loaded then. Load it after the
+    // runtime is made: a runtime's end clears it.
+    static void LoadJson(const Json::Value& steps);
+    // Applies every loaded step due by `time` that has not run yet, in time
+    // order (the file's order among equal times), as the calls above would
+    // between frames; returns how many ran.
+    static int ApplyDue(double time);
+    static int PendingSteps();
+};
+
+}  // namespace Engine

@@ -1,0 +1,33 @@
+#include "player/body_armor_manager.h"
+
+#include "ui/game_item.h"
+#include "ui/player_equipment_item_display.h"
+#include "ui/shop_manager.h"
+#include "world/pick_up_manager.h"
+
+BodyArmorManager* BodyArmorManager::Instance() {
+    if (!instance) instance = Engine::FindObjectOfType<BodyArmorManager>();
+    return instance.Get();
+}
+
+void BodyArmorManager::Awake() { instance = this; }
+
+void BodyArmorManager::Change(float amount) {
+    BodyArmor.Change(amount);
+    if (BodyArmor.Current <= 0 && ConsumeArmorItem()) BodyArmor.Change(BodyArmor.Max);
+}
+
+bool BodyArmorManager::ConsumeArmorItem() {
+    PickUpManager* pickUps = PickUpManager::Instance();
+    GameItem* item = pickUps ? pickUps->BodyArmorGameItem.Get() : nullptr;
+    if (!item) return false;
+    bool inGems = item->ShopVariables.gemPrice;
+    int count = ShopManager::GetBIValue(item->ID, inGems);
+    if (count <= 0) return false;
+    --count;
+    ShopManager::SetBIValue(item->ID, count, inGems);
+    PlayerEquipmentItemDisplay::CallEvent(item, count);
+    return true;
+}
+
+ENGINE_REGISTER(BodyArmorManager, {});

@@ -1,0 +1,10 @@
+// The humanoid base of the player and the humanoid NPCs.
+#pragma once
+
+#include "player/hit_entity.h"
+
+class Human : public HitEntity {
+public:
+    // A body driven from elsewhere, never the local player.
+    bool Remote = false;
+};

@@ -1,0 +1,3 @@
+#include "ui/game_item.h"
+
+ENGINE_REGISTER(GameItem, {});

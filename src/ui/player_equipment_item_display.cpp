@@ -1,0 +1,12 @@
+#include "ui/player_equipment_item_display.h"
+
+#include "platform/engine.h"
+
+Engine::Event<GameItem*, int32_t>& PlayerEquipmentItemDisplay::OnAmountChanged() {
+    static Engine::Event<GameItem*, int32_t> event;
+    return event;
+}
+
+namespace {
+const bool resetRegistered = (Engine::Runtime::AddResetHook([] { PlayerEquipmentItemDisplay::OnAmountChanged().Clear(); }), true);
+}  // namespace

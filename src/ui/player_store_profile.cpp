@@ -1,0 +1,36 @@
+#include "ui/player_store_profile.h"
+
+#include "core/base_profile.h"
+
+using Game::GlobalComponent::BaseProfile;
+using Game::GlobalComponent::PersistantData;
+
+namespace Game::Shop {
+
+void PlayerStoreProfile::ClearLoadout() { BaseProfile::ClearValue("Loadout"); }
+
+bool PlayerStoreProfile::GetOldWeapon(const std::string& weaponName) {
+    return BaseProfile::ResolveValue<bool>(weaponName, false);
+}
+
+}  // namespace Game::Shop
+
+namespace Game::UI {
+
+namespace {
+void DeleteIfPresent(const char* key) {
+    if (PersistantData::HasKey(key)) PersistantData::DeleteKey(key);
+}
+}  // namespace
+
+void WaveRouletteController::Clear() {
+    DeleteIfPresent("ChipsWave");
+    DeleteIfPresent("ChipsCheetWave");
+}
+
+void SurvivalRouletteController::Clear() {
+    DeleteIfPresent("ChipsSurvival");
+    DeleteIfPresent("ChipsCheetSurvival");
+}
+
+}  // namespace Game::UI

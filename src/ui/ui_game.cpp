@@ -1,0 +1,5 @@
+#include "ui/ui_game.h"
+
+namespace Game::UI {
+ENGINE_REGISTER(UIGame);
+}  // namespace Game::UI

@@ -1,0 +1,20 @@
+// What the economy needs of the in-game HUD root so far: its instance and its
+// pause-panel and exit events. The menu issue completes it in place.
+#pragma once
+
+#include "core/singleton.h"
+#include "platform/engine.h"
+
+namespace Game::UI {
+
+class UIGame : public Engine::Component, public GlobalComponent::Singleton<UIGame> {
+public:
+    static UIGame* Instance() { return InstanceOrNull(); }
+
+    Engine::Event<> OnPausePanelOpen;
+    Engine::Event<> OnExitInMenu;
+
+    void Awake() override { ClaimInstance(this, false, Duplicate::Keep); }
+};
+
+}  // namespace Game::UI

@@ -1,0 +1,224 @@
+#include "ai/factions_manager.h"
+
+#include "player/hit_entity.h"
+#include "support/engine_fixture.h"
+
+#include <memory>
+
+namespace {
+
+class FactionsTest : public TestSupport::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        data = std::make_unique<FactionData>();
+        data->PlayerDefaultRelations = {{Faction::Police, 0}, {Faction::Civilian, 0}, {Faction::Gang, -3}};
+        data->NpcRelationsList = {{Faction::Civilian, Faction::Police, Relations::Friendly},
+                                  {Faction::Military, Faction::Police, Relations::Friendly},
+                                  {Faction::Gang, Faction::Police, Relations::Hostile}};
+    }
+
+    FactionsManager* Manager() {
+        Engine::GameObject* go = Make("Factions");
+        go->SetActive(false);
+        FactionsManager* m = go->AddComponent<FactionsManager>();
+        m->factionData = data.get();
+        go->SetActive(true);
+        return m;
+    }
+
+    HitEntity* Human(Faction faction) {
+        HitEntity* e = Make("Human")->AddComponent<HitEntity>();
+        e->Faction = faction;
+        return e;
+    }
+
+    // Advances the game time by whole seconds, running the once-a-second check.
+    void Seconds(FactionsManager* m, int n) {
+        for (int i = 0; i < n; ++i) {
+            Frames(10, 0.1);
+            m->SlowUpdate();
+        }
+    }
+
+    std::unique_ptr<FactionData> data;
+};
+
+TEST_F(FactionsTest, RelationRules) {
+    FactionsManager* m = Manager();
+    EXPECT_EQ(m->GetRelations(Faction::Player, Faction::Player), Relations::Friendly);
+    EXPECT_EQ(m->GetRelations(Faction::NoneFaction, Faction::Police), Relations::Neutral);
+    EXPECT_EQ(m->GetRelations(Faction::Police, Faction::NoneFaction), Relations::Neutral);
+    EXPECT_EQ(m->GetRelations(Faction::Gang, Faction::Gang), Relations::Friendly);
+    EXPECT_EQ(m->GetRelations(Faction::Police, Faction::Gang), Relations::Hostile);
+    EXPECT_EQ(m->GetRelations(Faction::Gang, Faction::Police), Relations::Hostile);
+    m->ChangePlayerRelations(Faction::Mafia, Relations::Hostile);
+    EXPECT_EQ(m->GetRelations(Faction::Mafia, Faction::Player), Relations::Hostile);
+    EXPECT_EQ(m->GetRelations(Faction::Player, Faction::Mafia), Relations::Hostile);
+    EXPECT_FLOAT_EQ(m->GetPlayerRelationNormalized(Faction::Mafia), -1);
+}
+
+TEST_F(FactionsTest, AnUnlistedPairIsNeutralAndListedAfterwards) {
+    FactionsManager* m = Manager();
+    EXPECT_EQ(m->GetNpcRelations(Faction::Yakuza, Faction::Mafia), Relations::Neutral);
+    // Listed now, so a friendly change of Yakuza's friends finds the pair and skips it.
+    m->ChangeFriendlyFactionsRelation(Faction::Yakuza, -5.0f);
+    EXPECT_FLOAT_EQ(m->GetPlayerRelationsValue(Faction::Mafia), 0);
+    EXPECT_EQ(m->GetPlayerRelations(Faction::Zombie), Relations::Neutral);
+}
+
+TEST_F(FactionsTest, TenCrimesMakeThePoliceHostileTheEleventhChangesNothing) {
+    FactionsManager* m = Manager();
+    for (int i = 0; i < 10; ++i) m->CommitedACrime();
+    EXPECT_FLOAT_EQ(m->GetPlayerRelationsValue(Faction::Police), -10);
+    EXPECT_EQ(m->GetPlayerRelations(Faction::Police), Relations::Hostile);
+    EXPECT_EQ(m->CopRelationStars(), 5);
+    EXPECT_FLOAT_EQ(m->CopRelationPoints(), 10);
+    // Friends of the police lose as much; their enemies are untouched.
+    EXPECT_FLOAT_EQ(m->GetPlayerRelationsValue(Faction::Civilian), -10);
+    EXPECT_FLOAT_EQ(m->GetPlayerRelationsValue(Faction::Military), -10);
+    EXPECT_FLOAT_EQ(m->GetPlayerRelationsValue(Faction::Gang), -3);
+
+    m->CommitedACrime();
+    EXPECT_FLOAT_EQ(m->GetPlayerRelationsValue(Faction::Police), -10);
+    EXPECT_FLOAT_EQ(m->GetPlayerRelationsValue(Faction::Civilian), -10);
+}
+
+TEST_F(FactionsTest, StarsAreHalfThePoliceValue) {
+    FactionsManager* m = Manager();
+    for (int i = 0; i < 10; ++i) {
+        m->CommitedACrime();
+        EXPECT_EQ(m->CopRelationStars(), (i + 1) / 2) << i + 1 << " crimes";
+        EXPECT_FLOAT_EQ(m->CopRelationPoints(), float(i + 1));
+    }
+    EXPECT_EQ(FactionsManager::WantedStars(-11.9f), 5);
+}
+
+TEST_F(FactionsTest, ChangesByAmountStayWithinTheFiveStars) {
+    FactionsManager* m = Manager();
+    m->ChangePlayerRelations(Faction::Police, -30.0f);
+    EXPECT_FLOAT_EQ(m->GetPlayerRelationsValue(Faction::Police), -10);
+    EXPECT_EQ(m->CopRelationStars(), 5);
+    // Other factions are free numbers.
+    m->ChangePlayerRelations(Faction::Gang, -30.0f);
+    EXPECT_FLOAT_EQ(m->GetPlayerRelationsValue(Faction::Gang), -33);
+}
+
+TEST_F(FactionsTest, RecoveryAfterTwentyCleanSecondsUpToNeutral) {
+    FactionsManager* m = Manager();
+    for (int i = 0; i < 4; ++i) m->CommitedACrime();
+    Seconds(m, 20);
+    EXPECT_FLOAT_EQ(m->GetPlayerRelationsValue(Faction::Police), -4);
+    Seconds(m, 1);
+    EXPECT_FLOAT_EQ(m->GetPlayerRelationsValue(Faction::Police), -3.5f);
+    EXPECT_FLOAT_EQ(m->GetPlayerRelationsValue(Faction::Civilian), -3.5f);
+    Seconds(m, 7);
+    EXPECT_FLOAT_EQ(m->GetPlayerRelationsValue(Faction::Police), 0);
+    EXPECT_EQ(m->CopRelationStars(), 0);
+    Seconds(m, 5);
+    EXPECT_FLOAT_EQ(m->GetPlayerRelationsValue(Faction::Police), 0);
+}
+
+TEST_F(FactionsTest, ACrimeRestartsTheCleanTime) {
+    FactionsManager* m = Manager();
+    m->CommitedACrime();
+    m->CommitedACrime();
+    Seconds(m, 15);
+    m->CommitedACrime();
+    Seconds(m, 20);
+    EXPECT_FLOAT_EQ(m->GetPlayerRelationsValue(Faction::Police), -3);
+    Seconds(m, 1);
+    EXPECT_FLOAT_EQ(m->GetPlayerRelationsValue(Faction::Police), -2.5f);
+}
+
+TEST_F(FactionsTest, RecoveryStopsAtNeutralFromAnyValue) {
+    FactionsManager* m = Manager();
+    m->ChangePlayerRelations(Faction::Police, -0.3f);
+    Seconds(m, 22);
+    EXPECT_FLOAT_EQ(m->GetPlayerRelationsValue(Faction::Police), 0);
+}
+
+TEST_F(FactionsTest, AttackingAHumanCountsOncePerVictimAndOnlyFriendsOfThePolice) {
+    FactionsManager* m = Manager();
+    HitEntity* civilian = Human(Faction::Civilian);
+    m->PlayerAttackHuman(civilian);
+    m->PlayerAttackHuman(civilian);
+    EXPECT_FLOAT_EQ(m->GetPlayerRelationsValue(Faction::Police), -1);
+    m->PlayerAttackHuman(Human(Faction::Gang));
+    m->PlayerAttackHuman(Human(Faction::Mafia));
+    EXPECT_FLOAT_EQ(m->GetPlayerRelationsValue(Faction::Police), -1);
+    m->PlayerAttackHuman(Human(Faction::Civilian));
+    EXPECT_FLOAT_EQ(m->GetPlayerRelationsValue(Faction::Police), -2);
+}
+
+TEST_F(FactionsTest, PoliceHostilityDoesNotLeakIntoTheNextScene) {
+    FactionsManager* first = Manager();
+    for (int i = 0; i < 10; ++i) first->CommitedACrime();
+    first->GetNpcRelations(Faction::Boss, Faction::Zombie);
+    EXPECT_FLOAT_EQ(data->PlayerDefaultRelations[0].RelationValue, 0);
+    EXPECT_EQ(data->NpcRelationsList.size(), 3u);
+    Engine::DestroyImmediate(&first->gameObject());
+
+    FactionsManager* second = Manager();
+    EXPECT_FLOAT_EQ(second->GetPlayerRelationsValue(Faction::Police), 0);
+    EXPECT_EQ(second->GetPlayerRelations(Faction::Police), Relations::Neutral);
+    EXPECT_EQ(FactionsManager::Instance(), second);
+}
+
+TEST_F(FactionsTest, InstanceWithoutAManagerThrows) {
+    EXPECT_THROW(FactionsManager::Instance(), std::runtime_error);
+}
+
+}  // namespace
+
+namespace {
+
+// The start-up with saved arrays: loaded first, then the defaults fill the gaps.
+class SavedRelationsTest : public FactionsTest {
+protected:
+    FactionsManager* ManagerWithSave(std::vector<int32_t> factions, std::vector<float> values) {
+        Engine::GameObject* go = Make("Factions");
+        go->SetActive(false);
+        FactionsManager* m = go->AddComponent<FactionsManager>();
+        m->LoadPlayerRelations(factions, values);
+        m->factionData = data.get();
+        go->SetActive(true);
+        return m;
+    }
+};
+
+TEST_F(SavedRelationsTest, SavingSkipsPoliceAndCivilians) {
+    FactionsManager* m = Manager();
+    m->ChangePlayerRelations(Faction::Police, -8.0f);
+    m->ChangePlayerRelations(Faction::Civilian, -2.0f);
+    m->ChangePlayerRelations(Faction::Yakuza, 4.0f);
+    std::vector<int32_t> factions;
+    std::vector<float> values;
+    m->SavedPlayerRelations(factions, values);
+    EXPECT_EQ(factions, (std::vector<int32_t>{int32_t(Faction::Gang), int32_t(Faction::Yakuza)}));
+    EXPECT_EQ(values, (std::vector<float>{-3, 4}));
+}
+
+TEST_F(SavedRelationsTest, LoadingRestoresSavedAndTakesPoliceFromTheDefaults) {
+    FactionsManager* m = ManagerWithSave({int32_t(Faction::Gang), int32_t(Faction::Police)}, {-7, -8});
+    EXPECT_FLOAT_EQ(m->GetPlayerRelationsValue(Faction::Gang), -7);
+    EXPECT_FLOAT_EQ(m->GetPlayerRelationsValue(Faction::Police), 0);
+}
+
+TEST_F(SavedRelationsTest, LoadingSkipsUnknownFactionsAndUnpairedIndices) {
+    FactionsManager* m = ManagerWithSave({int32_t(Faction::Mafia), 13, -1, int32_t(Faction::Zombie), int32_t(Faction::Boss)},
+                                         {-1, -2, -3, -4});
+    std::vector<Faction> listed;
+    for (const PlayerRelations& r : m->PlayerRelationsList()) listed.push_back(r.NpcFaction);
+    EXPECT_EQ(listed, (std::vector<Faction>{Faction::Mafia, Faction::Zombie, Faction::Police, Faction::Civilian,
+                                            Faction::Gang}));
+    EXPECT_FLOAT_EQ(m->GetPlayerRelationsValue(Faction::Zombie), -4);
+}
+
+TEST_F(SavedRelationsTest, NoSavedFactionsKeepsTheList) {
+    FactionsManager* m = ManagerWithSave({}, {5});
+    EXPECT_FLOAT_EQ(m->GetPlayerRelationsValue(Faction::Gang), -3);
+    EXPECT_EQ(m->PlayerRelationsList().size(), 3u);
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+// The runner's own entry point on the bundled content.
+#include "app/runner.h"
+#include "platform/storage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+int RunOvercity(std::vector<std::string> args) {
+    args.insert(args.begin(), "overcity");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    return App::RunMain(static_cast<int>(argv.size()), argv.data());
+}
+
+class Runner : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "overcity-run-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        data_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(data_, ec);
+        Engine::Storage::Reset();
+    }
+    std::string data_;
+};
+
+TEST_F(Runner, DefaultRunStartsUpAndWritesTheSaveFile) {
+    EXPECT_EQ(RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--seconds", "2"}), 0);
+    EXPECT_TRUE(std::filesystem::exists(data_ + "/AppPreferences.json"));
+}
+
+TEST_F(Runner, EveryBundledSceneLoadsAndRunsCleanly) {
+    for (const char* scene : {"Loading", "Menu", "Game", "PerformanceDetecting", "RaceCity", "GameTower", "ShopRoom"}) {
+        SCOPED_TRACE(scene);
+        EXPECT_EQ(RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--scene", scene, "--seconds", "0.5"}),
+                  0);
+    }
+}
+
+TEST_F(Runner, BadArgumentsAndMissingThingsExitWithTwo) {
+    EXPECT_EQ(RunOvercity({"--fps", "zero"}), 2);
+    EXPECT_EQ(RunOvercity({"--bogus"}), 2);
+    EXPECT_EQ(RunOvercity({"--content", data_ + "/nowhere"}), 2);
+    EXPECT_EQ(RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--scene", "NoSuchScene"}), 2);
+    EXPECT_EQ(RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--input", data_ + "/missing.json"}), 2);
+}
+
+}  // namespace
