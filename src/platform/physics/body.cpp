@@ -22,6 +22,12 @@ bool Body::Check(Quaternion q, const char* what) const {
     return false;
 }
 
+void Body::Queue() {
+    if (queued_) return;
+    queued_ = true;
+    world_->queued_.push_back(this);
+}
+
 Vector3 Body::Position() const {
     const btTransform& t = rigid_->getWorldTransform();
     return FromBt(t.getOrigin() - t.getBasis() * ToBt(appliedCom_));
@@ -52,6 +58,7 @@ void Body::MovePosition(Vector3 p) {
     if (!hasTarget_) targetRotation_ = Rotation();
     targetPosition_ = p;
     hasTarget_ = true;
+    Queue();
 }
 
 void Body::MoveRotation(Quaternion q) {
@@ -63,6 +70,7 @@ void Body::MoveRotation(Quaternion q) {
     if (!hasTarget_) targetPosition_ = Position();
     targetRotation_ = q.Normalized();
     hasTarget_ = true;
+    Queue();
 }
 
 Vector3 Body::Velocity() const { return FromBt(rigid_->getLinearVelocity()); }
@@ -183,8 +191,14 @@ void Body::AddForce(Vector3 f, ForceMode mode) {
     switch (mode) {
     case ForceMode::Force: rigid_->applyCentralForce(ToBt(f)); break;
     case ForceMode::Acceleration: rigid_->applyCentralForce(ToBt(f * desc_.mass)); break;
-    case ForceMode::Impulse: pendingImpulse_ += f; break;
-    case ForceMode::VelocityChange: pendingImpulse_ += f * desc_.mass; break;
+    case ForceMode::Impulse:
+        pendingImpulse_ += f;
+        Queue();
+        break;
+    case ForceMode::VelocityChange:
+        pendingImpulse_ += f * desc_.mass;
+        Queue();
+        break;
     }
 }
 
@@ -196,8 +210,14 @@ void Body::AddTorque(Vector3 t, ForceMode mode) {
     switch (mode) {
     case ForceMode::Force: rigid_->applyTorque(ToBt(t)); break;
     case ForceMode::Acceleration: rigid_->applyTorque(ToBt(InertiaTimes(t))); break;
-    case ForceMode::Impulse: pendingAngularImpulse_ += t; break;
-    case ForceMode::VelocityChange: pendingAngularImpulse_ += InertiaTimes(t); break;
+    case ForceMode::Impulse:
+        pendingAngularImpulse_ += t;
+        Queue();
+        break;
+    case ForceMode::VelocityChange:
+        pendingAngularImpulse_ += InertiaTimes(t);
+        Queue();
+        break;
     }
 }
 
@@ -213,10 +233,12 @@ void Body::AddForceAtPosition(Vector3 f, Vector3 p, ForceMode mode) {
     case ForceMode::Impulse:
         pendingImpulse_ += f;
         pendingAngularImpulse_ += Vector3::Cross(r, f);
+        Queue();
         break;
     case ForceMode::VelocityChange:
         pendingImpulse_ += f * desc_.mass;
         pendingAngularImpulse_ += Vector3::Cross(r, f * desc_.mass);
+        Queue();
         break;
     }
 }

@@ -288,6 +288,7 @@ Wheel* PhysicsWorld::CreateWheel(Body* body, const WheelDesc& desc) {
         body->vehicle_->body = body;
     }
     body->vehicle_->wheels.push_back(w);
+    busyDirty_ = true;
     body->vehicle_->RebuildWheels();
     body->ApplyKindFlags();
     return w;
@@ -296,6 +297,7 @@ Wheel* PhysicsWorld::CreateWheel(Body* body, const WheelDesc& desc) {
 void PhysicsWorld::DestroyWheel(Wheel* w) {
     auto it = std::find_if(wheels_.begin(), wheels_.end(), [&](auto& p) { return p.get() == w; });
     if (it == wheels_.end()) return;
+    busyDirty_ = true;
     if (Body* b = w->body_) {
         b->wheels_.erase(std::remove(b->wheels_.begin(), b->wheels_.end(), w), b->wheels_.end());
         VehicleRig* rig = b->vehicle_;

@@ -45,7 +45,6 @@ public:
     void MarkJoint(Joint& j);
     void UnregisterJoint(Joint& j);
 
-    PhysicsCore::QueryFilter Filter(int mask, QueryTriggerInteraction q) const { return {mask, q}; }
     void Draw(const PhysicsDrawCall& call) {
         if (debugDraw_) drawCalls_.push_back(call);
     }

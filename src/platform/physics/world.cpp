@@ -430,6 +430,8 @@ Body* PhysicsWorld::CreateBody(const BodyDesc& d) {
 
 void PhysicsWorld::DestroyBody(Body* b) {
     if (!b) return;
+    busyDirty_ = true;
+    queued_.erase(std::remove(queued_.begin(), queued_.end(), b), queued_.end());
     auto it = std::find_if(bodies_.begin(), bodies_.end(), [&](auto& p) { return p.get() == b; });
     if (it == bodies_.end()) return;
     auto& w = *state_->world;
@@ -484,6 +486,7 @@ void PhysicsWorld::DestroyBody(Body* b) {
 }
 
 Collider* PhysicsWorld::CreateCollider(Body* body, const ColliderDesc& d) {
+    busyDirty_ = true;
     if (body && std::none_of(bodies_.begin(), bodies_.end(), [&](auto& p) { return p.get() == body; })) {
         Report(Severity::Error, "collider attached to an unknown body; made static");
         body = nullptr;
@@ -517,6 +520,7 @@ Collider* PhysicsWorld::CreateCollider(Body* body, const ColliderDesc& d) {
 
 void PhysicsWorld::DestroyCollider(Collider* c) {
     if (!c) return;
+    busyDirty_ = true;
     auto it = std::find_if(colliders_.begin(), colliders_.end(), [&](auto& p) { return p.get() == c; });
     if (it == colliders_.end()) return;
     RemoveFromEvents(c);
@@ -552,35 +556,43 @@ void PhysicsWorld::Step(float dt) {
         return;
     }
     auto& w = *state_->world;
-    for (auto& bp : bodies_) {
-        Body& b = *bp;
-        if (!b.inWorld_) continue;
-        btRigidBody* rb = b.rigid_;
-        if (b.desc_.kinematic && b.hasTarget_) {
+    for (Body* b : queued_) {
+        b->queued_ = false;
+        if (!b->inWorld_) continue;
+        btRigidBody* rb = b->rigid_;
+        if (b->desc_.kinematic && b->hasTarget_) {
             // Placed at the target now; Bullet derives the velocity from the
             // previous pose when the step starts, so contacts see the motion.
-            btTransform t = ToBt(b.targetPosition_, b.targetRotation_) *
-                            btTransform(btQuaternion::getIdentity(), ToBt(b.appliedCom_));
+            btTransform t = ToBt(b->targetPosition_, b->targetRotation_) *
+                            btTransform(btQuaternion::getIdentity(), ToBt(b->appliedCom_));
             rb->setWorldTransform(t);
-            b.hasTarget_ = false;
+            b->hasTarget_ = false;
         }
-        if (!b.desc_.kinematic && (b.pendingImpulse_ != Vector3{} || b.pendingAngularImpulse_ != Vector3{})) {
+        if (!b->desc_.kinematic && (b->pendingImpulse_ != Vector3{} || b->pendingAngularImpulse_ != Vector3{})) {
             rb->activate();
-            rb->applyCentralImpulse(ToBt(b.pendingImpulse_));
-            rb->applyTorqueImpulse(ToBt(b.pendingAngularImpulse_));
+            rb->applyCentralImpulse(ToBt(b->pendingImpulse_));
+            rb->applyTorqueImpulse(ToBt(b->pendingAngularImpulse_));
         }
-        b.pendingImpulse_ = {};
-        b.pendingAngularImpulse_ = {};
-        b.SyncTriggers();
+        b->pendingImpulse_ = {};
+        b->pendingAngularImpulse_ = {};
     }
+    queued_.clear();
+    if (busyDirty_) {
+        busy_.clear();
+        for (auto& bp : bodies_)
+            if (bp->colliders_.size() != bp->children_.size() || bp->vehicle_) busy_.push_back(bp.get());
+        busyDirty_ = false;
+    }
+    for (Body* b : busy_)
+        if (b->inWorld_) b->SyncTriggers();
     // Wheels push the chassis before the solver runs, so that a car at rest
     // reads a velocity of zero after the step rather than the suspension's kick.
-    for (auto& bp : bodies_)
-        if (bp->vehicle_ && bp->inWorld_) bp->vehicle_->updateAction(&w, dt);
+    for (Body* b : busy_)
+        if (b->vehicle_ && b->inWorld_) b->vehicle_->updateAction(&w, dt);
     w.stepSimulation(dt, 0, dt);
     ++steps_;
-    for (auto& bp : bodies_)
-        if (bp->inWorld_) bp->SyncTriggers();
+    for (Body* b : busy_)
+        if (b->inWorld_) b->SyncTriggers();
     GatherEvents(dt);
 }
 
@@ -783,6 +795,7 @@ void Collider::SetPose(Vector3 position, Quaternion rotation) {
 
 void BulletState::Reattach(Collider& c, bool rebuildShape) {
     PhysicsWorld& w = *c.world_;
+    w.busyDirty_ = true;
     BulletState& st = w.State();
     w.RemoveFromEvents(&c);
     Body* body = c.body_;

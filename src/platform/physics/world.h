@@ -235,6 +235,8 @@ private:
     Vector3 pendingAngularImpulse_;
     Vector3 preStepVelocity_;
     bool inWorld_ = false;
+    bool queued_ = false;  // has a target or impulses for the next step
+    void Queue();
     struct VehicleRig* vehicle_ = nullptr;  // owned, while the body has wheels
 };
 
@@ -446,6 +448,9 @@ private:
     std::vector<std::unique_ptr<Wheel>> wheels_;
     std::vector<ContactEvent> events_;
     std::vector<ContactPointData> eventPoints_;
+    std::vector<Body*> queued_;  // bodies with work before the next step
+    std::vector<Body*> busy_;    // bodies with triggers to carry or wheels to run
+    bool busyDirty_ = true;
 };
 
 }  // namespace Engine::PhysicsCore
