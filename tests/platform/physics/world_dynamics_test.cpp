@@ -282,7 +282,9 @@ TEST_F(Dynamics, BadInputIsRejectedOrClamped) {
 TEST_F(Dynamics, DestroyingABodyLeavesItsCollidersStatic) {
     Body* b = FloatingBox(1, {0, 3, 0});
     Collider* c = b->Colliders()[0];
+    b->AddForce({0, 0, 1}, ForceMode::Impulse);  // queued for a step the body never sees
     world.DestroyBody(b);
+    world.Step(Dt);
     EXPECT_EQ(c->AttachedBody(), nullptr);
     EXPECT_NEAR(c->WorldPosition().y, 3, 1e-5f);
     QueryHit hit;
