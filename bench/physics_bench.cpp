@@ -9,6 +9,8 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include "alloc_counter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -251,6 +253,7 @@ struct ComponentScene {
 void StepComponentsRatio(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     double wrapper = 0, bullet = 0;
+    long allocations = 0;
     for (auto _ : state) {
         ComponentScene w;
         BulletScene b;
@@ -260,7 +263,9 @@ void StepComponentsRatio(benchmark::State& state) {
         }
         for (int block = 0; block < 20; ++block) {
             auto t0 = Clock::now();
+            long before = BenchSupport::Allocations();
             for (int i = 0; i < 10; ++i) w.Step();
+            allocations += BenchSupport::Allocations() - before;
             auto t1 = Clock::now();
             for (int i = 0; i < 10; ++i) b.world.stepSimulation(Dt, 0, Dt);
             auto t2 = Clock::now();
@@ -271,6 +276,7 @@ void StepComponentsRatio(benchmark::State& state) {
     state.counters["components_ms_per_step"] = wrapper * 1000 / (200.0 * double(state.iterations()));
     state.counters["bullet_ms_per_step"] = bullet * 1000 / (200.0 * double(state.iterations()));
     state.counters["components_over_bullet"] = bullet > 0 ? wrapper / bullet : 0;
+    state.counters["allocations_per_step"] = double(allocations) / (200.0 * double(state.iterations()));
 }
 BENCHMARK(StepComponentsRatio)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -367,8 +367,7 @@ void PhysicsSystem::SyncCollider(Collider& c) {
     }
     int layer = c.GetGameObject()->Layer();
     if (scale != c.syncedScale_) {
-        UnregisterCollider(c);
-        RegisterCollider(c);
+        rescaled_.push_back(&c);  // re-registered after the sweep, which must not change the list it walks
         return;
     }
     if (pos != c.syncedPosition_ || rot != c.syncedRotation_) {
@@ -397,7 +396,12 @@ void PhysicsSystem::SyncTransforms() {
         int layer = rb->GetGameObject()->Layer();
         if (layer != rb->body_->Layer()) rb->body_->SetLayer(layer);
     }
-    for (Collider* c : std::vector<Collider*>(colliders_)) SyncCollider(*c);
+    rescaled_.clear();
+    for (Collider* c : colliders_) SyncCollider(*c);
+    for (Collider* c : rescaled_) {
+        UnregisterCollider(*c);
+        RegisterCollider(*c);
+    }
 }
 
 void PhysicsSystem::PhysicsStep(float step) {

@@ -66,6 +66,7 @@ private:
     std::vector<Ref<Joint>> pendingJoints_;
     std::vector<Ref<Joint>> waitingJoints_;
     std::vector<Ref<Component>> receivers_;
+    std::vector<Collider*> rescaled_;
     Collision collision_;
 };
 
