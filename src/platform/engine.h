@@ -238,6 +238,9 @@ public:
     virtual void Fields(FieldVisitor&) {}
     // Whether this component handles trigger stays (some game code relies on it).
     virtual bool WantsTriggerStay() const { return true; }
+    // A component laid out in its parent's space (an interface rectangle):
+    // its object keeps its local pose when reparented, whatever the caller asks.
+    virtual bool KeepsLocalPoseOnReparent() const { return false; }
 
     // Routines owned by this component.
     RoutineHandle StartRoutine(Routine routine);

@@ -1,10 +1,13 @@
 #include "platform/input.h"
 
 #include "platform/engine.h"
+#include "platform/storage.h"
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace Engine {
@@ -26,11 +29,33 @@ struct VirtualButton {
     int releasedFrame = -1;
 };
 
+enum class MouseSource { None, X, Y, Wheel };
+
+struct MapAxis {
+    std::vector<int> positive, negative;
+    MouseSource mouse = MouseSource::None;
+    float scale = 1;
+};
+
+struct InputMap {
+    std::map<std::string, MapAxis, std::less<>> axes;
+    std::map<std::string, std::vector<int>, std::less<>> buttons;
+};
+
+struct ScriptStep {
+    double at = 0;
+    std::function<void()> apply;
+};
+
 struct InputState {
     std::set<int> held, previous, down, up;
     std::map<std::string, bool, std::less<>> buttons, previousButtons;
     std::map<std::string, float, std::less<>> axes;
-    Vector3 mouse;
+    Vector3 mouse, mouseDelta;
+    float scroll = 0;
+    std::optional<InputMap> map;  // loaded on first use
+    std::vector<ScriptStep> script;
+    size_t scriptNext = 0;
     std::map<int, Finger> fingers;
     std::vector<Touch> touches;
     bool cursorVisible = true;
@@ -60,6 +85,8 @@ public:
         InputState& s = S();
         s.previous = s.held;
         s.previousButtons = s.buttons;
+        Vector3 mouseBefore = s.mouse;
+        s.scroll = 0;
         for (auto it = s.fingers.begin(); it != s.fingers.end();) {
             TouchPhase p = it->second.touch.phase;
             if (p == TouchPhase::Ended || p == TouchPhase::Canceled) it = s.fingers.erase(it);
@@ -71,6 +98,7 @@ public:
         auto queued = std::move(s.queued);
         s.queued.clear();
         for (auto& op : queued) op();
+        s.mouseDelta = s.mouse - mouseBefore;
         s.down.clear();
         s.up.clear();
         for (int k : s.held)
@@ -99,6 +127,102 @@ bool ButtonIn(const std::map<std::string, bool, std::less<>>& m, std::string_vie
     return it != m.end() && it->second;
 }
 
+// The desktop layout used when the content has no map of its own.
+constexpr const char* kDefaultMap = R"({
+  "axes": {
+    "Horizontal": {"positive": ["d", "right"], "negative": ["a", "left"]},
+    "Vertical": {"positive": ["w", "up"], "negative": ["s", "down"]},
+    "Horizontal_R": {"positive": ["l"], "negative": ["j"]},
+    "Vertical_R": {"positive": ["i"], "negative": ["k"]},
+    "Mouse X": {"mouse": "x", "scale": 0.1},
+    "Mouse Y": {"mouse": "y", "scale": 0.1},
+    "Mouse ScrollWheel": {"mouse": "wheel", "scale": 0.1},
+    "Aim": {"positive": ["mouse 1"]},
+    "Fire": {"positive": ["mouse 0", "left ctrl"]},
+    "ZoomIn": {"positive": ["[+]"]},
+    "ZoomOut": {"positive": ["[-]"]}
+  },
+  "buttons": {
+    "Pan": ["mouse 2"], "RotatePan": ["mouse 1"], "RotateLeft": ["q"], "RotateRight": ["e"],
+    "Waypoint": ["mouse 0"], "Jump": ["space"], "Crouch": ["c"], "Walk": ["left alt"], "Sprint": ["left shift"]
+  }
+})";
+
+std::vector<int> KeyList(const Json::Value& names, const std::string& where) {
+    std::vector<int> keys;
+    if (!names.is_array()) return keys;
+    for (const Json::Value& n : names) {
+        KeyCode k = n.is_string() ? KeyCodeByName(n.get<std::string>()) : KeyCode::None;
+        if (k == KeyCode::None) Debug::LogWarning("Input map: " + where + ": unknown key " + n.dump());
+        else keys.push_back(static_cast<int>(k));
+    }
+    return keys;
+}
+
+InputMap ParseMap(const Json::Value& doc) {
+    InputMap map;
+    if (!doc.is_object()) return map;
+    if (auto it = doc.find("axes"); it != doc.end() && it->is_object())
+        for (auto a = it->begin(); a != it->end(); ++a) {
+            const Json::Value& v = a.value();
+            if (!v.is_object()) continue;
+            MapAxis axis;
+            axis.positive = KeyList(v.value("positive", Json::Value()), a.key());
+            axis.negative = KeyList(v.value("negative", Json::Value()), a.key());
+            std::string mouse = v.value("mouse", std::string());
+            axis.mouse = mouse == "x" ? MouseSource::X : mouse == "y" ? MouseSource::Y
+                       : mouse == "wheel" ? MouseSource::Wheel : MouseSource::None;
+            if (!mouse.empty() && axis.mouse == MouseSource::None)
+                Debug::LogWarning("Input map: " + a.key() + ": unknown mouse source \"" + mouse + "\"");
+            axis.scale = v.value("scale", 1.0f);
+            map.axes[a.key()] = std::move(axis);
+        }
+    if (auto it = doc.find("buttons"); it != doc.end() && it->is_object())
+        for (auto b = it->begin(); b != it->end(); ++b) map.buttons[b.key()] = KeyList(b.value(), b.key());
+    return map;
+}
+
+// The content's map document, else the built-in one.
+Json::Value MapDocument() {
+    if (Runtime::Exists()) {
+        const Json::Value& world = Runtime::Current().WorldSettings();
+        if (world.is_object() && world.contains("input")) return world["input"];
+        const std::string& folder = Runtime::Current().Settings().contentFolder;
+        if (!folder.empty()) {
+            std::string path = folder + "/settings/input.json";
+            if (auto text = Storage::ReadAllText(path)) {
+                std::string error;
+                if (auto doc = Json::TryParse(*text, &error, path)) return *doc;
+                Debug::LogError("Input map: " + error);
+            }
+        }
+    }
+    return Json::Parse(kDefaultMap, "built-in input map");
+}
+
+const InputMap& Map() {
+    InputState& s = S();
+    if (!s.map) s.map = ParseMap(MapDocument());
+    return *s.map;
+}
+
+bool AnyHeld(const std::vector<int>& keys, const std::set<int>& held) {
+    return std::any_of(keys.begin(), keys.end(), [&](int k) { return held.count(k) > 0; });
+}
+
+// A map button (or an axis's positive keys) held in the given key set.
+bool MappedHeld(std::string_view name, const std::set<int>& held) {
+    const InputMap& m = Map();
+    if (auto it = m.buttons.find(name); it != m.buttons.end() && AnyHeld(it->second, held)) return true;
+    auto it = m.axes.find(name);
+    return it != m.axes.end() && AnyHeld(it->second.positive, held);
+}
+
+bool ButtonHeldNow(std::string_view name) { return ButtonIn(S().buttons, name) || MappedHeld(name, S().held); }
+bool ButtonHeldBefore(std::string_view name) {
+    return ButtonIn(S().previousButtons, name) || MappedHeld(name, S().previous);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- device
@@ -118,19 +242,29 @@ bool Input::GetMouseButton(int button) { return button >= 0 && button <= 2 && Ge
 bool Input::GetMouseButtonDown(int button) { return button >= 0 && button <= 2 && GetKeyDown(MouseKey(button)); }
 bool Input::GetMouseButtonUp(int button) { return button >= 0 && button <= 2 && GetKeyUp(MouseKey(button)); }
 Vector3 Input::MousePosition() { return S().mouse; }
+Vector2 Input::MouseScrollDelta() { return {0, S().scroll}; }
 bool Input::MousePresent() { return true; }
 
 float Input::GetAxis(std::string_view name) {
-    auto it = S().axes.find(name);
-    return it == S().axes.end() ? 0.0f : it->second;
+    InputState& s = S();
+    if (auto it = s.axes.find(name); it != s.axes.end()) return it->second;
+    const InputMap& m = Map();
+    auto it = m.axes.find(name);
+    if (it == m.axes.end()) return 0;
+    const MapAxis& a = it->second;
+    float v = (AnyHeld(a.positive, s.held) ? 1.0f : 0.0f) - (AnyHeld(a.negative, s.held) ? 1.0f : 0.0f);
+    switch (a.mouse) {
+        case MouseSource::None: break;
+        case MouseSource::X: v += s.mouseDelta.x * a.scale; break;
+        case MouseSource::Y: v += s.mouseDelta.y * a.scale; break;
+        case MouseSource::Wheel: v += s.scroll * a.scale; break;
+    }
+    return v;
 }
-bool Input::GetButton(std::string_view name) { return ButtonIn(S().buttons, name); }
-bool Input::GetButtonDown(std::string_view name) {
-    return ButtonIn(S().buttons, name) && !ButtonIn(S().previousButtons, name);
-}
-bool Input::GetButtonUp(std::string_view name) {
-    return !ButtonIn(S().buttons, name) && ButtonIn(S().previousButtons, name);
-}
+bool Input::GetButton(std::string_view name) { return ButtonHeldNow(name); }
+bool Input::GetButtonDown(std::string_view name) { return ButtonHeldNow(name) && !ButtonHeldBefore(name); }
+bool Input::GetButtonUp(std::string_view name) { return !ButtonHeldNow(name) && ButtonHeldBefore(name); }
+void Input::SetInputMap(const Json::Value& map) { S().map = ParseMap(map); }
 bool Input::OnDevice() { return !Application::IsEditor(); }
 void Input::EnsureSystem() {
     if (Runtime::Exists() && !Runtime::Current().GetSystem<InputSystem>())
@@ -212,6 +346,9 @@ void InputScript::SetMouseButton(int button, bool held) {
 void InputScript::SetMousePosition(Vector3 position) {
     Queue([position] { S().mouse = position; });
 }
+void InputScript::ScrollMouse(float notches) {
+    Queue([notches] { S().scroll += notches; });
+}
 void InputScript::SetAxis(const std::string& name, float value) {
     Queue([name, value] { S().axes[name] = value; });
 }
@@ -255,5 +392,126 @@ void InputScript::TouchEnd(int fingerId, bool canceled) {
         it->second.changed = true;
     });
 }
+
+}  // namespace Engine
+
+namespace Engine {
+
+KeyCode KeyCodeByName(std::string_view name) {
+    std::string n(name);
+    for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (n.size() == 1 && n[0] >= 'a' && n[0] <= 'z') return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (n[0] - 'a'));
+    if (n.size() == 1 && n[0] >= '0' && n[0] <= '9')
+        return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + (n[0] - '0'));
+    if (n.size() == 3 && n[0] == '[' && n[2] == ']' && n[1] >= '0' && n[1] <= '9')
+        return static_cast<KeyCode>(static_cast<int>(KeyCode::Keypad0) + (n[1] - '0'));
+    static const std::map<std::string, KeyCode, std::less<>> named = {
+        {"space", KeyCode::Space}, {"tab", KeyCode::Tab}, {"return", KeyCode::Return}, {"escape", KeyCode::Escape},
+        {"backspace", KeyCode::Backspace}, {"up", KeyCode::UpArrow}, {"down", KeyCode::DownArrow},
+        {"left", KeyCode::LeftArrow}, {"right", KeyCode::RightArrow}, {"left shift", KeyCode::LeftShift},
+        {"left ctrl", KeyCode::LeftControl}, {"left alt", KeyCode::LeftAlt}, {"[.]", KeyCode::KeypadPeriod},
+        {"[/]", KeyCode::KeypadDivide}, {"[*]", KeyCode::KeypadMultiply}, {"[-]", KeyCode::KeypadMinus},
+        {"[+]", KeyCode::KeypadPlus}, {"mouse 0", KeyCode::Mouse0}, {"mouse 1", KeyCode::Mouse1},
+        {"mouse 2", KeyCode::Mouse2},
+    };
+    auto it = named.find(n);
+    return it == named.end() ? KeyCode::None : it->second;
+}
+
+namespace {
+
+Vector2 PointOf(const Json::Value& v, const std::string& where) {
+    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
+        throw EngineError(where + ": a position is [x, y]");
+    return {v[0].get<float>(), v[1].get<float>()};
+}
+
+bool DownOf(const Json::Value& step, const std::string& where) {
+    auto it = step.find("down");
+    if (it == step.end() || !it->is_boolean()) throw EngineError(where + ": \"down\" must be true or false");
+    return it->get<bool>();
+}
+
+std::function<void()> ParseStep(const Json::Value& step, const std::string& where) {
+    if (auto k = step.find("key"); k != step.end()) {
+        KeyCode key = k->is_string() ? KeyCodeByName(k->get<std::string>()) : KeyCode::None;
+        if (key == KeyCode::None) throw EngineError(where + ": unknown key " + k->dump());
+        bool down = DownOf(step, where);
+        return [key, down] { down ? InputScript::PressKey(key) : InputScript::ReleaseKey(key); };
+    }
+    if (auto b = step.find("button"); b != step.end()) {
+        bool down = DownOf(step, where);
+        if (b->is_number_integer()) {
+            int button = b->get<int>();
+            if (button < 0 || button > 2) throw EngineError(where + ": mouse buttons are 0, 1 and 2");
+            return [button, down] { InputScript::SetMouseButton(button, down); };
+        }
+        if (!b->is_string()) throw EngineError(where + ": \"button\" is a name or a mouse button number");
+        std::string name = b->get<std::string>();
+        return [name, down] { InputScript::SetButton(name, down); };
+    }
+    if (auto a = step.find("axis"); a != step.end()) {
+        auto v = step.find("value");
+        if (!a->is_string() || v == step.end() || !v->is_number())
+            throw EngineError(where + ": an axis step is {\"axis\": name, \"value\": number}");
+        std::string name = a->get<std::string>();
+        float value = v->get<float>();
+        return [name, value] { InputScript::SetAxis(name, value); };
+    }
+    if (auto t = step.find("touch"); t != step.end()) {
+        if (!t->is_number_integer()) throw EngineError(where + ": \"touch\" is a finger id");
+        int finger = t->get<int>();
+        if (step.contains("down") && !DownOf(step, where)) return [finger] { InputScript::TouchEnd(finger); };
+        Vector2 p = PointOf(step.value("position", Json::Value()), where);
+        if (step.contains("down")) {
+            int taps = step.value("tapCount", 1);
+            return [finger, p, taps] { InputScript::TouchBegin(finger, p, taps); };
+        }
+        return [finger, p] { InputScript::TouchMove(finger, p); };
+    }
+    if (auto m = step.find("mouse"); m != step.end()) {
+        Vector2 p = PointOf(*m, where);
+        return [p] { InputScript::SetMousePosition(Vector3(p.x, p.y, 0)); };
+    }
+    if (auto w = step.find("scroll"); w != step.end()) {
+        if (!w->is_number()) throw EngineError(where + ": \"scroll\" is a number of notches");
+        float notches = w->get<float>();
+        return [notches] { InputScript::ScrollMouse(notches); };
+    }
+    throw EngineError(where + ": a step has \"key\", \"button\", \"axis\", \"touch\", \"mouse\" or \"scroll\"");
+}
+
+}  // namespace
+
+void InputScript::LoadJson(const Json::Value& steps) {
+    if (!steps.is_array()) throw EngineError("input script: a list of steps is expected");
+    std::vector<ScriptStep> parsed;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const Json::Value& step = steps[i];
+        std::string where = "input script step " + std::to_string(i);
+        if (!step.is_object()) throw EngineError(where + ": a step is an object");
+        auto at = step.find("at");
+        if (at == step.end() || !at->is_number() || at->get<double>() < 0)
+            throw EngineError(where + ": \"at\" must be seconds from 0");
+        parsed.push_back(ScriptStep{at->get<double>(), ParseStep(step, where)});
+    }
+    std::stable_sort(parsed.begin(), parsed.end(), [](const ScriptStep& a, const ScriptStep& b) { return a.at < b.at; });
+    S().script = std::move(parsed);
+    S().scriptNext = 0;
+}
+
+int InputScript::ApplyDue(double time) {
+    InputState& s = S();
+    int ran = 0;
+    while (s.scriptNext < s.script.size() && s.script[s.scriptNext].at <= time) {
+        // Taken out first: a step may queue work that touches the state.
+        auto apply = s.script[s.scriptNext++].apply;
+        apply();
+        ++ran;
+    }
+    return ran;
+}
+
+int InputScript::PendingSteps() { return static_cast<int>(S().script.size() - S().scriptNext); }
 
 }  // namespace Engine

@@ -3,8 +3,20 @@
 // controls write into. Headless runs script the device side through
 // InputScript; scripted changes take effect at the start of the next frame,
 // before its fixed steps, so a press queued for frame N is first seen there.
+//
+// The desktop input map names axes and buttons over keys, mouse motion and
+// the wheel. It is the world settings' "input" table, else the content's
+// "settings/input.json", else the built-in desktop layout:
+//   {"axes": {"Horizontal": {"positive": ["d", "right"], "negative": ["a", "left"]},
+//             "Mouse X": {"mouse": "x", "scale": 0.1}, "Mouse ScrollWheel": {"mouse": "wheel"}},
+//    "buttons": {"Jump": ["space"], "Pan": ["mouse 2"]}}
+// An axis reads +1 while a positive key is held, -1 for a negative one (0
+// for both), plus the mouse motion of the frame (or the wheel) times its
+// scale. A button is held while any of its keys is; an axis name also works
+// as a button over its positive keys.
 #pragma once
 
+#include "platform/json.h"
 #include "platform/math.h"
 
 #include <string>
@@ -43,10 +55,17 @@ enum class KeyCode : int {
     UpArrow = 273, DownArrow, RightArrow, LeftArrow,
     LeftShift = 304,
     LeftControl = 306,
+    LeftAlt = 308,
     Mouse0 = 323, Mouse1, Mouse2,
 };
 
 enum class CursorLockMode { None, Locked, Confined };
+
+// "a".."z", "0".."9", "space", "tab", "return", "escape", "backspace", "up",
+// "down", "left", "right", "left shift", "left ctrl", "left alt", "[0]".."[9]",
+// "[.]", "[/]", "[*]", "[-]", "[+]", "mouse 0".."mouse 2", in any case;
+// None for anything else.
+KeyCode KeyCodeByName(std::string_view name);
 
 // The device as the game reads it during a frame.
 class Input {
@@ -63,14 +82,21 @@ public:
     static bool GetMouseButtonDown(int button);
     static bool GetMouseButtonUp(int button);
     static Vector3 MousePosition();
+    // The wheel's turn this frame (y; one notch is 1).
+    static Vector2 MouseScrollDelta();
     static bool MousePresent();
 
-    // Named desktop axes and buttons of the input map; unknown names read 0 / false.
+    // Named desktop axes and buttons of the input map; unknown names read 0 /
+    // false. An axis or button the script set directly reads that instead.
     static float GetAxis(std::string_view name);
     static float GetAxisRaw(std::string_view name) { return GetAxis(name); }
     static bool GetButton(std::string_view name);
     static bool GetButtonDown(std::string_view name);
     static bool GetButtonUp(std::string_view name);
+
+    // Replaces the input map (the document form above) until the runtime
+    // ends; unknown key names are logged and skipped.
+    static void SetInputMap(const Json::Value& map);
 
     // Running on a phone rather than in a desktop tool.
     static bool OnDevice();
@@ -116,6 +142,8 @@ public:
     static void ReleaseKey(KeyCode key);
     static void SetMouseButton(int button, bool held);
     static void SetMousePosition(Vector3 position);
+    // Turns the wheel for one frame.
+    static void ScrollMouse(float notches);
     static void SetAxis(const std::string& name, float value);
     static void SetButton(const std::string& name, bool held);
     static void SetCursorLock(CursorLockMode mode);
@@ -124,6 +152,23 @@ public:
     static void TouchBegin(int fingerId, Vector2 position, int tapCount = 1);
     static void TouchMove(int fingerId, Vector2 position);
     static void TouchEnd(int fingerId, bool canceled = false);
+
+    // A timed script (the runner's input file), replacing the loaded one:
+    //   [{"at": 0.5, "key": "w", "down": true},
+    //    {"at": 1, "button": "Jump", "down": true}, {"at": 1, "button": 0, "down": true} (mouse),
+    //    {"at": 1.5, "axis": "Horizontal", "value": 1},
+    //    {"at": 2, "touch": 0, "position": [100, 200], "down": true, "tapCount"?: 1} (begin),
+    //    {"at": 2.1, "touch": 0, "position": [120, 200]} (move), {"at": 2.2, "touch": 0, "down": false} (end),
+    //    {"at": 3, "mouse": [x, y]}, {"at": 3, "scroll": 1}]
+    // "at" is seconds on the caller's clock. Throws EngineError naming the
+    // step when one is malformed; nothing is loaded then. Load it after the
+    // runtime is made: a runtime's end clears it.
+    static void LoadJson(const Json::Value& steps);
+    // Applies every loaded step due by `time` that has not run yet, in time
+    // order (the file's order among equal times), as the calls above would
+    // between frames; returns how many ran.
+    static int ApplyDue(double time);
+    static int PendingSteps();
 };
 
 }  // namespace Engine

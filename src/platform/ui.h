@@ -1,12 +1,14 @@
 // The interface toolkit: canvases, rectangle layout with anchors and pivots,
-// images and texts, buttons, sliders, toggles, scroll views, fading groups, a
-// horizontal layout group, and pointer events routed by a ray cast over the
+// images and texts, buttons, sliders, toggles, scroll views, fading groups,
+// horizontal and grid layout groups, an aspect-ratio fitter, world-space text
+// meshes (state only), and pointer events routed by a ray cast over the
 // interface to the top-most element under the pointer. Designer-bound event
 // lists call methods that component types register by name.
 //
 // Coordinates: screen pixels with the origin at the bottom left, as touches
 // report them. A canvas covers the screen; its scale factor multiplies the
-// sizes and offsets of everything under it.
+// sizes and offsets of everything under it. The screen size is the storage
+// layer's screen setting, which the runner sets.
 #pragma once
 
 #include "platform/engine.h"
@@ -28,6 +30,9 @@ class RectTransform final : public Component {
 public:
     const char* KindName() const override { return "RectTransform"; }
     void Fields(FieldVisitor& v) override;
+    // Its layout is relative to the parent's rectangle, so a reparented
+    // element keeps its anchored position, size and local scale.
+    bool KeepsLocalPoseOnReparent() const override { return true; }
 
     Vector2 AnchorMin() const { return anchorMin; }
     void SetAnchorMin(Vector2 a) { anchorMin = a; }
@@ -68,8 +73,7 @@ public:
     static bool RectangleContainsScreenPoint(const RectTransform& rect, Vector2 screenPoint);
 };
 
-// A screen-space overlay canvas. The screen size is the interface's own
-// setting until the rendering layer provides one.
+// A screen-space overlay canvas covering the screen.
 class Canvas final : public Component {
 public:
     const char* KindName() const override { return "Canvas"; }
@@ -82,8 +86,8 @@ public:
     void SetSortingOrder(int o) { sortingOrder = o; }
     Rect PixelRect() const;
 
+    // Storage::ScreenWidth() x Storage::ScreenHeight().
     static Vector2 ScreenSize();
-    static void SetScreenSize(Vector2 pixels);
 
     float scaleFactor = 1;
     int sortingOrder = 0;
@@ -151,6 +155,11 @@ public:
     void SetFillAmount(float f) { fillAmount = Mathf::Clamp01(f); }
     void SetNativeSize();
 
+    // Headless, the image's alpha stands for its pixels' alpha: below the
+    // threshold the image lets the pointer through.
+    float AlphaHitTestMinimumThreshold() const { return alphaHitTestMinimumThreshold; }
+    void SetAlphaHitTestMinimumThreshold(float t) { alphaHitTestMinimumThreshold = Mathf::Clamp01(t); }
+
     Ref<Sprite> sprite;
     Type type = Type::Simple;
     float fillAmount = 1;
@@ -168,6 +177,23 @@ public:
 
     std::string text;
     int fontSize = 14;
+};
+
+// Text drawn in the world (labels over objects). Nothing is drawn headless;
+// the state is kept for the code and tests that read it.
+class TextMesh final : public Component {
+public:
+    const char* KindName() const override { return "TextMesh"; }
+    void Fields(FieldVisitor& v) override;
+    const std::string& GetText() const { return text; }
+    void SetText(std::string t) { text = std::move(t); }
+    Color GetColor() const { return color; }
+    void SetColor(Color c) { color = c; }
+
+    std::string text;
+    Color color = Color(1, 1, 1, 1);
+    int fontSize = 0;  // 0: the font's own
+    float characterSize = 1;
 };
 
 // ---------------------------------------------------------------- events
@@ -249,6 +275,8 @@ enum class EventTriggerType { PointerEnter, PointerExit, PointerDown, PointerUp,
 
 // Designer-bound lists per pointer event on one element.
 class EventTrigger final : public Component,
+                           public IPointerEnterHandler,
+                           public IPointerExitHandler,
                            public IPointerDownHandler,
                            public IPointerUpHandler,
                            public IPointerClickHandler,
@@ -269,6 +297,8 @@ public:
     std::vector<Entry> triggers;
     Entry& Add(EventTriggerType type);
 
+    void OnPointerEnter(PointerEventData&) override { Run(EventTriggerType::PointerEnter); }
+    void OnPointerExit(PointerEventData&) override { Run(EventTriggerType::PointerExit); }
     void OnPointerDown(PointerEventData&) override { Run(EventTriggerType::PointerDown); }
     void OnPointerUp(PointerEventData&) override { Run(EventTriggerType::PointerUp); }
     void OnPointerClick(PointerEventData&) override { Run(EventTriggerType::PointerClick); }
@@ -381,18 +411,55 @@ public:
     float verticalNormalizedPosition = 1;
 };
 
+// Something that places rectangles, run at the start and the end of every
+// frame while enabled and at once when enabled.
+class LayoutController : public Component {
+public:
+    void OnEnable() override;
+    virtual void LayoutNow() = 0;
+};
+
 // Lays its active children out left to right in sibling order, each in a
 // cell of its own width (or of the fixed cell width when set).
-class HorizontalLayoutGroup final : public Component {
+class HorizontalLayoutGroup final : public LayoutController {
 public:
     const char* KindName() const override { return "HorizontalLayoutGroup"; }
     void Fields(FieldVisitor& v) override;
-    void OnEnable() override;
-    void LayoutNow();
+    void LayoutNow() override;
 
     float spacing = 0;
     float paddingLeft = 0;
     float cellWidth = 0;  // 0: each child's own width
+};
+
+// Lays its active children out in cells of one size, in sibling order, rows
+// from the top left: left to right, then down.
+class GridLayoutGroup final : public LayoutController {
+public:
+    const char* KindName() const override { return "GridLayoutGroup"; }
+    void Fields(FieldVisitor& v) override;
+    void LayoutNow() override;
+    // Columns per row: the fixed count when set, else as many as fit the
+    // group's width (at least one).
+    int ColumnCount() const;
+
+    Vector2 cellSize{100, 100};
+    Vector2 spacing;
+    float paddingLeft = 0;
+    float paddingTop = 0;
+    int constraintCount = 0;  // 0: flexible
+};
+
+// Keeps its own rectangle at a width-to-height ratio.
+class AspectRatioFitter final : public LayoutController {
+public:
+    const char* KindName() const override { return "AspectRatioFitter"; }
+    void Fields(FieldVisitor& v) override;
+    void LayoutNow() override;
+    enum class AspectMode { None, WidthControlsHeight, HeightControlsWidth, FitInParent, EnvelopeParent };
+
+    AspectMode aspectMode = AspectMode::None;
+    float aspectRatio = 1;  // width / height
 };
 
 // ---------------------------------------------------------------- routing
@@ -410,6 +477,9 @@ public:
     static std::vector<RaycastResult> RaycastAll(Vector2 screenPoint);
 
     static void PointerDown(int pointerId, Vector2 screenPoint);
+    // Pressed or not: moving over elements enters and exits them (each object
+    // the pointer comes over or leaves, its parents included, once); a
+    // pressed pointer also drags.
     static void PointerMove(int pointerId, Vector2 screenPoint);
     static void PointerUp(int pointerId, Vector2 screenPoint);
     // Down then up at the same point.
@@ -426,6 +496,10 @@ public:
     template <class Handler>
     static GameObject* ExecuteHierarchy(GameObject* target, PointerEventData& data,
                                         void (Handler::*fn)(PointerEventData&));
+    // Raises a handler kind on every such component of this object only;
+    // false when it has none.
+    template <class Handler>
+    static bool Execute(GameObject* target, PointerEventData& data, void (Handler::*fn)(PointerEventData&));
     template <class Handler>
     static GameObject* HandlerObject(GameObject* target);
 };
@@ -442,16 +516,22 @@ GameObject* EventSystem::HandlerObject(GameObject* target) {
 }
 
 template <class Handler>
-GameObject* EventSystem::ExecuteHierarchy(GameObject* target, PointerEventData& data,
-                                          void (Handler::*fn)(PointerEventData&)) {
-    GameObject* go = HandlerObject<Handler>(target);
-    if (!go) return nullptr;
+bool EventSystem::Execute(GameObject* go, PointerEventData& data, void (Handler::*fn)(PointerEventData&)) {
+    if (!go) return false;
     std::vector<Ref<Component>> handlers;
     for (auto& c : go->Components())
         if (c->IsActiveAndEnabled() && dynamic_cast<Handler*>(c.get())) handlers.emplace_back(c.get());
     for (auto& r : handlers)
         if (Component* c = r.Get())
             UiDetail::Guarded("pointer event", [&] { (dynamic_cast<Handler*>(c)->*fn)(data); });
+    return !handlers.empty();
+}
+
+template <class Handler>
+GameObject* EventSystem::ExecuteHierarchy(GameObject* target, PointerEventData& data,
+                                          void (Handler::*fn)(PointerEventData&)) {
+    GameObject* go = HandlerObject<Handler>(target);
+    Execute<Handler>(go, data, fn);
     return go;
 }
 

@@ -182,6 +182,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         Debug::LogError("Cannot parent a scene object under a template or the reverse");
         return;
     }
+    for (auto& c : go->Components())
+        if (c->KeepsLocalPoseOnReparent()) worldPositionStays = false;
     Vector3 worldPos = Position();
     Quaternion worldRot = Rotation();
     Vector3 worldScale = LossyScale();

@@ -1,8 +1,10 @@
 #include "platform/ui.h"
 
 #include "platform/input.h"
+#include "platform/storage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace Engine {
@@ -16,12 +18,11 @@ struct PointerState {
     PointerEventData data;
     Ref<GameObject> click;
     Ref<GameObject> drag;
-    Ref<GameObject> hover;
+    std::vector<Ref<GameObject>> hovered;  // the top-most hit and its parents
     bool down = false;
 };
 
 struct UiState {
-    Vector2 screen{1920, 1080};
     float dragThreshold = 10;
     bool routeTouches = true;
     std::map<int, PointerState> pointers;
@@ -61,8 +62,8 @@ public:
     }
     void EndOfFrame() override { Layout(); }
     static void Layout() {
-        for (auto* group : FindObjectsOfType<HorizontalLayoutGroup>())
-            if (group->IsActiveAndEnabled()) group->LayoutNow();
+        for (auto* layout : FindObjectsOfType<LayoutController>())
+            if (layout->IsActiveAndEnabled()) layout->LayoutNow();
     }
 };
 
@@ -165,7 +166,8 @@ Rect RectTransform::ScreenRect() const {
     RectTransform* parent = ParentRect();
     if (!parent)
         if (Canvas* c = GetComponent<Canvas>()) return c->PixelRect();
-    Rect pr = parent ? parent->ScreenRect() : Rect(0, 0, Canvas::ScreenSize().x, Canvas::ScreenSize().y);
+    Vector2 screen = Canvas::ScreenSize();
+    Rect pr = parent ? parent->ScreenRect() : Rect(0, 0, screen.x, screen.y);
     Vector2 ps = parent ? parent->ScreenScale() : Vector2(1, 1);
     Vector2 pmin{pr.x, pr.y}, psize{pr.width, pr.height};
     Vector2 amin = pmin + Mul(psize, anchorMin);
@@ -206,8 +208,9 @@ void Canvas::Fields(FieldVisitor& v) {
 }
 void Canvas::OnEnable() { Ui(); }
 Rect Canvas::PixelRect() const { return Rect(0, 0, ScreenSize().x, ScreenSize().y); }
-Vector2 Canvas::ScreenSize() { return U().screen; }
-void Canvas::SetScreenSize(Vector2 pixels) { U().screen = pixels; }
+Vector2 Canvas::ScreenSize() {
+    return {static_cast<float>(Storage::ScreenWidth()), static_cast<float>(Storage::ScreenHeight())};
+}
 
 // ---------------------------------------------------------------- graphics
 
@@ -282,6 +285,13 @@ void Text::Fields(FieldVisitor& v) {
     Graphic::Fields(v);
     v.Field("text", text);
     v.Field("fontSize", fontSize);
+}
+
+void TextMesh::Fields(FieldVisitor& v) {
+    v.Field("text", text);
+    v.Field("color", color);
+    v.Field("fontSize", fontSize);
+    v.Field("characterSize", characterSize);
 }
 
 // ---------------------------------------------------------------- triggers
@@ -411,7 +421,7 @@ void HorizontalLayoutGroup::Fields(FieldVisitor& v) {
     v.Field("cellWidth", cellWidth);
 }
 
-void HorizontalLayoutGroup::OnEnable() {
+void LayoutController::OnEnable() {
     Ui();
     LayoutNow();
 }
@@ -427,6 +437,74 @@ void HorizontalLayoutGroup::LayoutNow() {
         rt->sizeDelta.x = width;
         rt->anchoredPosition.x = x + width * rt->pivot.x;
         x += width + spacing;
+    }
+}
+
+void GridLayoutGroup::Fields(FieldVisitor& v) {
+    v.Field("cellSize", cellSize);
+    v.Field("spacing", spacing);
+    v.Field("paddingLeft", paddingLeft);
+    v.Field("paddingTop", paddingTop);
+    v.Field("constraintCount", constraintCount);
+}
+
+int GridLayoutGroup::ColumnCount() const {
+    if (constraintCount > 0) return constraintCount;
+    auto* rt = GetComponent<RectTransform>();
+    float width = rt ? rt->GetRect().width - paddingLeft : 0;
+    float step = cellSize.x + spacing.x;
+    // A cell fits without the spacing after it.
+    int fit = step > 0 ? static_cast<int>(std::floor((width + spacing.x) / step + 1e-4f)) : 1;
+    return std::max(1, fit);
+}
+
+void GridLayoutGroup::LayoutNow() {
+    int columns = ColumnCount();
+    int i = 0;
+    for (Transform* child : transform().Children()) {
+        if (!child->GetGameObject()->ActiveSelf()) continue;
+        auto* rt = child->GetComponent<RectTransform>();
+        if (!rt) continue;
+        int col = i % columns, row = i / columns;
+        ++i;
+        rt->anchorMin = rt->anchorMax = {0, 1};
+        rt->sizeDelta = cellSize;
+        rt->anchoredPosition = {paddingLeft + col * (cellSize.x + spacing.x) + cellSize.x * rt->pivot.x,
+                                -(paddingTop + row * (cellSize.y + spacing.y)) - cellSize.y * (1 - rt->pivot.y)};
+    }
+}
+
+void AspectRatioFitter::Fields(FieldVisitor& v) {
+    v.Field("aspectMode", aspectMode);
+    v.Field("aspectRatio", aspectRatio);
+}
+
+void AspectRatioFitter::LayoutNow() {
+    auto* rt = GetComponent<RectTransform>();
+    if (!rt || aspectMode == AspectMode::None || aspectRatio <= 0) return;
+    Rect own = rt->GetRect();
+    switch (aspectMode) {
+        case AspectMode::None: break;
+        case AspectMode::WidthControlsHeight:
+            rt->sizeDelta.y += own.width / aspectRatio - own.height;
+            break;
+        case AspectMode::HeightControlsWidth:
+            rt->sizeDelta.x += own.height * aspectRatio - own.width;
+            break;
+        case AspectMode::FitInParent:
+        case AspectMode::EnvelopeParent: {
+            RectTransform* parent = rt->ParentRect();
+            Rect pr = parent ? parent->GetRect() : Rect(0, 0, Canvas::ScreenSize().x, Canvas::ScreenSize().y);
+            Vector2 size{pr.width, pr.width / aspectRatio};
+            bool tooTall = size.y > pr.height;
+            if (tooTall == (aspectMode == AspectMode::FitInParent)) size = {pr.height * aspectRatio, pr.height};
+            // Centred in the parent, sized by the offset from the full stretch.
+            rt->anchorMin = {0, 0};
+            rt->anchorMax = {1, 1};
+            rt->anchoredPosition = {};
+            rt->sizeDelta = {size.x - pr.width, size.y - pr.height};
+            break;
+        }
     }
 }
 
@@ -453,7 +531,7 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 p) {
                 auto* rt = g->GetRectTransform();
                 if (!rt || !rt->ScreenRect().Contains(p)) continue;
                 if (auto* img = dynamic_cast<Image*>(g))
-                    if (img->alphaHitTestMinimumThreshold > 0 && img->EffectiveAlpha() < img->alphaHitTestMinimumThreshold)
+                    if (img->alphaHitTestMinimumThreshold > 0 && img->Alpha() < img->alphaHitTestMinimumThreshold)
                         continue;
                 bool blocked = false;
                 ForEachGroup(*g, [&](CanvasGroup& grp) { blocked = blocked || !grp.BlocksRaycasts(); });
@@ -465,20 +543,51 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 p) {
     return hits;
 }
 
-void EventSystem::PointerDown(int id, Vector2 p) {
+namespace {
+
+bool Contains(const std::vector<Ref<GameObject>>& list, GameObject* go) {
+    return std::any_of(list.begin(), list.end(), [go](const Ref<GameObject>& r) { return r.Get() == go; });
+}
+
+// Moves the pointer's hover to the chain above `top` (none when null): the
+// objects it leaves are exited, then the ones it comes over entered, each
+// deepest first. Returns the state, which handlers may have replaced.
+PointerState& Hover(int id, GameObject* top) {
+    std::vector<Ref<GameObject>> now;
+    for (GameObject* go = top; go; go = ParentObject(go)) now.emplace_back(go);
     PointerState& st = U().pointers[id];
-    st = PointerState{};
-    st.down = true;
-    st.data.pointerId = id;
-    st.data.position = st.data.pressPosition = p;
-    auto hits = RaycastAll(p);
-    GameObject* top = hits.empty() ? nullptr : hits.front().gameObject;
+    std::vector<Ref<GameObject>> before = std::exchange(st.hovered, now);
     st.data.pointerEnter = Ref<GameObject>(top);
-    if (top) {
-        st.hover = Ref<GameObject>(top);
-        ExecuteHierarchy<IPointerEnterHandler>(top, st.data, &IPointerEnterHandler::OnPointerEnter);
+    PointerEventData data = st.data;
+    for (auto& r : before)
+        if (GameObject* go = r.Get(); go && !Contains(now, go))
+            EventSystem::Execute<IPointerExitHandler>(go, data, &IPointerExitHandler::OnPointerExit);
+    for (auto& r : now)
+        if (GameObject* go = r.Get(); go && !Contains(before, go))
+            EventSystem::Execute<IPointerEnterHandler>(go, data, &IPointerEnterHandler::OnPointerEnter);
+    return U().pointers[id];
+}
+
+GameObject* TopAt(Vector2 p) {
+    auto hits = EventSystem::RaycastAll(p);
+    return hits.empty() ? nullptr : hits.front().gameObject;
+}
+
+}  // namespace
+
+void EventSystem::PointerDown(int id, Vector2 p) {
+    {
+        PointerState& st = U().pointers[id];
+        std::vector<Ref<GameObject>> hovered = std::move(st.hovered);  // a hovering pointer stays over
+        st = PointerState{};
+        st.hovered = std::move(hovered);
+        st.down = true;
+        st.data.pointerId = id;
+        st.data.position = st.data.pressPosition = p;
     }
-    if (!top) return;
+    GameObject* top = TopAt(p);
+    PointerState& st = Hover(id, top);
+    if (!top || !st.down) return;
     GameObject* press = ExecuteHierarchy<IPointerDownHandler>(top, st.data, &IPointerDownHandler::OnPointerDown);
     GameObject* click = HandlerObject<IPointerClickHandler>(top);
     st.data.pointerPress = Ref<GameObject>(press ? press : click);
@@ -489,12 +598,16 @@ void EventSystem::PointerDown(int id, Vector2 p) {
 }
 
 void EventSystem::PointerMove(int id, Vector2 p) {
-    auto it = U().pointers.find(id);
-    if (it == U().pointers.end() || !it->second.down) return;
-    PointerState& st = it->second;
+    {
+        auto [it, fresh] = U().pointers.try_emplace(id);
+        PointerEventData& d = it->second.data;
+        d.pointerId = id;
+        d.delta = fresh ? Vector2() : p - d.position;
+        d.position = p;
+    }
+    PointerState& st = Hover(id, TopAt(p));
+    if (!st.down) return;
     PointerEventData& d = st.data;
-    d.delta = p - d.position;
-    d.position = p;
     GameObject* drag = st.drag.Get();
     if (drag && !d.dragging && (p - d.pressPosition).Magnitude() >= U().dragThreshold) {
         d.dragging = true;
@@ -507,7 +620,11 @@ void EventSystem::PointerMove(int id, Vector2 p) {
 void EventSystem::PointerUp(int id, Vector2 p) {
     auto it = U().pointers.find(id);
     if (it == U().pointers.end() || !it->second.down) return;
-    if (p != it->second.data.position) PointerMove(id, p);
+    if (p != it->second.data.position) {
+        PointerMove(id, p);
+        it = U().pointers.find(id);
+        if (it == U().pointers.end() || !it->second.down) return;  // a handler ended it
+    }
     PointerState st = it->second;  // handlers may press again
     U().pointers.erase(id);
     PointerEventData& d = st.data;
@@ -520,8 +637,9 @@ void EventSystem::PointerUp(int id, Vector2 p) {
         ExecuteHierarchy<IPointerClickHandler>(click, d, &IPointerClickHandler::OnPointerClick);
     if (d.dragging)
         if (GameObject* drag = st.drag.Get()) ExecuteHierarchy<IEndDragHandler>(drag, d, &IEndDragHandler::OnEndDrag);
-    if (GameObject* hover = st.hover.Get())
-        ExecuteHierarchy<IPointerExitHandler>(hover, d, &IPointerExitHandler::OnPointerExit);
+    // A lifted finger is over nothing any more.
+    for (auto& r : st.hovered)
+        if (GameObject* go = r.Get()) Execute<IPointerExitHandler>(go, d, &IPointerExitHandler::OnPointerExit);
 }
 
 void EventSystem::Click(Vector2 p, int id) {

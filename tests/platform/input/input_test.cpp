@@ -114,3 +114,100 @@ TEST_F(InputTest, TouchPhasesAndDeltas) {
     EXPECT_EQ(Input::TouchCount(), 0);
     EXPECT_EQ(Input::GetTouch(5).fingerId, 0);
 }
+
+TEST_F(InputTest, InputMapAxesAndButtonsFromKeysAndMouse) {
+    // The built-in desktop layout.
+    InputScript::PressKey(KeyCode::D);
+    InputScript::PressKey(KeyCode::Space);
+    InputScript::SetMousePosition({100, 50, 0});
+    Frame();
+    EXPECT_EQ(Input::GetAxis("Horizontal"), 1.0f);
+    EXPECT_EQ(Input::GetAxis("Vertical"), 0.0f);
+    EXPECT_TRUE(Input::GetButtonDown("Jump"));
+    InputScript::PressKey(KeyCode::LeftArrow);  // both ways at once cancel out
+    InputScript::SetMousePosition({120, 40, 0});
+    InputScript::ScrollMouse(-1);
+    InputScript::SetMouseButton(0, true);
+    Frame();
+    EXPECT_EQ(Input::GetAxis("Horizontal"), 0.0f);
+    EXPECT_FLOAT_EQ(Input::GetAxis("Mouse X"), 2.0f);
+    EXPECT_FLOAT_EQ(Input::GetAxis("Mouse Y"), -1.0f);
+    EXPECT_FLOAT_EQ(Input::GetAxis("Mouse ScrollWheel"), -0.1f);
+    EXPECT_TRUE(Input::GetButton("Jump"));
+    EXPECT_FALSE(Input::GetButtonDown("Jump"));
+    EXPECT_TRUE(Input::GetButtonDown("Fire"));  // an axis name works as a button
+    EXPECT_EQ(Input::GetAxis("Fire"), 1.0f);
+    Frame();
+    EXPECT_EQ(Input::GetAxis("Mouse X"), 0.0f);  // no motion, no wheel this frame
+    EXPECT_EQ(Input::GetAxis("Mouse ScrollWheel"), 0.0f);
+
+    // A map of the content's own; a scripted axis still reads as set.
+    Input::SetInputMap(Json::Parse(R"({"axes": {"Vertical": {"positive": ["[8]"], "negative": ["nope"]}},
+                                      "buttons": {"Sprint": ["left shift", "tab"]}})"));
+    InputScript::PressKey(KeyCode::Keypad8);
+    InputScript::PressKey(KeyCode::Tab);
+    Frame();
+    EXPECT_EQ(Input::GetAxis("Vertical"), 1.0f);
+    EXPECT_TRUE(Input::GetButtonDown("Sprint"));
+    EXPECT_EQ(Input::GetAxis("Horizontal"), 0.0f);  // not in this map
+    InputScript::PressKey(KeyCode::LeftShift);
+    InputScript::ReleaseKey(KeyCode::Tab);
+    InputScript::SetAxis("Vertical", -0.5f);
+    Frame();
+    EXPECT_FALSE(Input::GetButtonDown("Sprint"));  // another key of a held button is no new press
+    EXPECT_FALSE(Input::GetButtonUp("Sprint"));
+    EXPECT_EQ(Input::GetAxis("Vertical"), -0.5f);
+}
+
+TEST_F(InputTest, JsonScriptAppliedOverFrames) {
+    InputScript::LoadJson(Json::Parse(R"([
+        {"at": 0.1, "key": "w", "down": true},
+        {"at": 0.1, "touch": 2, "position": [10, 20], "down": true},
+        {"at": 0.0, "button": "Jump", "down": true},
+        {"at": 0.2, "touch": 2, "position": [15, 20]},
+        {"at": 0.2, "axis": "Horizontal_R", "value": 0.5},
+        {"at": 0.3, "key": "w", "down": false},
+        {"at": 0.3, "touch": 2, "down": false},
+        {"at": 0.3, "button": 1, "down": true}
+    ])"));
+    EXPECT_EQ(InputScript::PendingSteps(), 8);
+    std::vector<std::string> seen;
+    double clock = 0;
+    for (int frame = 0; frame < 4; ++frame) {
+        InputScript::ApplyDue(clock);
+        Frame(0.1);
+        clock += 0.1;
+        std::string s;
+        if (Input::GetButtonDown("Jump")) s += "jump ";
+        if (Input::GetKeyDown(KeyCode::W)) s += "w-down ";
+        if (Input::GetKeyUp(KeyCode::W)) s += "w-up ";
+        if (Input::GetMouseButtonDown(1)) s += "mouse1 ";
+        for (const Touch& t : Input::Touches())
+            s += "touch" + std::to_string(t.fingerId) + ":" + std::to_string(static_cast<int>(t.phase)) + " ";
+        if (Input::GetAxis("Horizontal_R") != 0) s += "axis";
+        seen.push_back(s);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"jump ", "w-down touch2:0 ", "touch2:1 axis", "w-up mouse1 touch2:3 axis"}));
+    EXPECT_EQ(InputScript::PendingSteps(), 0);
+    EXPECT_EQ(InputScript::ApplyDue(10), 0);
+
+    // A malformed step loads nothing and names itself.
+    struct Bad {
+        const char* json;
+        const char* message;
+    };
+    for (Bad b : {Bad{R"([{"key": "w", "down": true}])", "step 0: \"at\""},
+                  Bad{R"([{"at": 1, "key": "w", "down": true}, {"at": 1, "key": "nokey", "down": true}])", "step 1: unknown key"},
+                  Bad{R"([{"at": 1, "touch": 0, "down": true}])", "[x, y]"},
+                  Bad{R"([{"at": 1, "button": 5, "down": true}])", "mouse buttons"},
+                  Bad{R"([{"at": 1}])", "a step has"},
+                  Bad{R"({"at": 1})", "a list of steps"}}) {
+        try {
+            InputScript::LoadJson(Json::Parse(b.json));
+            ADD_FAILURE() << b.json;
+        } catch (const EngineError& e) {
+            EXPECT_NE(std::string(e.what()).find(b.message), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(InputScript::PendingSteps(), 0);
+}

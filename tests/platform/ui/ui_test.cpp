@@ -1,6 +1,7 @@
 #include "platform/ui.h"
 
 #include "platform/input.h"
+#include "platform/storage.h"
 #include "support/engine_fixture.h"
 
 using namespace Engine;
@@ -30,7 +31,7 @@ class UiTest : public TestSupport::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        Canvas::SetScreenSize({1000, 500});
+        Storage::SetScreenSize(1000, 500);
         canvasObject = Make("Canvas");
         canvasObject->AddComponent<RectTransform>();
         canvas = canvasObject->AddComponent<Canvas>();
@@ -262,4 +263,137 @@ TEST_F(UiTest, ToggleAndHorizontalLayoutAfterReorder) {
     EventSystem::Click({500, 250});
     EventSystem::Click({500, 250});
     EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+}
+
+TEST_F(UiTest, GridLayoutFillsRowsBySiblingOrder) {
+    auto* panel = Make("Grid");
+    Element(panel, &canvasObject->transform(), {500, 250}, {250, 200});  // x 375..625, top at 350
+    auto* grid = panel->AddComponent<GridLayoutGroup>();
+    grid->cellSize = {100, 50};
+    grid->spacing = {10, 5};
+    grid->paddingLeft = 5;
+    std::vector<GameObject*> cells;
+    for (const char* n : {"A", "B", "C", "D", "E"}) {
+        auto* c = Make(n);
+        Element(c, &panel->transform(), {}, {1, 1});
+        cells.push_back(c);
+    }
+    cells[4]->transform().SetAsFirstSibling();
+    cells[1]->SetActive(false);
+    Frame();
+    auto rect = [&](int i) { return cells[static_cast<size_t>(i)]->GetComponent<RectTransform>()->ScreenRect(); };
+    EXPECT_EQ(grid->ColumnCount(), 2);  // a third cell would need 335 units
+    EXPECT_EQ(rect(4), Rect(380, 300, 100, 50));
+    EXPECT_EQ(rect(0), Rect(490, 300, 100, 50));
+    EXPECT_EQ(rect(2), Rect(380, 245, 100, 50));
+    EXPECT_EQ(rect(3), Rect(490, 245, 100, 50));
+
+    // A fixed column count; a disabled group leaves the cells where they are.
+    grid->constraintCount = 3;
+    Frame();
+    EXPECT_EQ(rect(2), Rect(600, 300, 100, 50));
+    grid->SetEnabled(false);
+    cells[4]->transform().SetAsLastSibling();
+    Frame();
+    EXPECT_EQ(rect(4), Rect(380, 300, 100, 50));
+}
+
+TEST_F(UiTest, AspectRatioFitterKeepsTheRatio) {
+    auto* panel = Make("Panel");
+    Element(panel, &canvasObject->transform(), {500, 250}, {400, 100});
+    auto* go = Make("Picture");
+    auto* rt = Element(go, &panel->transform(), {}, {80, 10});
+    auto* fitter = go->AddComponent<AspectRatioFitter>();
+    fitter->aspectRatio = 2;
+    struct Case {
+        AspectRatioFitter::AspectMode mode;
+        Vector2 size;
+    };
+    for (Case c : {Case{AspectRatioFitter::AspectMode::WidthControlsHeight, {80, 40}},
+                   Case{AspectRatioFitter::AspectMode::HeightControlsWidth, {80, 40}},  // from the height just set
+                   Case{AspectRatioFitter::AspectMode::FitInParent, {200, 100}},
+                   Case{AspectRatioFitter::AspectMode::EnvelopeParent, {400, 200}}}) {
+        fitter->aspectMode = c.mode;
+        Frame();
+        Rect r = rt->ScreenRect();
+        EXPECT_EQ(Vector2(r.width, r.height), c.size) << static_cast<int>(c.mode);
+    }
+    EXPECT_EQ(rt->ScreenRect().Center(), Vector2(500, 250));  // centred in the parent
+}
+
+// Records enter and exit on its own object.
+struct HoverRecorder : Component, IPointerEnterHandler, IPointerExitHandler {
+    std::vector<std::string>* log = nullptr;
+    void OnPointerEnter(PointerEventData&) override { log->push_back(Name() + ":enter"); }
+    void OnPointerExit(PointerEventData&) override { log->push_back(Name() + ":exit"); }
+};
+
+TEST_F(UiTest, HoverEntersAndExitsWithoutAPress) {
+    std::vector<std::string> log;
+    auto* parent = Make("P");
+    Element(parent, &canvasObject->transform(), {200, 100}, {300, 100});  // x 50..350
+    parent->AddComponent<HoverRecorder>()->log = &log;
+    for (auto [name, x] : {std::pair{"A", 50.0f}, std::pair{"B", 250.0f}}) {
+        auto* c = Make(name);
+        Element(c, &parent->transform(), {x, 50}, {100, 100});
+        c->AddComponent<Image>();
+        c->AddComponent<HoverRecorder>()->log = &log;
+    }
+    int designerEnters = 0;
+    auto* a = GameObject::Find("Canvas/P/A");
+    a->AddComponent<EventTrigger>()->Add(EventTriggerType::PointerEnter).callback.AddListener([&] { ++designerEnters; });
+
+    EventSystem::PointerMove(-1, {10, 10});   // over nothing
+    EventSystem::PointerMove(-1, {100, 100}); // over A inside P
+    EventSystem::PointerMove(-1, {110, 100}); // still over A: nothing new
+    EventSystem::PointerMove(-1, {300, 100}); // over B: P stays entered
+    EventSystem::PointerMove(-1, {600, 100}); // off everything
+    EXPECT_EQ(log, (std::vector<std::string>{"A:enter", "P:enter", "A:exit", "B:enter", "B:exit", "P:exit"}));
+    EXPECT_EQ(designerEnters, 1);
+
+    // A press where the pointer hovers already does not enter again; the lift leaves.
+    log.clear();
+    EventSystem::PointerMove(-1, {300, 100});
+    EventSystem::PointerDown(-1, {300, 100});
+    EventSystem::PointerUp(-1, {300, 100});
+    EXPECT_EQ(log, (std::vector<std::string>{"B:enter", "P:enter", "B:exit", "P:exit"}));
+}
+
+TEST_F(UiTest, ReparentedElementKeepsItsLayout) {
+    auto* left = Make("Left");
+    Element(left, &canvasObject->transform(), {100, 100}, {200, 200});  // from (0, 0)
+    auto* right = Make("Right");
+    Element(right, &canvasObject->transform(), {700, 300}, {200, 200});  // from (600, 200)
+    right->transform().SetLocalScale({2, 2, 1});  // 400 x 400 from (500, 100)
+    right->transform().SetLocalPosition({50, 0, 0});
+    auto* go = Make("Badge");
+    auto* rt = Element(go, &left->transform(), {10, 20}, {30, 40});
+    EXPECT_EQ(rt->ScreenRect(), Rect(-5, 0, 30, 40));
+
+    go->transform().SetParent(&right->transform());  // keeping the world pose is the default
+    EXPECT_EQ(rt->AnchoredPosition(), Vector2(10, 20));
+    EXPECT_EQ(rt->SizeDelta(), Vector2(30, 40));
+    EXPECT_EQ(go->transform().LocalScale(), Vector3(1, 1, 1));
+    EXPECT_EQ(rt->ScreenRect(), Rect(490, 100, 60, 80));
+
+    // Plain objects still keep their world pose.
+    auto* plain = Make("Plain");
+    plain->transform().SetParent(&right->transform());
+    EXPECT_EQ(plain->transform().LocalScale(), Vector3(0.5f, 0.5f, 1));
+}
+
+TEST_F(UiTest, AlphaHitTestReadsTheImagesOwnAlpha) {
+    auto* go = Make("Hole");
+    Element(go, &canvasObject->transform(), {100, 100}, {50, 50});
+    auto* image = go->AddComponent<Image>();
+    image->SetAlphaHitTestMinimumThreshold(0.5f);
+    image->SetAlpha(0.4f);
+    EXPECT_TRUE(EventSystem::RaycastAll({100, 100}).empty());
+    image->SetAlpha(0.5f);
+    go->AddComponent<CanvasGroup>()->SetAlpha(0.1f);  // a faded group does not make it see-through
+    EXPECT_EQ(EventSystem::RaycastAll({100, 100}).size(), 1u);
+
+    // The canvas covers the storage layer's screen.
+    Storage::SetScreenSize(640, 480);
+    EXPECT_EQ(canvasObject->GetComponent<RectTransform>()->ScreenRect(), Rect(0, 0, 640, 480));
 }

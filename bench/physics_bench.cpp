@@ -1,0 +1,222 @@
+// The physics world against Bullet called directly for the same work:
+// a step of 500 dynamic boxes over 2,000 static boxes, and 100,000 ray casts
+// into that scene. The *Ratio benchmarks run both sides on identical scenes
+// and report the wrapper's time over Bullet's.
+#include "platform/physics/world.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <random>
+#include <vector>
+
+using namespace Engine;
+using namespace Engine::PhysicsCore;
+
+namespace {
+
+constexpr int StaticBoxes = 2000;
+constexpr int DynamicBodies = 500;
+constexpr int Rays = 100000;
+constexpr float Dt = 0.02f;
+
+// Static boxes on a 50 x 40 grid 4 m apart (a 200 m x 160 m yard) on a ground
+// slab; the dynamic boxes start in a 25 x 20 block above them, staggered.
+Vector3 StaticPosition(int i) { return {float(i % 50) * 4 - 100, 0.5f, float(i / 50) * 4 - 80}; }
+Vector3 DynamicPosition(int i) { return {float(i % 25) * 8 - 99 + 0.3f * (i % 3), 3.0f + (i % 7) * 0.6f, float(i / 25) * 8 - 79}; }
+
+struct WrapperScene {
+    std::unique_ptr<PhysicsWorld> world = std::make_unique<PhysicsWorld>();
+    WrapperScene() {
+        ColliderDesc ground;
+        ground.shape.size = {400, 1, 400};
+        ground.position = {0, -0.5f, 0};
+        world->CreateCollider(nullptr, ground);
+        for (int i = 0; i < StaticBoxes; ++i) {
+            ColliderDesc d;
+            d.shape.size = {1, 1, 1};
+            d.position = StaticPosition(i);
+            world->CreateCollider(nullptr, d);
+        }
+        for (int i = 0; i < DynamicBodies; ++i) {
+            BodyDesc b;
+            b.position = DynamicPosition(i);
+            b.angularDrag = 0;
+            Body* body = world->CreateBody(b);
+            ColliderDesc d;
+            d.shape.size = {1, 1, 1};
+            world->CreateCollider(body, d);
+        }
+    }
+};
+
+// The same scene the plain Bullet way: static rigid bodies of mass 0, dynamic
+// boxes with their own box shape, the same solver settings, friction and (no)
+// damping, so that both sides settle alike and do the same work.
+struct BulletScene {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    btBoxShape groundShape{btVector3(200, 0.5f, 200)};
+    btBoxShape unitBox{btVector3(0.5f, 0.5f, 0.5f)};
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+
+    BulletScene() {
+        world.setGravity(btVector3(0, -9.81f, 0));
+        world.setForceUpdateAllAabbs(false);
+        world.getSolverInfo().m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
+        Add(&groundShape, 0, {0, -0.5f, 0});
+        for (int i = 0; i < StaticBoxes; ++i) Add(&unitBox, 0, StaticPosition(i));
+        for (int i = 0; i < DynamicBodies; ++i) Add(&unitBox, 1, DynamicPosition(i));
+    }
+    ~BulletScene() {
+        for (auto& b : bodies) world.removeRigidBody(b.get());
+    }
+    void Add(btCollisionShape* shape, float mass, Vector3 p) {
+        btVector3 inertia(0, 0, 0);
+        if (mass > 0) shape->calculateLocalInertia(mass, inertia);
+        btRigidBody::btRigidBodyConstructionInfo ci(mass, nullptr, shape, inertia);
+        ci.m_startWorldTransform = btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z));
+        ci.m_linearSleepingThreshold = 0.1f;
+        ci.m_angularSleepingThreshold = 0.1f;
+        ci.m_friction = 0.7745967f;  // the wrapper's default surfaces meet at 0.6
+        auto body = std::make_unique<btRigidBody>(ci);
+        world.addRigidBody(body.get());
+        bodies.push_back(std::move(body));
+    }
+};
+
+struct RaySet {
+    std::vector<Vector3> origins, directions;
+    RaySet() {
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<float> x(-100, 100), z(-80, 80), h(0.2f, 1.2f), a(0, 6.2831853f);
+        for (int i = 0; i < Rays; ++i) {
+            if (i % 2 == 0) {  // down onto the yard
+                origins.push_back({x(rng), 20, z(rng)});
+                directions.push_back({0, -1, 0});
+            } else {  // along it, at box height
+                float t = a(rng);
+                origins.push_back({x(rng), h(rng), z(rng)});
+                directions.push_back({std::cos(t), 0, std::sin(t)});
+            }
+        }
+    }
+};
+
+const RaySet& TheRays() {
+    static RaySet r;
+    return r;
+}
+
+void StepWrapper(benchmark::State& state) {
+    WrapperScene scene;
+    for (int i = 0; i < 25; ++i) scene.world->Step(Dt);
+    for (auto _ : state) scene.world->Step(Dt);
+}
+BENCHMARK(StepWrapper)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void StepBullet(benchmark::State& state) {
+    BulletScene scene;
+    for (int i = 0; i < 25; ++i) scene.world.stepSimulation(Dt, 0, Dt);
+    for (auto _ : state) scene.world.stepSimulation(Dt, 0, Dt);
+}
+BENCHMARK(StepBullet)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// Runs both sides through the same 200 steps after the same warm-up,
+// interleaved in blocks so that machine noise hits both alike.
+void StepRatio(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    double wrapper = 0, bullet = 0;
+    for (auto _ : state) {
+        WrapperScene w;
+        BulletScene b;
+        for (int i = 0; i < 25; ++i) {
+            w.world->Step(Dt);
+            b.world.stepSimulation(Dt, 0, Dt);
+        }
+        for (int block = 0; block < 20; ++block) {
+            auto t0 = Clock::now();
+            for (int i = 0; i < 10; ++i) w.world->Step(Dt);
+            auto t1 = Clock::now();
+            for (int i = 0; i < 10; ++i) b.world.stepSimulation(Dt, 0, Dt);
+            auto t2 = Clock::now();
+            wrapper += std::chrono::duration<double>(t1 - t0).count();
+            bullet += std::chrono::duration<double>(t2 - t1).count();
+        }
+    }
+    state.counters["wrapper_ms_per_step"] = wrapper * 1000 / (200.0 * double(state.iterations()));
+    state.counters["bullet_ms_per_step"] = bullet * 1000 / (200.0 * double(state.iterations()));
+    state.counters["wrapper_over_bullet"] = bullet > 0 ? wrapper / bullet : 0;
+}
+BENCHMARK(StepRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int WrapperRays(const PhysicsWorld& world) {
+    const RaySet& rays = TheRays();
+    int hits = 0;
+    QueryHit hit;
+    for (int i = 0; i < Rays; ++i)
+        hits += world.Raycast(rays.origins[size_t(i)], rays.directions[size_t(i)], 50, {}, &hit);
+    return hits;
+}
+
+int BulletRays(btCollisionWorld& world) {
+    const RaySet& rays = TheRays();
+    int hits = 0;
+    for (int i = 0; i < Rays; ++i) {
+        Vector3 o = rays.origins[size_t(i)], d = rays.directions[size_t(i)];
+        btVector3 from(o.x, o.y, o.z), to(o.x + d.x * 50, o.y + d.y * 50, o.z + d.z * 50);
+        btCollisionWorld::ClosestRayResultCallback cb(from, to);
+        world.rayTest(from, to, cb);
+        hits += cb.hasHit();
+    }
+    return hits;
+}
+
+void RaysWrapper(benchmark::State& state) {
+    WrapperScene scene;
+    for (int i = 0; i < 100; ++i) scene.world->Step(Dt);
+    for (auto _ : state) benchmark::DoNotOptimize(WrapperRays(*scene.world));
+}
+BENCHMARK(RaysWrapper)->Unit(benchmark::kMillisecond);
+
+void RaysBullet(benchmark::State& state) {
+    BulletScene scene;
+    for (int i = 0; i < 100; ++i) scene.world.stepSimulation(Dt, 0, Dt);
+    for (auto _ : state) benchmark::DoNotOptimize(BulletRays(scene.world));
+}
+BENCHMARK(RaysBullet)->Unit(benchmark::kMillisecond);
+
+void RaysRatio(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    WrapperScene w;
+    BulletScene b;
+    for (int i = 0; i < 100; ++i) {
+        w.world->Step(Dt);
+        b.world.stepSimulation(Dt, 0, Dt);
+    }
+    double wrapper = 0, bullet = 0;
+    int wh = 0, bh = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        wh = WrapperRays(*w.world);
+        auto t1 = Clock::now();
+        bh = BulletRays(b.world);
+        auto t2 = Clock::now();
+        wrapper += std::chrono::duration<double>(t1 - t0).count();
+        bullet += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["wrapper_ms"] = wrapper * 1000 / double(state.iterations());
+    state.counters["bullet_ms"] = bullet * 1000 / double(state.iterations());
+    state.counters["wrapper_over_bullet"] = bullet > 0 ? wrapper / bullet : 0;
+    state.counters["wrapper_hits"] = wh;
+    state.counters["bullet_hits"] = bh;
+}
+BENCHMARK(RaysRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace

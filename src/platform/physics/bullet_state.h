@@ -1,0 +1,157 @@
+// Bullet's side of the physics world; included by the implementation files only.
+#pragma once
+
+#include "platform/physics/world.h"
+
+#include <btBulletDynamicsCommon.h>
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace Engine::PhysicsCore {
+
+inline btVector3 ToBt(Vector3 v) { return {v.x, v.y, v.z}; }
+inline Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBt(Quaternion q) {
+    q = q.Normalized();
+    return {q.x, q.y, q.z, q.w};
+}
+inline Quaternion FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+inline btTransform ToBt(Vector3 p, Quaternion q) { return btTransform(ToBt(q), ToBt(p)); }
+
+inline bool Finite(float f) { return std::isfinite(f); }
+inline bool Finite(Vector3 v) { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
+inline bool Finite(Quaternion q) { return Finite(q.x) && Finite(q.y) && Finite(q.z) && Finite(q.w); }
+
+// btCollisionObject user index: what the user pointer holds.
+enum ObjectKind : int { KindBody = 1, KindCollider = 2 };
+
+// Contacts closer than this count as touching (Bullet keeps points a little apart too).
+inline constexpr float ContactOffset = 0.01f;
+inline constexpr float MinSize = 1e-3f;
+
+// Pairs of default materials combine without the per-contact callback: Bullet
+// multiplies the two objects' frictions, and the square root of the default
+// friction on each side multiplies back to the default average.
+inline bool IsDefaultMaterial(const Material& m) {
+    return m.friction == 0.6f && m.bounciness == 0 && m.frictionCombine == Combine::Average &&
+           m.bounceCombine == Combine::Average;
+}
+inline void ApplyMaterial(btCollisionObject& o, bool allDefault, const Material& m) {
+    int flags = o.getCollisionFlags() & ~btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+    if (allDefault) {
+        o.setFriction(0.7745967f);
+        o.setRestitution(0);
+    } else {
+        flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+        o.setFriction(m.friction);
+        o.setRestitution(m.bounciness);
+    }
+    o.setCollisionFlags(flags);
+}
+
+class EngineDynamicsWorld;
+
+// Per-body ray-cast vehicle, stepped as an action so that the brake and rpm
+// are worked out right after Bullet's own wheel update.
+struct VehicleRig : public btActionInterface, public btVehicleRaycaster {
+    PhysicsWorld* world = nullptr;
+    Body* body = nullptr;
+    btRaycastVehicle::btVehicleTuning tuning;
+    std::unique_ptr<btRaycastVehicle> vehicle;
+    std::vector<Wheel*> wheels;  // vehicle wheel index order
+    std::vector<Collider*> hits;
+    size_t cursor = 0;
+    btCollisionWorld* collisionWorld = nullptr;
+
+    void updateAction(btCollisionWorld* world, btScalar step) override;
+    void debugDraw(btIDebugDraw*) override {}
+    void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override;
+    void RebuildWheels();
+};
+
+struct MeshStorage {
+    std::vector<btScalar> vertices;
+    std::vector<int> indices;
+    std::unique_ptr<btTriangleIndexVertexArray> array;
+};
+
+struct BulletState {
+    explicit BulletState(PhysicsWorld* owner);
+    ~BulletState();
+
+    PhysicsWorld* owner;
+    std::unique_ptr<btDefaultCollisionConfiguration> config;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<EngineDynamicsWorld> world;
+    std::unique_ptr<btOverlapFilterCallback> filter;
+
+    // Per-step contact bookkeeping; capacities are kept between steps.
+    // Consecutive points of one manifold that belong to one pair of colliders.
+    struct Run {
+        uint64_t ka, kb;
+        Collider* a;
+        Collider* b;
+        uint32_t first, count, order;
+        const btCollisionObject* o0;
+        const btCollisionObject* o1;
+        bool trigger;
+        Vector3 impulse;
+    };
+    std::vector<Run> runs;
+    struct PairState {
+        uint64_t ka, kb;
+        Collider* a;
+        Collider* b;
+        bool trigger;
+        const btCollisionObject* o0;
+        const btCollisionObject* o1;
+    };
+    std::vector<PairState> current, previous;
+
+    static Collider* ColliderOf(const btCollisionObject* o, int childIndex);
+    // The collider an object stands for when it stands for one only.
+    static Collider* SoleColliderOf(const btCollisionObject* o) {
+        if (o->getUserIndex() == KindCollider) return static_cast<Collider*>(o->getUserPointer());
+        if (o->getUserIndex() == KindBody) {
+            const auto& ch = static_cast<const Body*>(o->getUserPointer())->children_;
+            return ch.size() == 1 ? ch[0] : nullptr;
+        }
+        return nullptr;
+    }
+    static bool ShouldPair(const PhysicsWorld& w, const btCollisionObject* a, const btCollisionObject* b);
+    static btCollisionShape* BuildShape(PhysicsWorld& w, Collider& c, bool onBody);
+    static btTransform ColliderWorldTransform(const Collider& c);
+    static bool PointInside(const Collider& c, const btVector3& worldPoint);
+    static void BeforeIntegration(btDiscreteDynamicsWorld& w, btScalar dt);
+    static void RecordPreStepVelocities(btDiscreteDynamicsWorld& w);
+    static bool AcceptForQuery(const PhysicsWorld& w, const Collider* c, const QueryFilter& f);
+    static void Reattach(Collider& c, bool rebuildShape);
+    static const std::vector<Collider*>& Children(const Body& b) { return b.children_; }
+    static const btCollisionShape* ShapeOf(const Collider& c) { return c.shape_; }
+    static const btCollisionObject* ObjectOf(const Collider& c) { return c.object_; }
+    static void MakeStandalone(BulletState& st, Collider& c);
+    static bool AcceptObjectForQuery(const PhysicsWorld& w, const btCollisionObject* o, const QueryFilter& f);
+};
+
+class EngineDynamicsWorld : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    btAlignedObjectArray<btRigidBody*>& NonStaticBodies() { return m_nonStaticRigidBodies; }
+
+protected:
+    void internalSingleStepSimulation(btScalar dt) override {
+        BulletState::RecordPreStepVelocities(*this);
+        btDiscreteDynamicsWorld::internalSingleStepSimulation(dt);
+    }
+    void integrateTransforms(btScalar dt) override {
+        BulletState::BeforeIntegration(*this, dt);
+        btDiscreteDynamicsWorld::integrateTransforms(dt);
+    }
+};
+
+}  // namespace Engine::PhysicsCore

@@ -1,0 +1,73 @@
+// The engine system that owns the physics world: registers the physics
+// components, keeps bodies and transforms in step, steps the world in the
+// fixed step and delivers contact and trigger hooks after it.
+#pragma once
+
+#include "platform/physics.h"
+#include "platform/physics/world.h"
+
+#include <memory>
+#include <vector>
+
+namespace Engine {
+
+inline PhysicsCore::Material CoreMaterial(const PhysicMaterial* m) {
+    PhysicsCore::Material out;
+    if (!m) return out;
+    out.friction = m->DynamicFriction();
+    out.bounciness = m->Bounciness();
+    out.frictionCombine = PhysicsCore::Combine(int(m->FrictionCombine()));
+    out.bounceCombine = PhysicsCore::Combine(int(m->BounceCombine()));
+    return out;
+}
+
+class PhysicsSystem : public EngineSystem {
+public:
+    PhysicsSystem();
+    ~PhysicsSystem() override;
+
+    // The current runtime's system, added on first use.
+    static PhysicsSystem& Get();
+    static PhysicsSystem* Find();
+
+    PhysicsCore::PhysicsWorld& World() { return *world_; }
+    // Registers what became pending (colliders and joints enabled, bodies changed).
+    void Flush();
+    void SyncTransforms();
+
+    void PhysicsStep(float step) override;
+    void AfterPhysicsStep() override;
+
+    void RegisterBody(Rigidbody& rb);
+    void UnregisterBody(Rigidbody& rb);
+    void MarkCollider(Collider& c);
+    void UnregisterCollider(Collider& c);
+    void MarkJoint(Joint& j);
+    void UnregisterJoint(Joint& j);
+
+    PhysicsCore::QueryFilter Filter(int mask, QueryTriggerInteraction q) const { return {mask, q}; }
+    void Draw(const PhysicsDrawCall& call) {
+        if (debugDraw_) drawCalls_.push_back(call);
+    }
+    bool debugDraw_ = false;
+    std::vector<PhysicsDrawCall> drawCalls_;
+
+private:
+    void RegisterCollider(Collider& c);
+    void SyncCollider(Collider& c);
+    void RegisterJoint(Joint& j);
+    Rigidbody* BodyFor(const Collider& c) const;
+    void Deliver(const PhysicsCore::ContactEvent& e, bool sideA);
+
+    std::unique_ptr<PhysicsCore::PhysicsWorld> world_;
+    std::vector<Rigidbody*> bodies_;
+    std::vector<Collider*> colliders_;
+    std::vector<Joint*> joints_;
+    std::vector<Ref<Collider>> pendingColliders_;
+    std::vector<Ref<Joint>> pendingJoints_;
+    std::vector<Ref<Joint>> waitingJoints_;
+    std::vector<Ref<Component>> receivers_;
+    Collision collision_;
+};
+
+}  // namespace Engine

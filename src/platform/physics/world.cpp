@@ -1,0 +1,829 @@
+#include "platform/physics/bullet_state.h"
+
+#include <BulletCollision/CollisionShapes/btConvexHullShape.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace Engine::PhysicsCore {
+
+namespace {
+
+float CombineValues(float a, float b, Combine ma, Combine mb) {
+    // The stronger mode of the two wins: Average < Minimum < Multiply < Maximum.
+    Combine m = int(ma) > int(mb) ? ma : mb;
+    switch (m) {
+    case Combine::Average: return (a + b) * 0.5f;
+    case Combine::Minimum: return std::min(a, b);
+    case Combine::Multiply: return a * b;
+    case Combine::Maximum: return std::max(a, b);
+    }
+    return (a + b) * 0.5f;
+}
+
+bool MaterialCallback(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
+                      const btCollisionObjectWrapper* w1, int, int i1) {
+    Collider* c0 = BulletState::ColliderOf(w0->getCollisionObject(), i0);
+    Collider* c1 = BulletState::ColliderOf(w1->getCollisionObject(), i1);
+    if (!c0 || !c1) return false;
+    const Material& m0 = c0->GetMaterial();
+    const Material& m1 = c1->GetMaterial();
+    cp.m_combinedFriction = CombineValues(m0.friction, m1.friction, m0.frictionCombine, m1.frictionCombine);
+    cp.m_combinedRestitution = CombineValues(m0.bounciness, m1.bounciness, m0.bounceCombine, m1.bounceCombine);
+    return true;
+}
+
+struct LayerFilter : public btOverlapFilterCallback {
+    const PhysicsWorld* world;
+    explicit LayerFilter(const PhysicsWorld* w) : world(w) {}
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        return BulletState::ShouldPair(*world, static_cast<const btCollisionObject*>(p0->m_clientObject),
+                                       static_cast<const btCollisionObject*>(p1->m_clientObject));
+    }
+};
+
+float ShapeVolume(const btCollisionShape* s) {
+    btVector3 mn, mx;
+    s->getAabb(btTransform::getIdentity(), mn, mx);
+    btVector3 d = mx - mn;
+    return std::max(1e-9f, float(d.x() * d.y() * d.z()));
+}
+
+constexpr float Pi = 3.14159265358979f;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// BulletState
+
+BulletState::BulletState(PhysicsWorld* o) : owner(o) {
+    config = std::make_unique<btDefaultCollisionConfiguration>();
+    dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+    broadphase = std::make_unique<btDbvtBroadphase>();
+    solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    world = std::make_unique<EngineDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+    filter = std::make_unique<LayerFilter>(o);
+    world->getPairCache()->setOverlapFilterCallback(filter.get());
+    world->setForceUpdateAllAabbs(false);
+    world->getSolverInfo().m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
+    world->setWorldUserInfo(o);
+    gContactAddedCallback = MaterialCallback;
+}
+
+BulletState::~BulletState() = default;
+
+Collider* BulletState::ColliderOf(const btCollisionObject* o, int childIndex) {
+    if (!o) return nullptr;
+    if (o->getUserIndex() == KindCollider) return static_cast<Collider*>(o->getUserPointer());
+    if (o->getUserIndex() == KindBody) {
+        auto* b = static_cast<Body*>(o->getUserPointer());
+        if (childIndex >= 0 && size_t(childIndex) < b->children_.size()) return b->children_[childIndex];
+        if (b->children_.size() == 1) return b->children_[0];
+    }
+    return nullptr;
+}
+
+bool BulletState::ShouldPair(const PhysicsWorld& w, const btCollisionObject* a, const btCollisionObject* b) {
+    struct Info {
+        const Body* body = nullptr;
+        int layer = 0;
+        bool trigger = false;
+        bool dynamic = false;
+    };
+    auto info = [](const btCollisionObject* o) {
+        Info i;
+        if (o->getUserIndex() == KindBody) {
+            auto* body = static_cast<const Body*>(o->getUserPointer());
+            i.body = body;
+            i.layer = body->Layer();
+            i.dynamic = !body->IsKinematic();
+        } else if (o->getUserIndex() == KindCollider) {
+            auto* c = static_cast<const Collider*>(o->getUserPointer());
+            i.body = c->AttachedBody();
+            i.layer = c->Layer();
+            i.trigger = c->IsTrigger();
+        }
+        return i;
+    };
+    Info ia = info(a), ib = info(b);
+    if (ia.body && ia.body == ib.body) return false;
+    if (!w.LayersCollide(ia.layer, ib.layer)) return false;
+    if (ia.trigger || ib.trigger) return ia.body || ib.body;
+    return ia.dynamic || ib.dynamic;
+}
+
+btCollisionShape* BulletState::BuildShape(PhysicsWorld& w, Collider& c, bool onBody) {
+    ShapeDesc& s = c.desc_.shape;
+    auto clampSize = [&](float& v, const char* what) {
+        if (!(v > 0) || !Finite(v)) {
+            w.Report(Severity::Warning, std::string("collider ") + what + " must be positive; clamped");
+            v = MinSize;
+        } else if (v < MinSize) {
+            v = MinSize;
+        }
+    };
+    btCollisionShape* shape = nullptr;
+    switch (s.type) {
+    case ShapeType::Box: {
+        clampSize(s.size.x, "size x");
+        clampSize(s.size.y, "size y");
+        clampSize(s.size.z, "size z");
+        shape = new btBoxShape(ToBt(s.size * 0.5f));
+        c.volume_ = s.size.x * s.size.y * s.size.z;
+        break;
+    }
+    case ShapeType::Sphere:
+        clampSize(s.radius, "radius");
+        shape = new btSphereShape(s.radius);
+        c.volume_ = 4.0f / 3.0f * Pi * s.radius * s.radius * s.radius;
+        break;
+    case ShapeType::Capsule: {
+        clampSize(s.radius, "radius");
+        if (!Finite(s.height) || s.height < 0) {
+            w.Report(Severity::Warning, "collider height must not be negative; clamped");
+            s.height = 0;
+        }
+        if (s.direction < 0 || s.direction > 2) {
+            w.Report(Severity::Warning, "capsule direction must be 0, 1 or 2; using 1");
+            s.direction = 1;
+        }
+        float cyl = std::max(0.0f, s.height - 2 * s.radius);
+        if (s.direction == 0) shape = new btCapsuleShapeX(s.radius, cyl);
+        else if (s.direction == 2) shape = new btCapsuleShapeZ(s.radius, cyl);
+        else shape = new btCapsuleShape(s.radius, cyl);
+        c.volume_ = Pi * s.radius * s.radius * cyl + 4.0f / 3.0f * Pi * s.radius * s.radius * s.radius;
+        break;
+    }
+    case ShapeType::Mesh: {
+        const MeshData* m = s.mesh.get();
+        std::vector<int> good;
+        if (m) {
+            for (size_t i = 0; i + 2 < m->triangles.size(); i += 3) {
+                bool ok = true;
+                for (size_t k = 0; k < 3; ++k) {
+                    int idx = m->triangles[i + k];
+                    if (idx < 0 || size_t(idx) >= m->vertices.size() || !Finite(m->vertices[idx])) ok = false;
+                }
+                if (ok) good.insert(good.end(), m->triangles.begin() + i, m->triangles.begin() + i + 3);
+            }
+            if (good.size() != m->triangles.size() - m->triangles.size() % 3 || m->triangles.size() % 3)
+                w.Report(Severity::Warning, "mesh collider has invalid triangles; they are left out");
+        }
+        if (good.empty()) {
+            w.Report(Severity::Warning, "mesh collider has no triangles; using a small box");
+            shape = new btBoxShape(btVector3(MinSize, MinSize, MinSize));
+            c.volume_ = MinSize * MinSize * MinSize * 8;
+            break;
+        }
+        if (onBody || s.convex) {
+            auto* hull = new btConvexHullShape();
+            for (int idx : good) hull->addPoint(ToBt(m->vertices[idx]), false);
+            hull->recalcLocalAabb();
+            hull->setMargin(0.01f);
+            shape = hull;
+        } else {
+            auto* st = new MeshStorage();
+            st->vertices.reserve(m->vertices.size() * 3);
+            for (Vector3 v : m->vertices) {
+                st->vertices.push_back(Finite(v.x) ? v.x : 0);
+                st->vertices.push_back(Finite(v.y) ? v.y : 0);
+                st->vertices.push_back(Finite(v.z) ? v.z : 0);
+            }
+            st->indices = std::move(good);
+            st->array = std::make_unique<btTriangleIndexVertexArray>(
+                int(st->indices.size() / 3), st->indices.data(), int(3 * sizeof(int)), int(m->vertices.size()),
+                st->vertices.data(), int(3 * sizeof(btScalar)));
+            shape = new btBvhTriangleMeshShape(st->array.get(), true);
+            c.meshStorage_ = st;
+        }
+        c.volume_ = ShapeVolume(shape);
+        break;
+    }
+    }
+    shape->setUserPointer(&c);
+    return shape;
+}
+
+btTransform BulletState::ColliderWorldTransform(const Collider& c) {
+    if (c.object_) return c.object_->getWorldTransform();
+    if (c.body_ && c.body_->rigid_ && c.childIndex_ >= 0) {
+        if (!c.body_->compound_) return c.body_->rigid_->getWorldTransform();
+        return c.body_->rigid_->getWorldTransform() * c.body_->compound_->getChildTransform(c.childIndex_);
+    }
+    return ToBt(c.WorldPosition(), c.WorldRotation());
+}
+
+bool BulletState::PointInside(const Collider& c, const btVector3& p) {
+    btVector3 l = ColliderWorldTransform(c).invXform(p);
+    const ShapeDesc& s = c.desc_.shape;
+    switch (s.type) {
+    case ShapeType::Box: {
+        btVector3 h = ToBt(s.size * 0.5f);
+        return std::fabs(l.x()) <= h.x() && std::fabs(l.y()) <= h.y() && std::fabs(l.z()) <= h.z();
+    }
+    case ShapeType::Sphere: return l.length2() <= s.radius * s.radius;
+    case ShapeType::Capsule: {
+        float half = std::max(0.0f, s.height * 0.5f - s.radius);
+        btVector3 q = l;
+        q[s.direction] = q[s.direction] - std::clamp(float(q[s.direction]), -half, half);
+        return q.length2() <= s.radius * s.radius;
+    }
+    case ShapeType::Mesh: {
+        if (!c.shape_ || !c.shape_->isConvex()) return false;
+        auto* hull = static_cast<const btConvexHullShape*>(c.shape_);
+        // Inside a convex hull when no vertex direction reaches past the point.
+        const btVector3* pts = hull->getUnscaledPoints();
+        int n = hull->getNumPoints();
+        if (n < 4) return false;
+        btVector3 centroid(0, 0, 0);
+        for (int i = 0; i < n; ++i) centroid += pts[i];
+        centroid /= btScalar(n);
+        btVector3 d = l - centroid;
+        if (d.length2() < 1e-12f) return true;
+        btVector3 dir = d.normalized();
+        btVector3 far = hull->localGetSupportingVertexWithoutMargin(dir);
+        return d.length() <= (far - centroid).dot(dir);
+    }
+    }
+    return false;
+}
+
+void BulletState::RecordPreStepVelocities(btDiscreteDynamicsWorld& w) {
+    auto& bodies = static_cast<EngineDynamicsWorld&>(w).NonStaticBodies();
+    for (int i = 0; i < bodies.size(); ++i) {
+        btRigidBody* rb = bodies[i];
+        if (rb->getUserIndex() != KindBody) continue;
+        static_cast<Body*>(rb->getUserPointer())->preStepVelocity_ = FromBt(rb->getLinearVelocity());
+    }
+}
+
+void BulletState::BeforeIntegration(btDiscreteDynamicsWorld& w, btScalar dt) {
+    auto& bodies = static_cast<EngineDynamicsWorld&>(w).NonStaticBodies();
+    for (int i = 0; i < bodies.size(); ++i) {
+        btRigidBody* rb = bodies[i];
+        if (rb->isStaticOrKinematicObject() || !rb->isActive() || rb->getUserIndex() != KindBody) continue;
+        const Body* b = static_cast<const Body*>(rb->getUserPointer());
+        btVector3 v = rb->getLinearVelocity();
+        btVector3 av = rb->getAngularVelocity();
+        float maxW = b->desc_.maxAngularVelocity;
+        float w2 = av.length2();
+        int c = int(b->desc_.constraints);
+        if (b->desc_.drag <= 0 && b->desc_.angularDrag <= 0 && w2 <= maxW * maxW && !c) continue;
+        if (b->desc_.drag > 0) v *= 1.0f / (1.0f + b->desc_.drag * dt);
+        if (b->desc_.angularDrag > 0) {
+            av *= 1.0f / (1.0f + b->desc_.angularDrag * dt);
+            w2 = av.length2();
+        }
+        if (w2 > maxW * maxW) av *= maxW / std::sqrt(w2);
+        if (c) {
+            if (c & int(RigidbodyConstraints::FreezePositionX)) v.setX(0);
+            if (c & int(RigidbodyConstraints::FreezePositionY)) v.setY(0);
+            if (c & int(RigidbodyConstraints::FreezePositionZ)) v.setZ(0);
+            if (c & int(RigidbodyConstraints::FreezeRotationX)) av.setX(0);
+            if (c & int(RigidbodyConstraints::FreezeRotationY)) av.setY(0);
+            if (c & int(RigidbodyConstraints::FreezeRotationZ)) av.setZ(0);
+        }
+        rb->setLinearVelocity(v);
+        rb->setAngularVelocity(av);
+    }
+}
+
+bool BulletState::AcceptForQuery(const PhysicsWorld& w, const Collider* c, const QueryFilter& f) {
+    if (!c) return false;
+    if (!(uint32_t(f.layerMask) & (1u << (c->Layer() & 31)))) return false;
+    if (c->IsTrigger()) {
+        bool hit = f.triggers == QueryTriggerInteraction::Collide ||
+                   (f.triggers == QueryTriggerInteraction::UseGlobal && w.QueriesHitTriggers());
+        if (!hit) return false;
+    }
+    return true;
+}
+
+bool BulletState::AcceptObjectForQuery(const PhysicsWorld& w, const btCollisionObject* o, const QueryFilter& f) {
+    if (o->getUserIndex() == KindCollider) return AcceptForQuery(w, static_cast<const Collider*>(o->getUserPointer()), f);
+    if (o->getUserIndex() == KindBody) {
+        // Children are judged one by one; any of them may pass.
+        for (const Collider* c : static_cast<const Body*>(o->getUserPointer())->children_)
+            if (AcceptForQuery(w, c, f)) return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// PhysicsWorld
+
+PhysicsWorld::PhysicsWorld(DiagnosticSink sink) : sink_(std::move(sink)) {
+    for (uint32_t& m : layerMasks_) m = 0xFFFFFFFFu;
+    state_ = std::make_unique<BulletState>(this);
+    state_->world->setGravity(ToBt(gravity_));
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    auto& w = *state_->world;
+    for (auto& j : joints_) j->Release();
+    for (auto& b : bodies_) {
+        delete b->vehicle_;
+        b->vehicle_ = nullptr;
+    }
+    for (auto& c : colliders_) {
+        if (c->object_) {
+            w.removeCollisionObject(c->object_);
+            delete c->object_;
+        }
+    }
+    for (auto& b : bodies_) {
+        if (b->inWorld_) w.removeRigidBody(b->rigid_);
+        delete b->rigid_;
+        delete b->compound_;
+        delete b->empty_;
+    }
+    for (auto& c : colliders_) {
+        delete c->shape_;
+        delete static_cast<MeshStorage*>(c->meshStorage_);
+    }
+}
+
+void PhysicsWorld::Report(Severity s, const std::string& message) const {
+    if (sink_) sink_(s, message);
+}
+
+void PhysicsWorld::SetGravity(Vector3 g) {
+    if (!Finite(g)) {
+        Report(Severity::Error, "gravity must be finite; left as it was");
+        return;
+    }
+    gravity_ = g;
+    state_->world->setGravity(ToBt(g));
+    for (auto& b : bodies_)
+        if (b->rigid_ && !b->IsSleeping()) b->rigid_->activate();
+}
+
+void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
+    if (a < 0 || a > 31 || b < 0 || b > 31) {
+        Report(Severity::Error, "layer numbers run from 0 to 31");
+        return;
+    }
+    bool before = LayersCollide(a, b);
+    if (ignore) {
+        layerMasks_[a] &= ~(1u << b);
+        layerMasks_[b] &= ~(1u << a);
+    } else {
+        layerMasks_[a] |= 1u << b;
+        layerMasks_[b] |= 1u << a;
+    }
+    if (before != LayersCollide(a, b)) RefreshPairs();
+}
+
+bool PhysicsWorld::GetIgnoreLayerCollision(int a, int b) const { return !LayersCollide(a, b); }
+
+bool PhysicsWorld::LayersCollide(int a, int b) const {
+    return (layerMasks_[a & 31] >> (b & 31)) & 1u;
+}
+
+void PhysicsWorld::RefreshPairs() {
+    // The pair cache only asks the filter when a pair first appears: re-adding
+    // every object lets the new matrix decide from scratch.
+    auto& w = *state_->world;
+    for (auto& b : bodies_) {
+        if (!b->inWorld_) continue;
+        w.removeRigidBody(b->rigid_);
+        w.addRigidBody(b->rigid_, btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
+    }
+    for (auto& c : colliders_) {
+        if (!c->object_) continue;
+        w.removeCollisionObject(c->object_);
+        w.addCollisionObject(c->object_, btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
+    }
+}
+
+Body* PhysicsWorld::CreateBody(const BodyDesc& d) {
+    auto owned = std::make_unique<Body>();
+    Body* b = owned.get();
+    b->world_ = this;
+    b->id_ = nextId_++;
+    b->desc_ = d;
+    if (!Finite(d.position) || !Finite(d.rotation)) {
+        Report(Severity::Error, "rigid body pose must be finite; placed at the origin");
+        b->desc_.position = {};
+        b->desc_.rotation = {};
+    }
+    if (!(d.mass > 0) || !Finite(d.mass)) {
+        Report(Severity::Warning, "rigid body mass must be positive; clamped");
+        b->desc_.mass = 1e-7f;
+    }
+    if (b->desc_.layer < 0 || b->desc_.layer > 31) b->desc_.layer = 0;
+    b->desc_.drag = Finite(d.drag) ? std::max(0.0f, d.drag) : 0;
+    b->desc_.angularDrag = Finite(d.angularDrag) ? std::max(0.0f, d.angularDrag) : 0.05f;
+    b->desc_.maxAngularVelocity = Finite(d.maxAngularVelocity) ? std::max(0.0f, d.maxAngularVelocity) : 7;
+    b->empty_ = new btEmptyShape();
+    btRigidBody::btRigidBodyConstructionInfo ci(b->desc_.mass, nullptr, b->empty_, btVector3(1, 1, 1));
+    ci.m_startWorldTransform = ToBt(b->desc_.position, b->desc_.rotation);
+    ci.m_linearSleepingThreshold = 0.1f;
+    ci.m_angularSleepingThreshold = 0.1f;
+    b->rigid_ = new btRigidBody(ci);
+    b->rigid_->setUserPointer(b);
+    b->rigid_->setUserIndex(KindBody);
+    bodies_.push_back(std::move(owned));
+    b->Rebuild();
+    return b;
+}
+
+void PhysicsWorld::DestroyBody(Body* b) {
+    if (!b) return;
+    auto it = std::find_if(bodies_.begin(), bodies_.end(), [&](auto& p) { return p.get() == b; });
+    if (it == bodies_.end()) return;
+    auto& w = *state_->world;
+    for (Wheel* wh : std::vector<Wheel*>(b->wheels_)) {
+        wh->body_ = nullptr;
+        wh->index_ = -1;
+    }
+    b->wheels_.clear();
+    delete b->vehicle_;
+    b->vehicle_ = nullptr;
+    for (Joint* j : std::vector<Joint*>(b->joints_)) {
+        j->Release();
+        if (j->desc_.body == b) j->desc_.body = nullptr;
+        if (j->desc_.connected == b) j->desc_.connected = nullptr;
+        Body* other = j->desc_.body ? j->desc_.body : j->desc_.connected;
+        if (other) other->joints_.erase(std::remove(other->joints_.begin(), other->joints_.end(), j), other->joints_.end());
+    }
+    b->joints_.clear();
+    // Colliders stay where they are, now static.
+    std::vector<Collider*> cols = b->colliders_;
+    std::vector<std::pair<Vector3, Quaternion>> poses;
+    for (Collider* c : cols) poses.emplace_back(c->WorldPosition(), c->WorldRotation());
+    for (Collider* c : cols) RemoveFromEvents(c);
+    if (b->inWorld_) w.removeRigidBody(b->rigid_);
+    b->inWorld_ = false;
+    b->colliders_.clear();
+    b->children_.clear();
+    for (size_t i = 0; i < cols.size(); ++i) {
+        Collider* c = cols[i];
+        if (c->object_) {
+            w.removeCollisionObject(c->object_);
+            delete c->object_;
+            c->object_ = nullptr;
+        }
+        c->body_ = nullptr;
+        c->childIndex_ = -1;
+        c->desc_.position = poses[i].first;
+        c->desc_.rotation = poses[i].second;
+    }
+    delete b->rigid_;
+    delete b->compound_;
+    delete b->empty_;
+    bodies_.erase(it);
+    for (Collider* c : cols) {
+        delete c->shape_;
+        c->shape_ = nullptr;
+        delete static_cast<MeshStorage*>(c->meshStorage_);
+        c->meshStorage_ = nullptr;
+        c->shape_ = BulletState::BuildShape(*this, *c, false);
+        BulletState::MakeStandalone(*state_, *c);
+    }
+}
+
+Collider* PhysicsWorld::CreateCollider(Body* body, const ColliderDesc& d) {
+    if (body && std::none_of(bodies_.begin(), bodies_.end(), [&](auto& p) { return p.get() == body; })) {
+        Report(Severity::Error, "collider attached to an unknown body; made static");
+        body = nullptr;
+    }
+    auto owned = std::make_unique<Collider>();
+    Collider* c = owned.get();
+    c->world_ = this;
+    c->body_ = body;
+    c->id_ = nextId_++;
+    c->desc_ = d;
+    if (!Finite(d.position) || !Finite(d.rotation)) {
+        Report(Severity::Error, "collider pose must be finite; placed at the origin");
+        c->desc_.position = {};
+        c->desc_.rotation = {};
+    }
+    if (c->desc_.layer < 0 || c->desc_.layer > 31) c->desc_.layer = 0;
+    colliders_.push_back(std::move(owned));
+    c->shape_ = BulletState::BuildShape(*this, *c, body != nullptr);
+    if (body) {
+        body->colliders_.push_back(c);
+        if (c->IsTrigger()) {
+            BulletState::MakeStandalone(*state_, *c);
+        } else {
+            body->Rebuild();
+        }
+    } else {
+        BulletState::MakeStandalone(*state_, *c);
+    }
+    return c;
+}
+
+void PhysicsWorld::DestroyCollider(Collider* c) {
+    if (!c) return;
+    auto it = std::find_if(colliders_.begin(), colliders_.end(), [&](auto& p) { return p.get() == c; });
+    if (it == colliders_.end()) return;
+    RemoveFromEvents(c);
+    if (c->object_) {
+        state_->world->removeCollisionObject(c->object_);
+        delete c->object_;
+        c->object_ = nullptr;
+    }
+    if (Body* b = c->body_) {
+        b->colliders_.erase(std::remove(b->colliders_.begin(), b->colliders_.end(), c), b->colliders_.end());
+        if (!c->IsTrigger()) b->Rebuild();
+    }
+    for (auto& wh : wheels_)
+        if (wh->ground_ == c) wh->ground_ = nullptr;
+    delete c->shape_;
+    delete static_cast<MeshStorage*>(c->meshStorage_);
+    colliders_.erase(it);
+}
+
+void PhysicsWorld::RemoveFromEvents(Collider* c) {
+    for (ContactEvent& e : events_) {
+        if (e.a == c) e.a = nullptr;
+        if (e.b == c) e.b = nullptr;
+    }
+    auto gone = [&](const BulletState::PairState& p) { return p.a == c || p.b == c; };
+    auto& prev = state_->previous;
+    prev.erase(std::remove_if(prev.begin(), prev.end(), gone), prev.end());
+}
+
+void PhysicsWorld::Step(float dt) {
+    if (!(dt > 0) || !Finite(dt)) {
+        Report(Severity::Error, "physics step must be positive");
+        return;
+    }
+    auto& w = *state_->world;
+    for (auto& bp : bodies_) {
+        Body& b = *bp;
+        if (!b.inWorld_) continue;
+        btRigidBody* rb = b.rigid_;
+        if (b.desc_.kinematic && b.hasTarget_) {
+            // Placed at the target now; Bullet derives the velocity from the
+            // previous pose when the step starts, so contacts see the motion.
+            btTransform t = ToBt(b.targetPosition_, b.targetRotation_) *
+                            btTransform(btQuaternion::getIdentity(), ToBt(b.appliedCom_));
+            rb->setWorldTransform(t);
+            b.hasTarget_ = false;
+        }
+        if (!b.desc_.kinematic && (b.pendingImpulse_ != Vector3{} || b.pendingAngularImpulse_ != Vector3{})) {
+            rb->activate();
+            rb->applyCentralImpulse(ToBt(b.pendingImpulse_));
+            rb->applyTorqueImpulse(ToBt(b.pendingAngularImpulse_));
+        }
+        b.pendingImpulse_ = {};
+        b.pendingAngularImpulse_ = {};
+        b.SyncTriggers();
+    }
+    // Wheels push the chassis before the solver runs, so that a car at rest
+    // reads a velocity of zero after the step rather than the suspension's kick.
+    for (auto& bp : bodies_)
+        if (bp->vehicle_ && bp->inWorld_) bp->vehicle_->updateAction(&w, dt);
+    w.stepSimulation(dt, 0, dt);
+    ++steps_;
+    for (auto& bp : bodies_)
+        if (bp->inWorld_) bp->SyncTriggers();
+    GatherEvents(dt);
+}
+
+void PhysicsWorld::GatherEvents(float) {
+    BulletState& st = *state_;
+    st.runs.clear();
+    eventPoints_.clear();
+    btDispatcher* disp = st.world->getDispatcher();
+    int n = disp->getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        btPersistentManifold* m = disp->getManifoldByIndexInternal(i);
+        const btCollisionObject* o0 = m->getBody0();
+        const btCollisionObject* o1 = m->getBody1();
+        // Nothing moves in a manifold between two resting objects: its pair
+        // carries over from the last step below (sleeping bodies hear no stays).
+        if (!o0->isActive() && !o1->isActive()) continue;
+        int count = m->getNumContacts();
+        if (count == 0) continue;
+        size_t runsBefore = st.runs.size();
+        // Most objects stand for one collider; only compounds need a look per point.
+        Collider* f0 = BulletState::SoleColliderOf(o0);
+        Collider* f1 = BulletState::SoleColliderOf(o1);
+        Collider *a = nullptr, *b = nullptr;
+        bool flip = false;
+        if (f0 && f1) {
+            if (f0 == f1) continue;
+            flip = f0->Id() > f1->Id();
+            a = flip ? f1 : f0;
+            b = flip ? f0 : f1;
+        }
+        for (int k = 0; k < count; ++k) {
+            const btManifoldPoint& p = m->getContactPoint(k);
+            if (p.getDistance() > ContactOffset) continue;
+            if (!f0 || !f1) {
+                Collider* c0 = f0 ? f0 : BulletState::ColliderOf(o0, p.m_index0);
+                Collider* c1 = f1 ? f1 : BulletState::ColliderOf(o1, p.m_index1);
+                if (!c0 || !c1 || c0 == c1) continue;
+                flip = c0->Id() > c1->Id();
+                a = flip ? c1 : c0;
+                b = flip ? c0 : c1;
+            }
+            Vector3 normal = FromBt(p.m_normalWorldOnB);  // from body 1 toward body 0
+            if (flip) normal = -normal;
+            eventPoints_.push_back({FromBt((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f), normal, p.getDistance()});
+            if (!(st.runs.size() > runsBefore && st.runs.back().a == a && st.runs.back().b == b))
+                st.runs.push_back({a->Id(), b->Id(), a, b, uint32_t(eventPoints_.size() - 1), 0, uint32_t(st.runs.size()),
+                                   o0, o1, a->IsTrigger() || b->IsTrigger(), {}});
+            ++st.runs.back().count;
+            st.runs.back().impulse += normal * p.getAppliedImpulse();
+        }
+    }
+    std::sort(st.runs.begin(), st.runs.end(), [](const BulletState::Run& x, const BulletState::Run& y) {
+        if (x.ka != y.ka) return x.ka < y.ka;
+        if (x.kb != y.kb) return x.kb < y.kb;
+        return x.order < y.order;
+    });
+
+    events_.clear();
+    st.current.clear();
+    auto velocityOf = [](const Collider* c) {
+        return c->AttachedBody() ? c->AttachedBody()->preStepVelocity_ : Vector3{};
+    };
+    size_t pi = 0;  // walks previous pairs in key order
+    auto emitExitsBefore = [&](uint64_t ka, uint64_t kb) {
+        while (pi < st.previous.size()) {
+            const auto& p = st.previous[pi];
+            if (p.ka > ka || (p.ka == ka && p.kb >= kb)) break;
+            if (!p.o0->isActive() && !p.o1->isActive()) st.current.push_back(p);  // resting, still touching
+            else events_.push_back({ContactPhase::Exit, p.trigger, p.a, p.b, {}, {}, 0, 0});
+            ++pi;
+        }
+    };
+    for (size_t i = 0; i < st.runs.size();) {
+        size_t j = i;
+        Collider* a = st.runs[i].a;
+        Collider* b = st.runs[i].b;
+        while (j < st.runs.size() && st.runs[j].a == a && st.runs[j].b == b) ++j;
+        Vector3 impulse = st.runs[i].impulse;
+        uint32_t first = st.runs[i].first, count = st.runs[i].count;
+        if (j - i > 1) {
+            // One pair over several manifolds: its points are gathered at the end.
+            first = uint32_t(eventPoints_.size());
+            impulse = {};
+            for (size_t r = i; r < j; ++r) {
+                impulse += st.runs[r].impulse;
+                for (uint32_t k = 0; k < st.runs[r].count; ++k) eventPoints_.push_back(eventPoints_[st.runs[r].first + k]);
+            }
+            count = uint32_t(eventPoints_.size()) - first;
+        }
+        bool trigger = st.runs[i].trigger;
+        uint64_t ka = st.runs[i].ka, kb = st.runs[i].kb;
+        emitExitsBefore(ka, kb);
+        bool existed = pi < st.previous.size() && st.previous[pi].ka == ka && st.previous[pi].kb == kb;
+        if (existed) ++pi;
+        st.current.push_back({ka, kb, a, b, trigger, st.runs[i].o0, st.runs[i].o1});
+        i = j;
+        events_.push_back({existed ? ContactPhase::Stay : ContactPhase::Enter, trigger, a, b,
+                           velocityOf(b) - velocityOf(a), trigger ? Vector3{} : impulse, first, count});
+    }
+    emitExitsBefore(UINT64_MAX, UINT64_MAX);
+    std::swap(st.current, st.previous);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Collider
+
+Vector3 Collider::WorldPosition() const {
+    if (body_) return body_->Position() + body_->Rotation() * desc_.position;
+    return desc_.position;
+}
+
+Quaternion Collider::WorldRotation() const {
+    if (body_) return body_->Rotation() * desc_.rotation;
+    return desc_.rotation;
+}
+
+Bounds Collider::WorldBounds() const {
+    btVector3 mn, mx;
+    shape_->getAabb(BulletState::ColliderWorldTransform(*this), mn, mx);
+    Bounds b;
+    b.SetMinMax(FromBt(mn), FromBt(mx));
+    return b;
+}
+
+Vector3 Collider::ClosestPoint(Vector3 point) const {
+    if (!Finite(point)) return point;
+    btTransform t = BulletState::ColliderWorldTransform(*this);
+    btVector3 l = t.invXform(ToBt(point));
+    const ShapeDesc& s = desc_.shape;
+    switch (s.type) {
+    case ShapeType::Box: {
+        btVector3 h = ToBt(s.size * 0.5f);
+        btVector3 q(std::clamp(l.x(), -h.x(), h.x()), std::clamp(l.y(), -h.y(), h.y()),
+                    std::clamp(l.z(), -h.z(), h.z()));
+        return FromBt(t * q);
+    }
+    case ShapeType::Sphere: {
+        if (l.length2() <= s.radius * s.radius) return point;
+        return FromBt(t * (l.normalized() * s.radius));
+    }
+    case ShapeType::Capsule: {
+        float half = std::max(0.0f, s.height * 0.5f - s.radius);
+        btVector3 axisPoint(0, 0, 0);
+        axisPoint[s.direction] = std::clamp(float(l[s.direction]), -half, half);
+        btVector3 d = l - axisPoint;
+        if (d.length2() <= s.radius * s.radius) return point;
+        return FromBt(t * (axisPoint + d.normalized() * s.radius));
+    }
+    case ShapeType::Mesh: {
+        return WorldBounds().ClosestPoint(point);
+    }
+    }
+    return point;
+}
+
+void Collider::SetTrigger(bool trigger) {
+    if (trigger == desc_.isTrigger) return;
+    desc_.isTrigger = trigger;
+    BulletState::Reattach(*this, false);
+}
+
+void Collider::SetLayer(int layer) {
+    if (layer < 0 || layer > 31) {
+        world_->Report(Severity::Error, "layer numbers run from 0 to 31");
+        return;
+    }
+    desc_.layer = layer;
+    if (object_) {
+        auto& w = *world_->State().world;
+        w.removeCollisionObject(object_);
+        w.addCollisionObject(object_, btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
+    }
+}
+
+void Collider::SetMaterial(const Material& m) {
+    desc_.material = m;
+    if (object_) ApplyMaterial(*object_, IsDefaultMaterial(m), m);
+    else if (body_) body_->ApplyMaterials();
+}
+
+void Collider::SetShape(const ShapeDesc& shape) {
+    desc_.shape = shape;
+    BulletState::Reattach(*this, true);
+}
+
+void Collider::SetPose(Vector3 position, Quaternion rotation) {
+    if (!Finite(position) || !Finite(rotation)) {
+        world_->Report(Severity::Error, "collider pose must be finite; left as it was");
+        return;
+    }
+    desc_.position = position;
+    desc_.rotation = rotation;
+    if (object_) {
+        object_->setWorldTransform(ToBt(WorldPosition(), WorldRotation()));
+        world_->State().world->updateSingleAabb(object_);
+    } else if (body_) {
+        body_->Rebuild();
+    }
+}
+
+void BulletState::Reattach(Collider& c, bool rebuildShape) {
+    PhysicsWorld& w = *c.world_;
+    BulletState& st = w.State();
+    w.RemoveFromEvents(&c);
+    Body* body = c.body_;
+    bool wasChild = c.childIndex_ >= 0;
+    if (c.object_) {
+        st.world->removeCollisionObject(c.object_);
+        delete c.object_;
+        c.object_ = nullptr;
+    }
+    btCollisionShape* oldShape = nullptr;
+    MeshStorage* oldMesh = nullptr;
+    if (rebuildShape) {
+        oldShape = c.shape_;
+        oldMesh = static_cast<MeshStorage*>(c.meshStorage_);
+        c.meshStorage_ = nullptr;
+        c.shape_ = BuildShape(w, c, body != nullptr);
+    }
+    if (body && !c.IsTrigger()) {
+        body->Rebuild();
+    } else {
+        if (wasChild) body->Rebuild();
+        MakeStandalone(st, c);
+    }
+    delete oldShape;
+    delete oldMesh;
+}
+
+void BulletState::MakeStandalone(BulletState& st, Collider& c) {
+    c.object_ = new btCollisionObject();
+    c.object_->setCollisionShape(c.shape_);
+    c.object_->setUserPointer(&c);
+    c.object_->setUserIndex(KindCollider);
+    int flags = 0;
+    if (c.IsTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    if (!c.AttachedBody()) flags |= btCollisionObject::CF_STATIC_OBJECT;
+    c.object_->setCollisionFlags(flags);
+    ApplyMaterial(*c.object_, IsDefaultMaterial(c.GetMaterial()), c.GetMaterial());
+    // Triggers stay awake so that sleeping bodies inside them keep their overlap.
+    c.object_->forceActivationState(c.IsTrigger() ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+    c.object_->setWorldTransform(ToBt(c.WorldPosition(), c.WorldRotation()));
+    st.world->addCollisionObject(c.object_, btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
+}
+
+}  // namespace Engine::PhysicsCore

@@ -1,0 +1,451 @@
+// The Bullet world behind the physics components: bodies, colliders, joints,
+// wheels, queries and per-step contact and trigger events. Knows nothing of
+// the scene model; the component layer owns the handles it creates and feeds
+// it poses. Bullet's types are only forward-declared here.
+#pragma once
+
+#include "platform/math.h"
+#include "platform/physics.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+class btCollisionShape;
+class btCollisionObject;
+class btRigidBody;
+class btTypedConstraint;
+class btRaycastVehicle;
+class btCompoundShape;
+
+namespace Engine::PhysicsCore {
+
+class PhysicsWorld;
+class Body;
+class Collider;
+struct BulletState;
+struct VehicleRig;
+
+enum class Severity { Warning, Error };
+using DiagnosticSink = std::function<void(Severity, const std::string&)>;
+
+// Capsule heights are total heights, caps included (as designers give them).
+enum class ShapeType { Box, Sphere, Capsule, Mesh };
+
+struct MeshData {
+    std::vector<Vector3> vertices;
+    std::vector<int> triangles;  // three indices per triangle
+};
+
+// Sizes are world-scaled already (the component layer applies the transform's scale).
+struct ShapeDesc {
+    ShapeType type = ShapeType::Box;
+    Vector3 size{1, 1, 1};  // box: full size
+    float radius = 0.5f;    // sphere, capsule
+    float height = 2;       // capsule
+    int direction = 1;      // capsule axis: 0 X, 1 Y, 2 Z
+    bool convex = false;    // mesh; a mesh on a body is always used as its convex hull
+    std::shared_ptr<const MeshData> mesh;
+};
+
+enum class Combine { Average, Minimum, Multiply, Maximum };
+
+struct Material {
+    float friction = 0.6f;
+    float bounciness = 0;
+    Combine frictionCombine = Combine::Average;
+    Combine bounceCombine = Combine::Average;
+};
+
+struct ColliderDesc {
+    ShapeDesc shape;
+    // Relative to the body's pose for a collider on a body; the world pose otherwise.
+    Vector3 position;
+    Quaternion rotation;
+    bool isTrigger = false;
+    int layer = 0;
+    Material material;
+    void* user = nullptr;
+};
+
+struct BodyDesc {
+    Vector3 position;
+    Quaternion rotation;
+    float mass = 1;
+    bool kinematic = false;
+    bool useGravity = true;
+    float drag = 0;
+    float angularDrag = 0.05f;
+    float maxAngularVelocity = 7;
+    RigidbodyConstraints constraints = RigidbodyConstraints::None;
+    int layer = 0;
+    void* user = nullptr;
+};
+
+class Collider {
+public:
+    uint64_t Id() const { return id_; }
+    Body* AttachedBody() const { return body_; }
+    bool IsTrigger() const { return desc_.isTrigger; }
+    int Layer() const { return desc_.layer; }
+    const ShapeDesc& Shape() const { return desc_.shape; }
+    const Material& GetMaterial() const { return desc_.material; }
+    void* User() const { return desc_.user; }
+    void SetUser(void* u) { desc_.user = u; }
+
+    void SetTrigger(bool trigger);
+    void SetLayer(int layer);
+    void SetMaterial(const Material& m);
+    void SetShape(const ShapeDesc& shape);
+    // Local to the body for a collider on a body, the world pose otherwise.
+    void SetPose(Vector3 position, Quaternion rotation);
+    Vector3 LocalPosition() const { return desc_.position; }
+    Quaternion LocalRotation() const { return desc_.rotation; }
+    Vector3 WorldPosition() const;
+    Quaternion WorldRotation() const;
+    Bounds WorldBounds() const;
+    // The point itself when it lies inside; meshes answer with their bounds.
+    Vector3 ClosestPoint(Vector3 point) const;
+
+private:
+    friend class PhysicsWorld;
+    friend class Body;
+    friend struct BulletState;
+    PhysicsWorld* world_ = nullptr;
+    Body* body_ = nullptr;
+    uint64_t id_ = 0;
+    ColliderDesc desc_;
+    btCollisionShape* shape_ = nullptr;    // owned, built from desc_.shape
+    void* meshStorage_ = nullptr;          // owned triangle storage of a static mesh
+    btCollisionObject* object_ = nullptr;  // owned when the collider stands alone (static or trigger)
+    int childIndex_ = -1;                  // index in the body's compound when solid on a body
+    float volume_ = 0;
+};
+
+class Joint;
+class Wheel;
+
+class Body {
+public:
+    uint64_t Id() const { return id_; }
+    void* User() const { return desc_.user; }
+    void SetUser(void* u) { desc_.user = u; }
+
+    Vector3 Position() const;
+    Quaternion Rotation() const;
+    // Teleports: at once, and no velocity results.
+    void SetPosition(Vector3 p);
+    void SetRotation(Quaternion q);
+    void SetPose(Vector3 p, Quaternion q);
+    // A kinematic body reaches the target during the next step and pushes what
+    // it meets; a dynamic one is placed there.
+    void MovePosition(Vector3 p);
+    void MoveRotation(Quaternion q);
+
+    Vector3 Velocity() const;
+    void SetVelocity(Vector3 v);
+    Vector3 AngularVelocity() const;
+    void SetAngularVelocity(Vector3 w);
+
+    float Mass() const { return desc_.mass; }
+    void SetMass(float m);
+    float Drag() const { return desc_.drag; }
+    void SetDrag(float d);
+    float AngularDrag() const { return desc_.angularDrag; }
+    void SetAngularDrag(float d);
+    float MaxAngularVelocity() const { return desc_.maxAngularVelocity; }
+    void SetMaxAngularVelocity(float w);
+    bool UseGravity() const { return desc_.useGravity; }
+    void SetUseGravity(bool on);
+    bool IsKinematic() const { return desc_.kinematic; }
+    void SetKinematic(bool on);
+    RigidbodyConstraints Constraints() const { return desc_.constraints; }
+    void SetConstraints(RigidbodyConstraints c);
+    int Layer() const { return desc_.layer; }
+    void SetLayer(int layer);
+
+    Vector3 CenterOfMass() const { return com_; }  // local to the pose
+    Vector3 WorldCenterOfMass() const;
+    void SetCenterOfMass(Vector3 local);
+    void ResetCenterOfMass();
+    Vector3 InertiaTensor() const { return inertia_; }
+    void SetInertiaTensor(Vector3 diagonal);
+    Quaternion InertiaTensorRotation() const { return inertiaRotation_; }
+    void SetInertiaTensorRotation(Quaternion q) { inertiaRotation_ = q; }
+    void ResetInertiaTensor();
+
+    void Sleep();
+    void WakeUp();
+    bool IsSleeping() const;
+
+    void AddForce(Vector3 f, ForceMode mode = ForceMode::Force);
+    void AddRelativeForce(Vector3 f, ForceMode mode = ForceMode::Force);
+    void AddTorque(Vector3 t, ForceMode mode = ForceMode::Force);
+    void AddRelativeTorque(Vector3 t, ForceMode mode = ForceMode::Force);
+    void AddForceAtPosition(Vector3 f, Vector3 worldPoint, ForceMode mode = ForceMode::Force);
+    // Falls off linearly to zero at the radius (a radius of 0 reaches everywhere),
+    // measured from the centre to the nearest point of the body's bounds.
+    void AddExplosionForce(float force, Vector3 centre, float radius, float upwardsModifier = 0,
+                           ForceMode mode = ForceMode::Force);
+
+    const std::vector<Collider*>& Colliders() const { return colliders_; }
+    Bounds WorldBounds() const;
+    btRigidBody* Native() const { return rigid_; }
+
+private:
+    friend class PhysicsWorld;
+    friend class Collider;
+    friend class Joint;
+    friend class Wheel;
+    friend struct BulletState;
+    friend struct VehicleRig;
+    bool Check(Vector3 v, const char* what) const;
+    bool Check(Quaternion q, const char* what) const;
+    void Rebuild();
+    void ApplyMassProperties();
+    void ApplyKindFlags();
+    void ApplyMaterials();
+    void SyncTriggers();
+    Vector3 InverseInertiaTimes(Vector3 v) const;
+    Vector3 InertiaTimes(Vector3 v) const;
+
+    PhysicsWorld* world_ = nullptr;
+    uint64_t id_ = 0;
+    BodyDesc desc_;
+    btRigidBody* rigid_ = nullptr;          // owned
+    btCompoundShape* compound_ = nullptr;   // owned
+    btCollisionShape* empty_ = nullptr;     // owned, stands in while no solid collider exists
+    std::vector<Collider*> colliders_;      // creation order
+    std::vector<Collider*> children_;       // compound child index -> collider
+    std::vector<Joint*> joints_;
+    std::vector<Wheel*> wheels_;
+    Vector3 com_;
+    Vector3 appliedCom_;  // the centre of mass Bullet's transform was built with
+    bool customCom_ = false;
+    Vector3 inertia_{1, 1, 1};
+    bool customInertia_ = false;
+    Quaternion inertiaRotation_;
+    bool hasTarget_ = false;
+    Vector3 targetPosition_;
+    Quaternion targetRotation_;
+    Vector3 pendingImpulse_;
+    Vector3 pendingAngularImpulse_;
+    Vector3 preStepVelocity_;
+    bool inWorld_ = false;
+    struct VehicleRig* vehicle_ = nullptr;  // owned, while the body has wheels
+};
+
+enum class JointType { Hinge, Fixed, Character };
+
+struct JointDesc {
+    JointType type = JointType::Hinge;
+    Body* body = nullptr;
+    Body* connected = nullptr;  // null: anchored to the world
+    Vector3 anchor;             // local to body's pose
+    Vector3 axis{1, 0, 0};      // local to body's pose (the hinge or twist axis)
+    Vector3 swingAxis{0, 1, 0};
+    bool useLimits = false;
+    float minAngle = 0, maxAngle = 0;  // hinge, degrees
+    float lowTwistLimit = -20, highTwistLimit = 70, swing1Limit = 40, swing2Limit = 40;  // degrees
+    bool enableCollision = false;
+};
+
+class Joint {
+public:
+    const JointDesc& Desc() const { return desc_; }
+    // False once either body is gone.
+    bool Valid() const { return constraint_ != nullptr; }
+    void SetLimits(bool useLimits, float minDegrees, float maxDegrees);
+    // The hinge's current angle in degrees (0 for other joints).
+    float Angle() const;
+
+private:
+    friend class PhysicsWorld;
+    friend class Body;
+    void Build();
+    void Release();
+    PhysicsWorld* world_ = nullptr;
+    JointDesc desc_;
+    // The connected frame as first built, local to the connected body's pose (or the world).
+    Vector3 connectedAnchor_;
+    Quaternion connectedFrame_;
+    Quaternion bodyFrame_;
+    bool framed_ = false;
+    btTypedConstraint* constraint_ = nullptr;
+};
+
+struct WheelDesc {
+    Vector3 center;  // local to the body's pose: the wheel's centre at full compression
+    float radius = 0.5f;
+    float suspensionDistance = 0.3f;
+    float spring = 35000, damper = 4500;  // N/m, N·s/m
+    float friction = 1.5f;                // tyre grip against the suspension load
+};
+
+struct WheelHitData {
+    Vector3 point, normal, forwardDir, sidewaysDir;
+    float force = 0;
+    Collider* collider = nullptr;
+};
+
+// A wheel collider: one wheel of Bullet's ray-cast vehicle on its body.
+class Wheel {
+public:
+    Body* AttachedBody() const { return body_; }
+    float MotorTorque() const { return motorTorque_; }
+    void SetMotorTorque(float t);
+    float BrakeTorque() const { return brakeTorque_; }
+    void SetBrakeTorque(float t);
+    float SteerAngle() const { return steerAngle_; }
+    void SetSteerAngle(float degrees);
+    float Radius() const { return desc_.radius; }
+    void SetRadius(float r);
+    float SuspensionDistance() const { return desc_.suspensionDistance; }
+    void SetSuspensionDistance(float d);
+    Vector3 Center() const { return desc_.center; }
+    void SetCenter(Vector3 c);
+    const WheelDesc& Desc() const { return desc_; }
+
+    float Rpm() const { return rpm_; }
+    bool IsGrounded() const;
+    bool GetGroundHit(WheelHitData& hit) const;
+    void GetWorldPose(Vector3& position, Quaternion& rotation) const;
+
+    // Every command given, in order; bounded to the most recent entries.
+    const std::vector<WheelCommand>& Commands() const { return commands_; }
+    void ClearCommands() { commands_.clear(); }
+
+private:
+    friend class PhysicsWorld;
+    friend struct BulletState;
+    friend struct VehicleRig;
+    void Record(WheelCommandKind kind, Vector3 v);
+    PhysicsWorld* world_ = nullptr;
+    Body* body_ = nullptr;
+    WheelDesc desc_;
+    float motorTorque_ = 0, brakeTorque_ = 0, steerAngle_ = 0;
+    float rpm_ = 0;
+    float lastRotation_ = 0;
+    int index_ = -1;  // in the body's vehicle
+    Collider* ground_ = nullptr;
+    std::vector<WheelCommand> commands_;
+};
+
+struct QueryHit {
+    Vector3 point, normal;
+    float distance = 0;
+    Collider* collider = nullptr;
+};
+
+struct QueryFilter {
+    int layerMask = -1;
+    QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal;
+};
+
+enum class ContactPhase { Enter, Stay, Exit };
+
+// Normals point from b toward a.
+struct ContactPointData {
+    Vector3 point, normal;
+    float separation = 0;
+};
+
+// One pair's event of a step; a has the lower id. The colliders read null once
+// destroyed while the events are being delivered.
+struct ContactEvent {
+    ContactPhase phase;
+    bool trigger;
+    Collider* a;
+    Collider* b;
+    Vector3 relativeVelocity;  // b's body relative to a's, before the step's solver
+    Vector3 impulse;           // total impulse the step applied to a
+    uint32_t firstPoint, pointCount;
+};
+
+class PhysicsWorld {
+public:
+    explicit PhysicsWorld(DiagnosticSink sink = {});
+    ~PhysicsWorld();
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    void SetDiagnostics(DiagnosticSink sink) { sink_ = std::move(sink); }
+    void Report(Severity s, const std::string& message) const;
+
+    Vector3 Gravity() const { return gravity_; }
+    void SetGravity(Vector3 g);
+    void IgnoreLayerCollision(int a, int b, bool ignore = true);
+    bool GetIgnoreLayerCollision(int a, int b) const;
+    bool LayersCollide(int a, int b) const;
+    bool QueriesHitTriggers() const { return queriesHitTriggers_; }
+    void SetQueriesHitTriggers(bool on) { queriesHitTriggers_ = on; }
+
+    Body* CreateBody(const BodyDesc& desc);
+    void DestroyBody(Body* body);  // its colliders become static where they are; its joints and wheels go
+    Collider* CreateCollider(Body* body, const ColliderDesc& desc);
+    void DestroyCollider(Collider* collider);
+    Joint* CreateJoint(const JointDesc& desc);
+    void DestroyJoint(Joint* joint);
+    Wheel* CreateWheel(Body* body, const WheelDesc& desc);
+    void DestroyWheel(Wheel* wheel);
+
+    // One fixed step; then Events() holds its contact and trigger events.
+    void Step(float dt);
+    uint64_t StepCount() const { return steps_; }
+    std::span<const ContactEvent> Events() const { return events_; }
+    std::span<const ContactPointData> EventPoints() const { return eventPoints_; }
+
+    // Queries. A zero or non-finite direction finds nothing; an infinite
+    // distance is clamped to MaxQueryDistance.
+    static constexpr float MaxQueryDistance = 1e4f;
+    bool Raycast(Vector3 origin, Vector3 direction, float maxDistance, QueryFilter f, QueryHit* hit = nullptr) const;
+    void RaycastAll(Vector3 origin, Vector3 direction, float maxDistance, QueryFilter f, std::vector<QueryHit>& out) const;
+    // Fills at most buffer.size() hits (any of them when there are more) and allocates nothing.
+    int RaycastNonAlloc(Vector3 origin, Vector3 direction, std::span<QueryHit> buffer, float maxDistance,
+                        QueryFilter f) const;
+    bool Linecast(Vector3 start, Vector3 end, QueryFilter f, QueryHit* hit = nullptr) const;
+    bool SphereCast(Vector3 origin, float radius, Vector3 direction, float maxDistance, QueryFilter f,
+                    QueryHit* hit = nullptr) const;
+    void SphereCastAll(Vector3 origin, float radius, Vector3 direction, float maxDistance, QueryFilter f,
+                       std::vector<QueryHit>& out) const;
+    bool BoxCast(Vector3 center, Vector3 halfExtents, Vector3 direction, Quaternion orientation, float maxDistance,
+                 QueryFilter f, QueryHit* hit = nullptr) const;
+    // Overlaps come in creation order of the colliders.
+    void OverlapSphere(Vector3 center, float radius, QueryFilter f, std::vector<Collider*>& out) const;
+    int OverlapSphereNonAlloc(Vector3 center, float radius, std::span<Collider*> buffer, QueryFilter f) const;
+    void OverlapBox(Vector3 center, Vector3 halfExtents, Quaternion orientation, QueryFilter f,
+                    std::vector<Collider*>& out) const;
+    void OverlapCapsule(Vector3 point0, Vector3 point1, float radius, QueryFilter f, std::vector<Collider*>& out) const;
+    bool CheckSphere(Vector3 center, float radius, QueryFilter f) const;
+
+    BulletState& State() const { return *state_; }
+
+private:
+    friend class Body;
+    friend class Collider;
+    friend class Joint;
+    friend class Wheel;
+    friend struct BulletState;
+    void RemoveFromEvents(Collider* c);
+    void RefreshPairs();
+    void GatherEvents(float dt);
+
+    DiagnosticSink sink_;
+    std::unique_ptr<BulletState> state_;
+    Vector3 gravity_{0, -9.81f, 0};
+    uint32_t layerMasks_[32];
+    bool queriesHitTriggers_ = true;
+    uint64_t nextId_ = 1;
+    uint64_t steps_ = 0;
+    std::vector<std::unique_ptr<Body>> bodies_;
+    std::vector<std::unique_ptr<Collider>> colliders_;
+    std::vector<std::unique_ptr<Joint>> joints_;
+    std::vector<std::unique_ptr<Wheel>> wheels_;
+    std::vector<ContactEvent> events_;
+    std::vector<ContactPointData> eventPoints_;
+};
+
+}  // namespace Engine::PhysicsCore

@@ -1,0 +1,492 @@
+#include "platform/physics.h"
+#include "support/engine_fixture.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+using namespace Engine;
+using TestSupport::CallLog;
+
+namespace {
+
+constexpr double Step = 0.02;  // one frame, one physics step
+
+// Logs the contact and trigger hooks it hears as "<object>:<hook>:<other>".
+class Listener : public Component {
+public:
+    std::vector<Collision> collisions;
+    bool wantsStay = true;
+    void OnCollisionEnter(const Collision& c) override { Note("CE", c); }
+    void OnCollisionStay(const Collision& c) override { Note("CS", c); }
+    void OnCollisionExit(const Collision& c) override { Note("CX", c); }
+    void OnTriggerEnter(Collider& o) override { CallLog::Add(Name() + ":TE:" + o.Name()); }
+    void OnTriggerStay(Collider& o) override { CallLog::Add(Name() + ":TS:" + o.Name()); }
+    void OnTriggerExit(Collider& o) override { CallLog::Add(Name() + ":TX:" + o.Name()); }
+    bool WantsTriggerStay() const override { return wantsStay; }
+
+private:
+    void Note(const char* what, const Collision& c) {
+        CallLog::Add(Name() + ":" + what + ":" + c.gameObject->Name());
+        collisions.push_back(c);
+    }
+};
+ENGINE_REGISTER(Listener);
+
+class Thrower : public Component {
+public:
+    void OnCollisionEnter(const Collision&) override { throw std::runtime_error("boom"); }
+};
+
+class PhysicsComponents : public TestSupport::EngineTest {
+protected:
+    GameObject* StaticBox(const std::string& name, Vector3 pos, Vector3 size, bool trigger = false) {
+        GameObject* go = Make(name);
+        go->transform().SetPosition(pos);
+        auto* box = go->AddComponent<BoxCollider>();
+        box->SetSize(size);
+        box->SetIsTrigger(trigger);
+        return go;
+    }
+    GameObject* Ball(const std::string& name, Vector3 pos, bool gravity = true) {
+        GameObject* go = Make(name);
+        go->transform().SetPosition(pos);
+        auto* rb = go->AddComponent<Rigidbody>();
+        rb->SetUseGravity(gravity);
+        go->AddComponent<SphereCollider>()->SetRadius(0.5f);
+        return go;
+    }
+    static std::vector<std::string> Calls(const std::string& prefix) {
+        std::vector<std::string> out;
+        for (auto& c : CallLog::Calls())
+            if (c.rfind(prefix, 0) == 0) out.push_back(c);
+        return out;
+    }
+};
+
+TEST_F(PhysicsComponents, QueriesAgainstASmallScene) {
+    StaticBox("Ground", {0, -0.5f, 0}, {50, 1, 50});
+    GameObject* player = StaticBox("Player", {0, 1, 0}, {1, 2, 1});
+    StaticBox("Zone", {0, 1, 3}, {1, 1, 1}, true);
+    GameObject* wall = StaticBox("Wall", {0, 1, 6}, {4, 2, 1});
+    StaticBox("Ignored", {0, 1, 8}, {1, 1, 1})->SetLayer(2);
+    player->SetLayer(9);
+
+    struct Case {
+        const char* what;
+        Vector3 origin, dir;
+        int mask;
+        QueryTriggerInteraction q;
+        const char* expected;
+    } cases[] = {
+        {"triggers are hit by default", {0, 1, 1}, {0, 0, 1}, Physics::DefaultRaycastLayers, QueryTriggerInteraction::UseGlobal, "Zone"},
+        {"ignoring triggers", {0, 1, 1}, {0, 0, 1}, Physics::DefaultRaycastLayers, QueryTriggerInteraction::Ignore, "Wall"},
+        {"from inside the player with mask -1", {0, 1, 0}, {0, 0, 1}, -1, QueryTriggerInteraction::Ignore, "Wall"},
+        {"Ignore Raycast skipped by default", {0, 1, 7}, {0, 0, 1}, Physics::DefaultRaycastLayers, QueryTriggerInteraction::UseGlobal, ""},
+        {"a mask naming layer 2", {0, 1, 7}, {0, 0, 1}, 1 << 2, QueryTriggerInteraction::UseGlobal, "Ignored"},
+        {"zero direction", {0, 1, 1}, {0, 0, 0}, -1, QueryTriggerInteraction::UseGlobal, ""},
+    };
+    for (const Case& c : cases) {
+        RaycastHit hit;
+        bool found = Physics::Raycast(c.origin, c.dir, hit, Mathf::Infinity, c.mask, c.q);
+        EXPECT_EQ(found ? hit.collider->Name() : "", c.expected) << c.what;
+    }
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Ray({0, 1, 1}, {0, 0, 1}), hit, 100, -1, QueryTriggerInteraction::Ignore));
+    EXPECT_EQ(hit.GetTransform(), wall->GetTransform());
+    EXPECT_EQ(hit.GetRigidbody(), nullptr);
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+
+    auto all = Physics::RaycastAll({0, 1, 1}, {0, 0, 1}, 100, -1, QueryTriggerInteraction::Collide);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].collider->Name(), "Zone");
+    EXPECT_EQ(all[2].collider->Name(), "Ignored");
+
+    // The ten-hit buffer with more hits than room.
+    for (int i = 0; i < 12; ++i) StaticBox("Post" + std::to_string(i), {float(10 + i * 2), 1, 0}, {0.5f, 2, 0.5f});
+    RaycastHit buffer[10];
+    EXPECT_EQ(Physics::RaycastNonAlloc({9, 1, 0}, {1, 0, 0}, buffer, 100), 10);
+    for (auto& h : buffer) EXPECT_EQ(h.collider->Name().rfind("Post", 0), 0u);
+
+    RaycastHit sphereHit;
+    EXPECT_TRUE(Physics::SphereCast({1.5f, 1, 1}, 0.4f, {0, 0, 1}, sphereHit, 100));
+    EXPECT_EQ(sphereHit.collider->Name(), "Wall");
+    EXPECT_TRUE(Physics::BoxCast({1.5f, 1, 1}, {0.3f, 0.3f, 0.3f}, {0, 0, 1}, Quaternion::Identity(), 100));
+    EXPECT_TRUE(Physics::Linecast({0, 1, 4}, {0, 1, 7}, -1, QueryTriggerInteraction::Ignore));
+    auto near = Physics::OverlapSphere({0, 1.5f, 4.5f}, 1.2f, -1);
+    ASSERT_EQ(near.size(), 2u);
+    EXPECT_EQ(near[0]->Name(), "Zone");  // registration order
+    EXPECT_EQ(near[1]->Name(), "Wall");
+    Collider* one[1] = {};
+    EXPECT_EQ(Physics::OverlapSphereNonAlloc({0, 1.5f, 4.5f}, 1.2f, one), 1);
+    EXPECT_EQ(one[0]->Name(), "Zone");
+    EXPECT_EQ(Physics::OverlapBox({0, 1, 6}, {0.1f, 0.1f, 0.1f}).size(), 1u);
+    EXPECT_EQ(Physics::OverlapCapsule({0, 1, 2}, {0, 1, 9}, 0.1f, -1).size(), 3u);
+    EXPECT_NEAR(Physics::ClosestPoint({0, 1, 0}, *wall->GetComponent<Collider>()).z, 5.5f, 1e-4f);
+}
+
+TEST_F(PhysicsComponents, ContactHooksOverStepsOnBothObjects) {
+    GameObject* ground = StaticBox("Ground", {0, -0.5f, 0}, {50, 1, 50});
+    ground->AddComponent<Listener>();
+    GameObject* ball = Ball("Ball", {0, 0.5f, 0});
+    ball->AddComponent<Listener>();
+    Frame(Step);
+    Frame(Step);
+    EXPECT_EQ(CallLog::Joined(), "Ground:CE:Ball Ball:CE:Ground Ground:CS:Ball Ball:CS:Ground");
+    CallLog::Calls().clear();
+    ball->GetComponent<Rigidbody>()->SetPosition({0, 5, 0});
+    Frame(Step);
+    EXPECT_EQ(CallLog::Joined(), "Ground:CX:Ball Ball:CX:Ground");
+}
+
+TEST_F(PhysicsComponents, RelativeVelocityDotNormalIsPositiveOnBothSides) {
+    struct Case {
+        const char* what;
+        bool wall;
+    } cases[] = {{"driven into a wall", true}, {"driven into each other", false}};
+    for (const Case& c : cases) {
+        GameObject* mover = Ball("Mover", {0, 0, 0}, false);
+        auto* ml = mover->AddComponent<Listener>();
+        mover->GetComponent<Rigidbody>()->SetVelocity({0, 0, 6});
+        GameObject* other = c.wall ? StaticBox("Wall", {0, 0, 2}, {4, 4, 1}) : Ball("Other", {0, 0, 2}, false);
+        auto* ol = other->AddComponent<Listener>();
+        if (!c.wall) other->GetComponent<Rigidbody>()->SetVelocity({0, 0, -2});
+        for (int i = 0; i < 20 && ml->collisions.empty(); ++i) Frame(Step);
+        ASSERT_FALSE(ml->collisions.empty()) << c.what;
+        ASSERT_FALSE(ol->collisions.empty()) << c.what;
+        float closing = c.wall ? 6.0f : 8.0f;
+        for (Listener* l : {ml, ol}) {
+            const Collision& col = l->collisions.front();
+            ASSERT_GE(col.ContactCount(), 1) << c.what;
+            EXPECT_NEAR(Vector3::Dot(col.relativeVelocity, col.GetContact(0).normal), closing, 0.05f) << c.what;
+            EXPECT_EQ(col.GetContact(0).thisCollider->GetGameObject(), l->GetGameObject());
+        }
+        EXPECT_EQ(ml->collisions.front().gameObject.Get(), other);
+        EXPECT_EQ(ml->collisions.front().rigidbody.Get(), other->GetComponent<Rigidbody>());
+        DestroyImmediate(mover);
+        DestroyImmediate(other);
+    }
+}
+
+TEST_F(PhysicsComponents, TriggerOrderAndSilentLeaving) {
+    GameObject* zone = StaticBox("Zone", {0, 0, 0}, {2, 2, 2}, true);
+    zone->AddComponent<Listener>();
+    GameObject* ball = Ball("Ball", {0, 0, -3}, false);
+    ball->AddComponent<Listener>();
+    ball->GetComponent<Rigidbody>()->SetVelocity({0, 0, 10});
+    for (int i = 0; i < 40; ++i) Frame(Step);
+    auto seen = Calls("Zone:");
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen.front(), "Zone:TE:Ball");
+    EXPECT_EQ(seen.back(), "Zone:TX:Ball");
+    for (size_t i = 1; i + 1 < seen.size(); ++i) EXPECT_EQ(seen[i], "Zone:TS:Ball");
+    EXPECT_EQ(Calls("Ball:TE:Zone").size(), 1u);
+
+    // Stays go only to components that want them.
+    CallLog::Calls().clear();
+    ball->GetComponent<Rigidbody>()->SetVelocity({});
+    ball->GetComponent<Rigidbody>()->SetPosition({0, 0, 0});
+    zone->GetComponent<Listener>()->wantsStay = false;
+    Frame(Step);
+    Frame(Step);
+    EXPECT_EQ(CallLog::Joined(), "Zone:TE:Ball Ball:TE:Zone Ball:TS:Zone");
+
+    // Leaving by deactivation, disabling or destruction sends no exit.
+    CallLog::Calls().clear();
+    ball->SetActive(false);
+    Frame(Step);
+    ball->SetActive(true);  // a pool round trip: it enters again
+    Frame(Step);
+    EXPECT_EQ(CallLog::Joined(), "Zone:TE:Ball Ball:TE:Zone");
+    CallLog::Calls().clear();
+    zone->GetComponent<BoxCollider>()->SetEnabled(false);
+    Frame(Step);
+    Destroy(ball);
+    Frame(Step);
+    EXPECT_EQ(CallLog::Joined(), "");
+}
+
+TEST_F(PhysicsComponents, RegistrationFollowsComponentsAndTransforms) {
+    GameObject* box = StaticBox("Box", {0, 0, 5}, {1, 1, 1});
+    auto* col = box->GetComponent<BoxCollider>();
+    EXPECT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}));
+    col->SetEnabled(false);
+    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}));
+    col->SetEnabled(true);
+    box->transform().SetPosition({3, 0, 5});  // picked up at the next step or sync
+    Physics::SyncTransforms();
+    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}));
+    EXPECT_TRUE(Physics::Raycast({3, 0, 0}, {0, 0, 1}));
+    box->transform().SetLocalScale({1, 1, 4});
+    Frame(Step);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({3, 0, 0}, {0, 0, 1}, hit));
+    EXPECT_NEAR(hit.distance, 3, 1e-3f);
+
+    // A body added later takes the collider along; removing it leaves the collider static.
+    auto* rb = box->AddComponent<Rigidbody>();
+    rb->SetUseGravity(false);
+    rb->SetVelocity({0, 1, 0});
+    Frame(Step);
+    EXPECT_EQ(col->AttachedRigidbody(), rb);
+    EXPECT_GT(box->transform().Position().y, 0.01f);
+    // Moving the transform of a body teleports it.
+    box->transform().SetPosition({3, 10, 5});
+    Frame(Step);
+    EXPECT_NEAR(rb->Position().y, 10 + 0.02f, 1e-3f);
+    DestroyImmediate(rb);
+    EXPECT_EQ(col->AttachedRigidbody(), nullptr);
+    EXPECT_TRUE(Physics::Raycast({3, 10, 0}, {0, 0, 1}, 100));
+
+    // A child collider joins its parent's body as one compound.
+    GameObject* parent = Ball("Parent", {20, 0, 0}, false);
+    GameObject* child = Make("Child", parent->GetTransform());
+    child->transform().SetLocalPosition({2, 0, 0});
+    auto* childBox = child->AddComponent<BoxCollider>();
+    Frame(Step);
+    EXPECT_EQ(childBox->AttachedRigidbody(), parent->GetComponent<Rigidbody>());
+    EXPECT_NEAR(parent->GetComponent<Rigidbody>()->WorldCenterOfMass().x, 20 + 2 / (1 + 3.14159f / 6), 0.01f);  // by volume
+}
+
+TEST_F(PhysicsComponents, TemplateCopiesHaveTheirOwnBodies) {
+    Json::Value doc = Json::Parse(R"({
+        "name": "Crate",
+        "components": {"Rigidbody": {"mass": 3, "useGravity": false}, "BoxCollider": {"size": [1, 1, 1]}},
+        "children": [{"name": "Sensor", "components": {"SphereCollider": {"isTrigger": true, "radius": 2}, "Listener": {}}}]
+    })", "crate");
+    GameObject* tpl = Rt().RegisterTemplate(doc, "Crate");
+    ASSERT_NE(tpl, nullptr);
+    GameObject* a = Instantiate(tpl, {0, 0, 0}, Quaternion::Identity());
+    GameObject* b = Instantiate(tpl, {10, 0, 0}, Quaternion::Identity());
+    Frame(Step);
+    auto* ra = a->GetComponent<Rigidbody>();
+    auto* rbb = b->GetComponent<Rigidbody>();
+    ASSERT_NE(ra->Core(), nullptr);
+    ASSERT_NE(rbb->Core(), nullptr);
+    EXPECT_NE(ra->Core(), rbb->Core());
+    EXPECT_FLOAT_EQ(rbb->Mass(), 3);
+    EXPECT_EQ(tpl->GetComponent<Rigidbody>()->Core(), nullptr);  // the template itself stays out
+    ra->SetVelocity({0, 0, 5});
+    Frame(Step);
+    EXPECT_GT(a->transform().Position().z, 0.05f);
+    EXPECT_EQ(b->transform().Position(), (Vector3{10, 0, 0}));
+    EXPECT_EQ(a->transform().Find("Sensor")->GetComponent<Collider>()->AttachedRigidbody(), ra);
+
+    // The copy's trigger works, and again after a pool round trip.
+    GameObject* visitor = Ball("Visitor", {10, 0, 1.5f}, false);
+    Frame(Step);
+    EXPECT_EQ(Calls("Sensor:TE:Visitor").size(), 1u);
+    b->SetActive(false);
+    Frame(Step);
+    EXPECT_EQ(Calls("Sensor:TX").size(), 0u);
+    b->SetActive(true);
+    Frame(Step);
+    EXPECT_EQ(Calls("Sensor:TE:Visitor").size(), 2u);
+    (void)visitor;
+}
+
+TEST_F(PhysicsComponents, ForcesKinematicsGravityAndSleep) {
+    GameObject* go = Ball("Ball", {0, 10, 0});
+    auto* rb = go->GetComponent<Rigidbody>();
+    rb->SetMass(2);
+    rb->AddForce({0, 0, 10}, ForceMode::Impulse);
+    Frame(Step);
+    EXPECT_NEAR(rb->Velocity().z, 5, 1e-4f);
+    EXPECT_NEAR(rb->Velocity().y, -9.81f * 0.02f, 1e-4f);
+    rb->SetUseGravity(false);
+    rb->SetVelocity({});
+    rb->AddForce({0, 4, 0}, ForceMode::VelocityChange);
+    Frame(Step);
+    EXPECT_NEAR(rb->Velocity().y, 4, 1e-4f);
+    Physics::SetGravity({0, -20, 0});
+    EXPECT_EQ(Physics::Gravity(), (Vector3{0, -20, 0}));
+    rb->SetUseGravity(true);
+    rb->SetVelocity({});
+    Frame(Step);
+    EXPECT_NEAR(rb->Velocity().y, -0.4f, 1e-4f);
+    rb->Sleep();
+    EXPECT_TRUE(rb->IsSleeping());
+    rb->WakeUp();
+    EXPECT_FALSE(rb->IsSleeping());
+
+    GameObject* k = Make("Platform");
+    auto* kb = k->AddComponent<Rigidbody>();
+    kb->SetIsKinematic(true);
+    k->AddComponent<BoxCollider>();
+    kb->MovePosition({0, 0, 1});
+    Frame(Step);
+    EXPECT_NEAR(k->transform().Position().z, 1, 1e-5f);
+}
+
+TEST_F(PhysicsComponents, CarOnAPlaneDrivesAndBrakes) {
+    StaticBox("Ground", {0, -0.5f, 0}, {1000, 1, 1000});
+    GameObject* car = Make("Car");
+    car->transform().SetPosition({0, 1, 0});
+    auto* rb = car->AddComponent<Rigidbody>();
+    rb->SetMass(1000);
+    auto* body = car->AddComponent<BoxCollider>();
+    body->SetSize({1.8f, 0.6f, 4});
+    body->SetCenter({0, 0.3f, 0});
+    std::vector<WheelCollider*> wheels;
+    for (Vector3 p : {Vector3{-0.8f, 0, 1.4f}, Vector3{0.8f, 0, 1.4f}, Vector3{-0.8f, 0, -1.4f}, Vector3{0.8f, 0, -1.4f}}) {
+        GameObject* w = Make("Wheel", car->GetTransform());
+        w->transform().SetLocalPosition(p);
+        auto* wc = w->AddComponent<WheelCollider>();
+        wc->SetRadius(0.35f);
+        wc->SetSuspensionDistance(0.3f);
+        wheels.push_back(wc);
+    }
+    for (int i = 0; i < 50; ++i) Frame(Step);
+    for (auto* w : wheels) {
+        EXPECT_TRUE(w->IsGrounded());
+        WheelHit hit;
+        ASSERT_TRUE(w->GetGroundHit(hit));
+        EXPECT_EQ(hit.collider->Name(), "Ground");
+    }
+    wheels[0]->ClearCommands();
+    for (int i = 0; i < 100; ++i) {
+        for (auto* w : wheels) w->SetMotorTorque(500);
+        Frame(Step);
+    }
+    EXPECT_GT(rb->Velocity().z, 3);
+    EXPECT_GT(wheels[0]->Rpm(), 50);
+    ASSERT_EQ(wheels[0]->Commands().size(), 100u);
+    EXPECT_EQ(wheels[0]->Commands().front().kind, WheelCommandKind::MotorTorque);
+    EXPECT_EQ(wheels[0]->Commands().front().value.x, 500.0f);
+    EXPECT_EQ(wheels[0]->Commands()[1].step, wheels[0]->Commands()[0].step + 1);
+    for (int i = 0; i < 100; ++i) {
+        for (auto* w : wheels) w->SetBrakeTorque(4000);  // the motor torque stays set
+        Frame(Step);
+    }
+    EXPECT_LT(std::fabs(rb->Velocity().z), 0.1f);
+    EXPECT_EQ(wheels[0]->MotorTorque(), 500.0f);
+    Vector3 pos;
+    Quaternion rot;
+    wheels[0]->GetWorldPose(pos, rot);
+    EXPECT_NEAR(pos.y, 0.35f, 0.03f);
+}
+
+TEST_F(PhysicsComponents, JointsFromComponents) {
+    GameObject* door = Make("Door");
+    auto* rb = door->AddComponent<Rigidbody>();
+    rb->SetUseGravity(false);
+    door->AddComponent<BoxCollider>()->SetSize({1, 2, 0.1f});
+    auto* hinge = door->AddComponent<HingeJoint>();
+    hinge->SetAxis({0, 1, 0});
+    hinge->SetAnchor({-0.5f, 0, 0});
+    hinge->SetUseLimits(true);
+    hinge->SetLimits({-160, 160});
+    Frame(Step);
+    ASSERT_NE(hinge->Core(), nullptr);
+    for (int i = 0; i < 50; ++i) {
+        rb->AddTorque({0, 20, 0}, ForceMode::Acceleration);
+        Frame(Step);
+    }
+    EXPECT_GT(std::fabs(hinge->Angle()), 10);
+    EXPECT_NEAR((door->transform().TransformPoint({-0.5f, 0, 0}) - Vector3{-0.5f, 0, 0}).Magnitude(), 0, 0.02f);
+
+    GameObject* arm = Make("Arm");
+    arm->transform().SetPosition({5, 0, 0});
+    arm->AddComponent<Rigidbody>();
+    arm->AddComponent<CapsuleCollider>();
+    auto* cj = arm->AddComponent<CharacterJoint>();
+    cj->SetConnectedBody(rb);
+    Frame(Step);
+    EXPECT_NE(cj->Core(), nullptr);
+    DestroyImmediate(door);
+    EXPECT_EQ(cj->Core(), nullptr);
+    Frame(Step);
+}
+
+TEST_F(PhysicsComponents, BadInputIsReportedNotFatal) {
+    GameObject* go = Ball("Ball", {0, 0, 0}, false);
+    auto* rb = go->GetComponent<Rigidbody>();
+    rb->SetVelocity({1, 0, 0});
+    ExpectError("must be finite");
+    rb->SetVelocity({NAN, 0, 0});
+    rb->SetPosition({0, INFINITY, 0});
+    rb->AddForce({NAN, 0, 0});
+    EXPECT_EQ(Log().Count(LogLevel::Error), 3u);
+    Frame(Step);
+    EXPECT_NEAR(rb->Velocity().x, 1, 1e-5f);
+    EXPECT_TRUE(std::isfinite(go->transform().Position().y));
+    GameObject* flat = Make("Flat");
+    flat->AddComponent<BoxCollider>()->SetSize({0, -2, 1});
+    Frame(Step);
+    EXPECT_TRUE(Log().ContainsSubstring(LogLevel::Warning, "clamped"));
+    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 0}));
+    EXPECT_FALSE(Physics::SphereCast(Ray({0, 0, 0}, {0, 0, 0}), 1));
+}
+
+TEST_F(PhysicsComponents, HookExceptionsAreLoggedAndDeliveryGoesOn) {
+    StaticBox("Ground", {0, -0.5f, 0}, {50, 1, 50});
+    GameObject* ball = Ball("Ball", {0, 0.5f, 0});
+    ball->AddComponent<Thrower>();
+    ball->AddComponent<Listener>();
+    ExpectError("boom");
+    Frame(Step);
+    EXPECT_TRUE(Log().ContainsSubstring(LogLevel::Error, "boom (in OnCollisionEnter of"));
+    EXPECT_EQ(CallLog::Joined(), "Ball:CE:Ground");
+}
+
+TEST_F(PhysicsComponents, DebugDrawingIsRecorded) {
+    StaticBox("Wall", {0, 0, 5}, {1, 1, 1});
+    Physics::Raycast({0, 0, 0}, {0, 0, 1});
+    EXPECT_TRUE(Physics::DebugDrawCalls().empty());
+    Physics::SetDebugDraw(true);
+    Physics::Raycast({0, 0, 0}, {0, 0, 1});
+    Physics::DrawColliders();
+    ASSERT_EQ(Physics::DebugDrawCalls().size(), 2u);
+    EXPECT_EQ(Physics::DebugDrawCalls()[0].kind, PhysicsDrawCall::Kind::Ray);
+    EXPECT_TRUE(Physics::DebugDrawCalls()[0].hit);
+    EXPECT_NEAR(Physics::DebugDrawCalls()[0].distance, 4.5f, 1e-3f);
+    EXPECT_EQ(Physics::DebugDrawCalls()[1].kind, PhysicsDrawCall::Kind::Box);
+    Physics::ClearDebugDrawCalls();
+    EXPECT_TRUE(Physics::DebugDrawCalls().empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::string SettingsFolder() {
+    static std::string folder = [] {
+        auto dir = std::filesystem::temp_directory_path() / ("overcity-physics-content-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir / "settings");
+        std::ofstream(dir / "settings" / "world.json") << R"({
+            "layers": {"Default": 0, "Ignore Raycast": 2, "Ragdoll": 12, "Player": 9},
+            "physics": {"gravity": [0, -5, 0], "queriesHitTriggers": false, "ignoreLayerCollisions": [["Ragdoll", "Player"], [0, 12]]}
+        })";
+        return dir.string();
+    }();
+    return folder;
+}
+
+class PhysicsSettings : public TestSupport::EngineTest {
+protected:
+    RuntimeSettings Settings() const override {
+        RuntimeSettings s;
+        s.contentFolder = SettingsFolder();
+        return s;
+    }
+    void TearDown() override {
+        TestSupport::EngineTest::TearDown();
+        std::error_code ec;
+        std::filesystem::remove_all(SettingsFolder(), ec);
+    }
+};
+
+TEST_F(PhysicsSettings, MatrixGravityAndTriggerDefaultFromContent) {
+    EXPECT_EQ(Physics::Gravity(), (Vector3{0, -5, 0}));
+    EXPECT_FALSE(Physics::QueriesHitTriggers());
+    EXPECT_TRUE(Physics::GetIgnoreLayerCollision(9, 12));
+    EXPECT_TRUE(Physics::GetIgnoreLayerCollision(12, 0));
+    EXPECT_FALSE(Physics::GetIgnoreLayerCollision(9, 0));
+    GameObject* zone = Make("Zone");
+    auto* box = zone->AddComponent<BoxCollider>();
+    box->SetIsTrigger(true);
+    zone->transform().SetPosition({0, 0, 5});
+    EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}));
+    EXPECT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 100, -1, QueryTriggerInteraction::Collide));
+}
+
+}  // namespace

@@ -1,0 +1,272 @@
+#include "platform/physics/world.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace Engine;
+using namespace Engine::PhysicsCore;
+
+namespace {
+
+using PhysicsCore::Collider;
+using PhysicsCore::Joint;
+using PhysicsCore::Material;
+
+constexpr float Dt = 0.02f;
+
+ColliderDesc Box(Vector3 pos, Vector3 size, bool trigger = false) {
+    ColliderDesc d;
+    d.shape.size = size;
+    d.position = pos;
+    d.isTrigger = trigger;
+    return d;
+}
+
+ColliderDesc Sphere(float r, bool trigger = false) {
+    ColliderDesc d;
+    d.shape.type = ShapeType::Sphere;
+    d.shape.radius = r;
+    d.isTrigger = trigger;
+    return d;
+}
+
+struct Recorded {
+    ContactPhase phase;
+    Collider* a;
+    Collider* b;
+    bool operator==(const Recorded&) const = default;
+};
+
+class Contacts : public ::testing::Test {
+protected:
+    PhysicsWorld world;
+
+    Body* Ball(Vector3 pos, bool gravity = true, float r = 0.5f) {
+        BodyDesc d;
+        d.position = pos;
+        d.useGravity = gravity;
+        d.angularDrag = 0;
+        Body* b = world.CreateBody(d);
+        world.CreateCollider(b, Sphere(r));
+        return b;
+    }
+
+    // The phases seen for one pair over a run of steps.
+    std::string Run(int steps, Collider* x, Collider* y) {
+        std::string out;
+        for (int i = 0; i < steps; ++i) {
+            world.Step(Dt);
+            char c = '.';
+            for (const ContactEvent& e : world.Events())
+                if ((e.a == x && e.b == y) || (e.a == y && e.b == x))
+                    c = e.phase == ContactPhase::Enter ? 'E' : e.phase == ContactPhase::Stay ? 'S' : 'X';
+            out += c;
+        }
+        return out;
+    }
+};
+
+TEST_F(Contacts, CollisionEnterStayExit) {
+    Collider* ground = world.CreateCollider(nullptr, Box({0, -0.5f, 0}, {20, 1, 20}));
+    Body* ball = Ball({0, 0.5f, 0});
+    Collider* bc = ball->Colliders()[0];
+    std::string phases = Run(5, ground, bc);
+    EXPECT_EQ(phases.substr(0, 3), "ESS");
+    ball->SetPosition({0, 5, 0});
+    ball->SetVelocity({0, 0, 0});
+    phases = Run(2, ground, bc);
+    EXPECT_EQ(phases, "X.");
+    // Each event names the lower id first.
+    ball->SetPosition({0, 0.5f, 0});
+    world.Step(Dt);
+    ASSERT_EQ(world.Events().size(), 1u);
+    EXPECT_EQ(world.Events()[0].a, ground);
+    EXPECT_GE(world.Events()[0].pointCount, 1u);
+}
+
+TEST_F(Contacts, TriggerEnterStayExitAndSilentRemoval) {
+    Collider* zone = world.CreateCollider(nullptr, Box({0, 0, 5}, {2, 2, 2}, true));
+    Body* ball = Ball({0, 0, 0}, false, 0.25f);
+    Collider* bc = ball->Colliders()[0];
+    ball->SetVelocity({0, 0, 10});  // crosses z 3.75 .. 6.25 in 0.25 s
+    std::string phases = Run(40, zone, bc);
+    EXPECT_EQ(phases.substr(0, 19), "...................");
+    size_t enter = phases.find('E');
+    size_t exit = phases.find('X');
+    ASSERT_NE(enter, std::string::npos);
+    ASSERT_NE(exit, std::string::npos);
+    EXPECT_EQ(phases.substr(enter, exit - enter + 1), "E" + std::string(exit - enter - 1, 'S') + "X");
+    EXPECT_NEAR(float(exit - enter), 12.5f, 2);
+    // The trigger does not stop the ball.
+    EXPECT_NEAR(ball->Velocity().z, 10, 1e-3f);
+
+    // Removing the trigger while inside sends no exit.
+    ball->SetPosition({0, 0, 5});
+    ball->SetVelocity({});
+    world.Step(Dt);
+    ASSERT_EQ(world.Events().size(), 1u);
+    EXPECT_EQ(world.Events()[0].phase, ContactPhase::Enter);
+    EXPECT_TRUE(world.Events()[0].trigger);
+    world.DestroyCollider(zone);
+    EXPECT_EQ(world.Events()[0].a, nullptr);  // pending events forget it
+    world.Step(Dt);
+    EXPECT_TRUE(world.Events().empty());
+}
+
+TEST_F(Contacts, StaticTriggerIgnoresStaticColliders) {
+    world.CreateCollider(nullptr, Box({0, 0, 0}, {2, 2, 2}, true));
+    world.CreateCollider(nullptr, Box({0, 0, 0}, {1, 1, 1}));
+    world.Step(Dt);
+    EXPECT_TRUE(world.Events().empty());
+}
+
+TEST_F(Contacts, IgnoredLayersPassThrough) {
+    world.CreateCollider(nullptr, Box({0, -0.5f, 0}, {20, 1, 20}));
+    BodyDesc d;
+    d.position = {0, 2, 0};
+    d.layer = 9;
+    Body* b = world.CreateBody(d);
+    world.CreateCollider(b, Sphere(0.5f));
+    world.IgnoreLayerCollision(0, 9);
+    EXPECT_TRUE(world.GetIgnoreLayerCollision(9, 0));
+    for (int i = 0; i < 60; ++i) world.Step(Dt);
+    EXPECT_LT(b->Position().y, -1);
+    world.IgnoreLayerCollision(0, 9, false);
+    b->SetPosition({0, 0.6f, 0});
+    b->SetVelocity({});
+    for (int i = 0; i < 60; ++i) world.Step(Dt);
+    EXPECT_NEAR(b->Position().y, 0.5f, 0.05f);
+}
+
+// "relative velocity . first contact normal" reads as impact strength on both sides.
+TEST_F(Contacts, SignConventionOnBothSides) {
+    struct Case {
+        const char* what;
+        bool wall;
+    } cases[] = {{"a body driven into a wall", true}, {"two bodies driven into each other", false}};
+    for (const Case& c : cases) {
+        PhysicsWorld w;
+        BodyDesc d;
+        d.useGravity = false;
+        d.position = {0, 0, 0};
+        Body* mover = w.CreateBody(d);
+        Collider* mc = w.CreateCollider(mover, Sphere(0.5f));
+        mover->SetVelocity({0, 0, 5});
+        Collider* other;
+        Body* otherBody = nullptr;
+        if (c.wall) {
+            other = w.CreateCollider(nullptr, Box({0, 0, 2}, {4, 4, 1}));
+        } else {
+            d.position = {0, 0, 2};
+            otherBody = w.CreateBody(d);
+            other = w.CreateCollider(otherBody, Sphere(0.5f));
+            otherBody->SetVelocity({0, 0, -3});
+        }
+        const ContactEvent* enter = nullptr;
+        for (int i = 0; i < 30 && !enter; ++i) {
+            w.Step(Dt);
+            for (const ContactEvent& e : w.Events())
+                if (e.phase == ContactPhase::Enter) enter = &e;
+        }
+        ASSERT_NE(enter, nullptr) << c.what;
+        ASSERT_GE(enter->pointCount, 1u) << c.what;
+        const ContactPointData& p = w.EventPoints()[enter->firstPoint];
+        // Seen from a: b's velocity relative to a, normal from b toward a.
+        float fromA = Vector3::Dot(enter->relativeVelocity, p.normal);
+        // Seen from b: both flip.
+        float fromB = Vector3::Dot(-enter->relativeVelocity, -p.normal);
+        float closing = c.wall ? 5.0f : 8.0f;
+        EXPECT_NEAR(fromA, closing, 0.05f) << c.what;
+        EXPECT_NEAR(fromB, closing, 0.05f) << c.what;
+        // The normal points from b toward a.
+        Vector3 aPos = enter->a == mc ? mover->Position() : (otherBody ? otherBody->Position() : Vector3{0, 0, 2});
+        Vector3 bPos = enter->a == mc ? (otherBody ? otherBody->Position() : Vector3{0, 0, 2}) : mover->Position();
+        EXPECT_GT(Vector3::Dot(p.normal, aPos - bPos), 0) << c.what;
+        // The solver pushed a away from b.
+        EXPECT_GT(Vector3::Dot(enter->impulse, p.normal), 0) << c.what;
+        (void)other;
+    }
+}
+
+TEST_F(Contacts, CompoundNamesTheChildThatTouched) {
+    world.CreateCollider(nullptr, Box({0, -0.5f, 0}, {20, 1, 20}));
+    Collider* wall = world.CreateCollider(nullptr, Box({5, 1, 0}, {1, 4, 4}));
+    BodyDesc d;
+    d.position = {0, 2, 0};
+    d.useGravity = false;
+    Body* b = world.CreateBody(d);
+    Collider* left = world.CreateCollider(b, Box({-1, 0, 0}, {1, 1, 1}));
+    Collider* right = world.CreateCollider(b, Box({1, 0, 0}, {1, 1, 1}));
+    EXPECT_NEAR(b->WorldCenterOfMass().x, 0, 1e-5f);
+    b->SetVelocity({6, 0, 0});
+    bool rightHit = false, leftHit = false;
+    for (int i = 0; i < 40; ++i) {
+        world.Step(Dt);
+        for (const ContactEvent& e : world.Events()) {
+            if (e.phase != ContactPhase::Enter) continue;
+            if ((e.a == right && e.b == wall) || (e.b == right && e.a == wall)) rightHit = true;
+            if ((e.a == left && e.b == wall) || (e.b == left && e.a == wall)) leftHit = true;
+            EXPECT_FALSE(e.a == left && e.b == right);  // one body's colliders never meet
+        }
+    }
+    EXPECT_TRUE(rightHit);
+    EXPECT_FALSE(leftHit);
+}
+
+TEST_F(Contacts, TriggerOnABodyFollowsIt) {
+    Collider* zone = world.CreateCollider(nullptr, Box({0, 0, 10}, {2, 2, 2}, true));
+    BodyDesc d;
+    d.useGravity = false;
+    Body* b = world.CreateBody(d);
+    Collider* sensor = world.CreateCollider(b, Sphere(0.5f, true));
+    EXPECT_EQ(sensor->AttachedBody(), b);
+    b->SetPosition({0, 0, 10});
+    world.Step(Dt);
+    ASSERT_EQ(world.Events().size(), 1u);
+    EXPECT_EQ(world.Events()[0].a, zone);
+    EXPECT_EQ(world.Events()[0].b, sensor);
+    EXPECT_NEAR(sensor->WorldPosition().z, 10, 1e-5f);
+}
+
+TEST_F(Contacts, BouncinessAndFriction) {
+    Material bouncy;
+    bouncy.bounciness = 1;
+    bouncy.bounceCombine = Combine::Maximum;
+    ColliderDesc floor = Box({0, -0.5f, 0}, {20, 1, 20});
+    floor.material = bouncy;
+    world.CreateCollider(nullptr, floor);
+    Body* ball = Ball({0, 3, 0});
+    float peakAfter = 0;
+    bool bounced = false;
+    for (int i = 0; i < 150; ++i) {
+        world.Step(Dt);
+        if (ball->Velocity().y > 1) bounced = true;
+        if (bounced) peakAfter = std::max(peakAfter, ball->Position().y);
+    }
+    EXPECT_TRUE(bounced);
+    EXPECT_GT(peakAfter, 2.0f);
+
+    // Zero friction lets a sliding box keep its speed; high friction stops it.
+    for (float friction : {0.0f, 1.0f}) {
+        PhysicsWorld w;
+        Material m;
+        m.friction = friction;
+        m.frictionCombine = Combine::Minimum;
+        ColliderDesc f = Box({0, -0.5f, 0}, {200, 1, 200});
+        f.material = m;
+        w.CreateCollider(nullptr, f);
+        BodyDesc d;
+        d.position = {0, 0.5f, 0};
+        Body* box = w.CreateBody(d);
+        ColliderDesc bd = Box({}, {1, 1, 1});
+        bd.material = m;
+        w.CreateCollider(box, bd);
+        box->SetVelocity({0, 0, 5});
+        for (int i = 0; i < 50; ++i) w.Step(Dt);
+        if (friction == 0) EXPECT_NEAR(box->Velocity().z, 5, 0.1f);
+        else EXPECT_LT(box->Velocity().z, 0.5f);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,246 @@
+#include "platform/physics/world.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+
+using namespace Engine;
+using namespace Engine::PhysicsCore;
+
+namespace {
+
+using PhysicsCore::Collider;
+using PhysicsCore::Joint;
+using PhysicsCore::Material;
+
+ColliderDesc Box(Vector3 pos, Vector3 size, int layer = 0, bool trigger = false) {
+    ColliderDesc d;
+    d.shape.type = ShapeType::Box;
+    d.shape.size = size;
+    d.position = pos;
+    d.layer = layer;
+    d.isTrigger = trigger;
+    return d;
+}
+
+ColliderDesc Sphere(Vector3 pos, float r, bool trigger = false) {
+    ColliderDesc d;
+    d.shape.type = ShapeType::Sphere;
+    d.shape.radius = r;
+    d.position = pos;
+    d.isTrigger = trigger;
+    return d;
+}
+
+// A corridor along +Z: the player's box at the origin, a trigger sphere at z 3,
+// a wall at z 5, an "Ignore Raycast" box at z 7, a dynamic ball at z 10, and the ground.
+class QueryScene : public ::testing::Test {
+protected:
+    PhysicsWorld world{[this](Severity s, const std::string& m) { log.push_back({s, m}); }};
+    std::vector<std::pair<Severity, std::string>> log;
+    std::map<std::string, Collider*> named;
+
+    void SetUp() override {
+        named["ground"] = world.CreateCollider(nullptr, Box({0, -0.5f, 0}, {100, 1, 100}));
+        named["player"] = world.CreateCollider(nullptr, Box({0, 1, 0}, {1, 2, 1}, 8));
+        named["trigger"] = world.CreateCollider(nullptr, Sphere({0, 1, 3}, 0.5f, true));
+        named["wall"] = world.CreateCollider(nullptr, Box({0, 1, 5}, {4, 2, 0.5f}));
+        named["ignored"] = world.CreateCollider(nullptr, Box({0, 1, 7}, {1, 1, 1}, 2));
+        BodyDesc bd;
+        bd.position = {0, 1, 10};
+        bd.useGravity = false;
+        Body* ball = world.CreateBody(bd);
+        named["ball"] = world.CreateCollider(ball, Sphere({}, 0.5f));
+    }
+
+    std::string NameOf(const Collider* c) const {
+        for (auto& [n, p] : named)
+            if (p == c) return n;
+        return c ? "?" : "none";
+    }
+};
+
+constexpr int Default = ~(1 << 2);
+constexpr int All = -1;
+
+TEST_F(QueryScene, RaycastFirstHit) {
+    struct Case {
+        const char* what;
+        Vector3 origin, dir;
+        float maxDistance;
+        int mask;
+        QueryTriggerInteraction triggers;
+        const char* expected;
+        float distance;
+    } cases[] = {
+        {"triggers are hit by default", {0, 1, 1}, {0, 0, 1}, 100, Default, QueryTriggerInteraction::UseGlobal, "trigger", 1.5f},
+        {"ignoring triggers reaches the wall", {0, 1, 1}, {0, 0, 1}, 100, Default, QueryTriggerInteraction::Ignore, "wall", 3.75f},
+        {"short ray misses", {0, 1, 1}, {0, 0, 1}, 1, Default, QueryTriggerInteraction::UseGlobal, "none", 0},
+        {"infinite distance", {0, 1, 5.5f}, {0, 0, 1}, INFINITY, Default, QueryTriggerInteraction::UseGlobal, "ball", 4.0f},
+        {"ignore raycast layer skipped by default mask", {0, 1, 5.5f}, {0, 0, 1}, 100, Default, QueryTriggerInteraction::Ignore, "ball", 4.0f},
+        {"a mask naming layer 2 hits it", {0, 1, 5.5f}, {0, 0, 1}, 100, All, QueryTriggerInteraction::Ignore, "ignored", 1.0f},
+        {"mask excludes the wall's layer", {0, 1, 4}, {0, 0, 1}, 100, 1 << 8, QueryTriggerInteraction::Ignore, "none", 0},
+        {"ray from inside the player skips it", {0, 1, 0}, {0, 0, 1}, 100, All, QueryTriggerInteraction::Ignore, "wall", 4.75f},
+        {"ray from inside the player, backwards", {0, 1, 0}, {0, 0, -1}, 100, All, QueryTriggerInteraction::Ignore, "none", 0},
+        {"down to the ground", {0, 5, 20}, {0, -2, 0}, 100, Default, QueryTriggerInteraction::UseGlobal, "ground", 5.0f},
+        {"zero direction finds nothing", {0, 1, 1}, {0, 0, 0}, 100, All, QueryTriggerInteraction::UseGlobal, "none", 0},
+        {"NaN origin finds nothing", {NAN, 1, 1}, {0, 0, 1}, 100, All, QueryTriggerInteraction::UseGlobal, "none", 0},
+        {"NaN distance finds nothing", {0, 1, 1}, {0, 0, 1}, NAN, All, QueryTriggerInteraction::UseGlobal, "none", 0},
+    };
+    for (const Case& c : cases) {
+        QueryHit hit;
+        bool found = world.Raycast(c.origin, c.dir, c.maxDistance, {c.mask, c.triggers}, &hit);
+        EXPECT_EQ(found ? NameOf(hit.collider) : "none", c.expected) << c.what;
+        if (found) {
+            EXPECT_NEAR(hit.distance, c.distance, 0.02f) << c.what;
+        }
+    }
+}
+
+TEST_F(QueryScene, RaycastHitCarriesPointAndNormal) {
+    QueryHit hit;
+    ASSERT_TRUE(world.Raycast({0, 1, 1}, {0, 0, 1}, 100, {Default, QueryTriggerInteraction::Ignore}, &hit));
+    EXPECT_NEAR(hit.point.z, 4.75f, 0.02f);
+    EXPECT_NEAR(hit.normal.z, -1.0f, 1e-3f);
+}
+
+TEST_F(QueryScene, RaycastAllSortedWithAndWithoutTriggers) {
+    std::vector<QueryHit> hits;
+    world.RaycastAll({0, 1, 1}, {0, 0, 1}, 100, {All, QueryTriggerInteraction::Collide}, hits);
+    std::vector<std::string> names;
+    for (auto& h : hits) names.push_back(NameOf(h.collider));
+    EXPECT_EQ(names, (std::vector<std::string>{"trigger", "wall", "ignored", "ball"}));
+    world.RaycastAll({0, 1, 1}, {0, 0, 1}, 100, {Default, QueryTriggerInteraction::Ignore}, hits);
+    names.clear();
+    for (auto& h : hits) names.push_back(NameOf(h.collider));
+    EXPECT_EQ(names, (std::vector<std::string>{"wall", "ball"}));
+}
+
+TEST_F(QueryScene, WorldDefaultTriggerSetting) {
+    world.SetQueriesHitTriggers(false);
+    QueryHit hit;
+    ASSERT_TRUE(world.Raycast({0, 1, 1}, {0, 0, 1}, 100, {Default, QueryTriggerInteraction::UseGlobal}, &hit));
+    EXPECT_EQ(NameOf(hit.collider), "wall");
+    ASSERT_TRUE(world.Raycast({0, 1, 1}, {0, 0, 1}, 100, {Default, QueryTriggerInteraction::Collide}, &hit));
+    EXPECT_EQ(NameOf(hit.collider), "trigger");
+}
+
+TEST_F(QueryScene, LinecastStopsAtTheEnd) {
+    QueryHit hit;
+    EXPECT_FALSE(world.Linecast({0, 1, 3.6f}, {0, 1, 4.5f}, {All, QueryTriggerInteraction::UseGlobal}, &hit));
+    EXPECT_TRUE(world.Linecast({0, 1, 3.6f}, {0, 1, 4.9f}, {All, QueryTriggerInteraction::UseGlobal}, &hit));
+    EXPECT_EQ(NameOf(hit.collider), "wall");
+    EXPECT_FALSE(world.Linecast({0, 1, 3.6f}, {0, 1, 3.6f}, {All, QueryTriggerInteraction::UseGlobal}, &hit));
+}
+
+TEST_F(QueryScene, SphereAndBoxCasts) {
+    QueryHit hit;
+    // A sphere of radius 0.4 moving along x = 1.8 passes the trigger but meets the 4 m wide wall.
+    ASSERT_TRUE(world.SphereCast({1.8f, 1, 1}, 0.4f, {0, 0, 1}, 100, {Default, QueryTriggerInteraction::UseGlobal}, &hit));
+    EXPECT_EQ(NameOf(hit.collider), "wall");
+    EXPECT_NEAR(hit.distance, 3.35f, 0.05f);
+    // A sphere that starts overlapping the wall does not report it.
+    ASSERT_TRUE(world.SphereCast({0, 1, 5.2f}, 0.5f, {0, 0, 1}, 100, {Default, QueryTriggerInteraction::Ignore}, &hit));
+    EXPECT_EQ(NameOf(hit.collider), "ball");
+    std::vector<QueryHit> hits;
+    world.SphereCastAll({0, 1, 1}, 0.3f, {0, 0, 1}, 100, {All, QueryTriggerInteraction::Collide}, hits);
+    ASSERT_EQ(hits.size(), 4u);
+    EXPECT_EQ(NameOf(hits[0].collider), "trigger");
+    EXPECT_EQ(NameOf(hits[3].collider), "ball");
+    // A box turned 45 degrees reaches the wall earlier by its half diagonal.
+    ASSERT_TRUE(world.BoxCast({0, 1, 1}, {0.5f, 0.5f, 0.5f}, {0, 0, 1}, Quaternion::Euler(0, 45, 0), 100,
+                              {Default, QueryTriggerInteraction::Ignore}, &hit));
+    EXPECT_EQ(NameOf(hit.collider), "wall");
+    EXPECT_NEAR(hit.distance, 3.75f - std::sqrt(0.5f), 0.05f);
+    EXPECT_FALSE(world.SphereCast({0, 1, 1}, 0.3f, {0, 0, 0}, 100, {All, QueryTriggerInteraction::Collide}, &hit));
+    EXPECT_FALSE(world.BoxCast({0, 1, 1}, {0.5f, 0.5f, 0.5f}, {NAN, 0, 1}, {}, 100, {}, &hit));
+}
+
+TEST_F(QueryScene, OverlapsInStableOrder) {
+    std::vector<Collider*> out;
+    world.OverlapSphere({0, 1.5f, 4}, 1.2f, {All, QueryTriggerInteraction::UseGlobal}, out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(NameOf(out[0]), "trigger");
+    EXPECT_EQ(NameOf(out[1]), "wall");
+    world.OverlapSphere({0, 1.5f, 4}, 1.2f, {All, QueryTriggerInteraction::Ignore}, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(NameOf(out[0]), "wall");
+
+    Collider* one[1] = {nullptr};
+    EXPECT_EQ(world.OverlapSphereNonAlloc({0, 0.5f, 4}, 1.2f, one, {All, QueryTriggerInteraction::UseGlobal}), 1);
+    EXPECT_EQ(NameOf(one[0]), "ground");  // the earliest of the three
+
+    world.OverlapBox({0, 1, 6}, {0.2f, 0.2f, 1.2f}, {}, {All, QueryTriggerInteraction::Ignore}, out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(NameOf(out[0]), "wall");
+    EXPECT_EQ(NameOf(out[1]), "ignored");
+    // Turned 90 degrees the same box lies across the gap between them.
+    world.OverlapBox({0, 1, 6}, {0.2f, 0.2f, 1.2f}, Quaternion::Euler(0, 90, 0), {All, QueryTriggerInteraction::Ignore}, out);
+    EXPECT_TRUE(out.empty());
+
+    world.OverlapCapsule({0, 1, 2.5f}, {0, 1, 10}, 0.1f, {All, QueryTriggerInteraction::Collide}, out);
+    std::vector<std::string> names;
+    for (auto* c : out) names.push_back(NameOf(c));
+    EXPECT_EQ(names, (std::vector<std::string>{"trigger", "wall", "ignored", "ball"}));
+    EXPECT_TRUE(world.CheckSphere({0, 1, 10.4f}, 0.2f, {All, QueryTriggerInteraction::Ignore}));
+    EXPECT_FALSE(world.CheckSphere({0, 3, 10}, 0.2f, {All, QueryTriggerInteraction::Ignore}));
+}
+
+TEST_F(QueryScene, NonAllocBufferTakesAnySubsetWhenFull) {
+    for (int i = 0; i < 15; ++i) world.CreateCollider(nullptr, Box({float(i) * 2 + 3, 10, 0}, {0.5f, 0.5f, 0.5f}));
+    QueryHit ten[10];
+    QueryHit five[5];
+    QueryHit twenty[20];
+    Vector3 origin{0, 10, 0}, dir{1, 0, 0};
+    EXPECT_EQ(world.RaycastNonAlloc(origin, dir, ten, 100, {}), 10);
+    EXPECT_EQ(world.RaycastNonAlloc(origin, dir, five, 100, {}), 5);
+    EXPECT_EQ(world.RaycastNonAlloc(origin, dir, twenty, 100, {}), 15);
+    for (auto& h : ten) {
+        ASSERT_NE(h.collider, nullptr);
+        EXPECT_NEAR(std::remainder(h.distance - 2.75f, 2.0f), 0.0f, 0.02f);
+    }
+    EXPECT_EQ(world.RaycastNonAlloc(origin, {}, ten, 100, {}), 0);
+}
+
+TEST_F(QueryScene, ClosestPointAndBounds) {
+    Collider* wall = named["wall"];
+    Vector3 p = wall->ClosestPoint({0, 1, 0});
+    EXPECT_NEAR(p.z, 4.75f, 1e-4f);
+    EXPECT_EQ(wall->ClosestPoint({0.5f, 1, 5}), (Vector3{0.5f, 1, 5}));
+    Vector3 q = named["ball"]->ClosestPoint({0, 1, 0});
+    EXPECT_NEAR(q.z, 9.5f, 1e-4f);
+    Bounds b = wall->WorldBounds();
+    EXPECT_NEAR(b.Min().x, -2, 0.05f);
+    EXPECT_NEAR(b.Max().z, 5.25f, 0.05f);
+}
+
+TEST_F(QueryScene, MovedColliderIsFoundAtOnce) {
+    named["wall"]->SetPose({0, 1, 8}, {});
+    QueryHit hit;
+    ASSERT_TRUE(world.Raycast({0, 1, 4}, {0, 0, 1}, 100, {Default, QueryTriggerInteraction::Ignore}, &hit));
+    EXPECT_EQ(NameOf(hit.collider), "wall");
+    EXPECT_NEAR(hit.distance, 3.75f, 0.02f);
+}
+
+TEST_F(QueryScene, StaticMeshIsHit) {
+    auto mesh = std::make_shared<MeshData>();
+    mesh->vertices = {{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}};
+    mesh->triangles = {0, 1, 2, 0, 2, 3, 0, 1, 99};  // the last one is broken
+    ColliderDesc d;
+    d.shape.type = ShapeType::Mesh;
+    d.shape.mesh = mesh;
+    d.position = {0, 20, 0};
+    Collider* c = world.CreateCollider(nullptr, d);
+    named["mesh"] = c;
+    QueryHit hit;
+    ASSERT_TRUE(world.Raycast({0.5f, 25, 0.5f}, {0, -1, 0}, 100, {}, &hit));
+    EXPECT_EQ(NameOf(hit.collider), "mesh");
+    EXPECT_NEAR(hit.distance, 5, 1e-3f);
+    EXPECT_NEAR(hit.normal.y, 1, 1e-3f);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().first, Severity::Warning);
+}
+
+}  // namespace
