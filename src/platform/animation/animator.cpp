@@ -1,5 +1,7 @@
 #include "platform/animation.h"
 
+#include "platform/physics.h"
+
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -800,8 +802,22 @@ void Animator::Step(float dt) {
             handled = true;
         }
     if (!handled && applyRootMotion_) {
-        tr.SetPosition(tr.Position() + deltaPosition_);
-        tr.SetRotation(deltaRotation_ * tr.Rotation());
+        if (auto* body = GetComponent<Rigidbody>()) {
+            // A body is moved the way physics expects: a kinematic one toward
+            // its target in the next step, a dynamic one by its velocity, so
+            // that it still collides (and falls, when gravity acts on it).
+            if (body->IsKinematic()) {
+                body->MovePosition(body->Position() + deltaPosition_);
+            } else {
+                Vector3 v = velocity_;
+                if (body->UseGravity()) v.y = body->Velocity().y;
+                body->SetVelocity(v);
+            }
+            if (turn * dt != 0) body->MoveRotation(deltaRotation_ * body->Rotation());
+        } else {
+            tr.SetPosition(tr.Position() + deltaPosition_);
+            tr.SetRotation(deltaRotation_ * tr.Rotation());
+        }
     }
     for (auto& c : gameObject().Components())
         if (auto* h = dynamic_cast<AnimatorIKHandler*>(c.get()); h && c->Enabled()) h->OnAnimatorIK(0);

@@ -1,4 +1,5 @@
 #include "platform/animation.h"
+#include "platform/physics.h"
 #include "support/engine_fixture.h"
 
 #include <gtest/gtest.h>
@@ -195,6 +196,32 @@ TEST_F(AnimatorTest, RootMotionMovesTheObject) {
     anim->ScriptRootMotion(Vector3{0, 0, -1});
     Frame(0.25);
     EXPECT_NEAR(go->transform().Position().x, 3.75f, 1e-3f);
+}
+
+TEST_F(AnimatorTest, RootMotionMovesARigidBody) {
+    anim->SetApplyRootMotion(true);
+    struct Case {
+        bool kinematic, gravity;
+    } cases[] = {{false, false}, {false, true}, {true, false}};
+    for (auto c : cases) {
+        GameObject* body = Make("Body");
+        body->transform().SetPosition({0, 10, 0});
+        auto* rb = body->AddComponent<Rigidbody>();
+        rb->SetIsKinematic(c.kinematic);
+        rb->SetUseGravity(c.gravity);
+        body->AddComponent<SphereCollider>()->SetRadius(0.5f);
+        auto* a = body->AddComponent<Animator>();
+        a->SetController(controller);
+        a->ScriptRootMotion(Vector3{0, 0, 2}, 90);
+        Frames(30, 1.0 / 30);  // one second; the body follows a step behind
+        Vector3 p = body->transform().Position();
+        EXPECT_GT(p.z, 0.5f) << c.kinematic << c.gravity;
+        EXPECT_LT(p.z, 2.f) << c.kinematic << c.gravity;
+        EXPECT_NEAR(body->transform().EulerAngles().y, 90.f, 7.f) << c.kinematic << c.gravity;
+        // Root motion leaves the fall to gravity.
+        EXPECT_NEAR(p.y, c.gravity ? 5.1f : 10.f, c.gravity ? 0.5f : 1e-3f) << c.kinematic << c.gravity;
+        DestroyImmediate(body);
+    }
 }
 
 TEST_F(AnimatorTest, RebindResetsParametersAndStates) {
