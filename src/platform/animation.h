@@ -37,6 +37,16 @@
 // When a transition starts, its destination becomes the current state at once
 // and the source keeps playing (and its update hooks running) until the
 // transition's duration has passed, when its exit hooks run.
+//
+// Avatars are JSON documents under content/avatars/<name>.json: humanoid bone
+// names mapped to transform paths in the animator's hierarchy, and IK chains
+// of those bones by chain name:
+//
+//   { "bones": { "Hips": "metarig/hips", "RightHand": "metarig/hips/.../hand.R" },
+//     "ikChains": { "RightArm": ["RightUpperArm", "RightLowerArm", "RightHand"] } }
+//
+// Clips carry no curves headless, so the animated pose is the bind pose: the
+// bones' local poses when the avatar was bound, written back every pass.
 #pragma once
 
 #include "platform/engine.h"
@@ -163,6 +173,22 @@ private:
     std::vector<std::string> slots_;
 };
 
+// A humanoid mapping, shared by every animator that uses it.
+class Avatar {
+public:
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> bones;  // bone name -> transform path
+    std::vector<std::pair<std::string, std::vector<std::string>>> ikChains;  // chain -> bone names
+    bool IsHuman() const { return !bones.empty(); }
+
+    // Throws EngineError naming the source on malformed documents.
+    static std::shared_ptr<Avatar> FromJson(const Json::Value& document, std::string_view name);
+    // content/avatars/<name>.json, loaded once; one registered in code wins.
+    // Null (with an error logged) when absent.
+    static std::shared_ptr<Avatar> Load(std::string_view name);
+    static void Register(std::string_view name, std::shared_ptr<Avatar> avatar);
+};
+
 struct AnimatorStateInfo {
     int fullPathHash = 0;
     int shortNameHash = 0;
@@ -222,12 +248,21 @@ public:
     // Controller.
     const std::shared_ptr<AnimatorController>& Controller() const { return controller_; }
     void SetController(std::shared_ptr<AnimatorController> controller);
-    const std::string& AvatarName() const { return avatar_; }
-    void SetAvatarName(std::string avatar) { avatar_ = std::move(avatar); }
-    bool HasAvatar() const { return !avatar_.empty(); }
+    const std::shared_ptr<Engine::Avatar>& Avatar() const { return avatar_; }
+    // Binds the avatar's bones in this object's hierarchy, recording their
+    // poses as the bind pose.
+    void SetAvatar(std::shared_ptr<Engine::Avatar> avatar);
+    bool HasAvatar() const { return avatar_ != nullptr; }
     bool IsInitialized() const { return controller_ != nullptr; }
-    // Parameters back to their defaults, every layer back to its default state.
+    // Parameters back to their defaults, every layer back to its default
+    // state, the bones back to the bind pose and bound again (a swapped model's
+    // bones are found anew and their poses recorded).
     void Rebind();
+    // The bound transform of a humanoid bone; null when the avatar has no such
+    // bone or it was not found.
+    Transform* GetBoneTransform(std::string_view bone) const;
+    // The bones of an avatar's IK chain, in order; empty when unknown.
+    std::vector<Transform*> GetIKChain(std::string_view chain) const;
     float Speed() const { return speed_; }
     void SetSpeed(float s) { speed_ = s; }
     bool ApplyRootMotion() const { return applyRootMotion_; }
@@ -357,8 +392,19 @@ private:
     void FireEvents(const AnimatorState& s, const Weights& w, double from, double to);
     void Advance(int layer, Playing& p, float dt, bool isCurrent, Vector3& motion, float& turn, float weight);
 
+    struct Bone {
+        std::string name;
+        Ref<Transform> transform;
+        Vector3 position, scale;
+        Quaternion rotation;
+    };
+    void BindBones();
+    void ApplyBindPose();
+
     std::string controllerName_;
-    std::string avatar_;
+    std::string avatarName_;
+    std::shared_ptr<Engine::Avatar> avatar_;
+    std::vector<Bone> bones_;
     std::shared_ptr<AnimatorController> controller_;
     std::vector<ParamValue> params_;
     std::vector<LayerRuntime> layers_;
@@ -410,6 +456,12 @@ private:
     int playing_ = -1;
     bool once_ = false;
     double time_ = 0;
+};
+
+// Cloth is not simulated headless; its enabled flag is what the game switches.
+class Cloth : public Component {
+public:
+    const char* KindName() const override { return "Cloth"; }
 };
 
 // Steps every enabled animator once per frame, after Update, before LateUpdate.

@@ -43,6 +43,12 @@ struct AudioRecorder {
     static void Record(AudioPlay play);
 };
 
+// How a positional sound fades with distance from the listener: full within
+// the minimum distance; beyond it min/distance (logarithmic) or a straight
+// line to silence at the maximum distance (linear). Logarithmic roll-off stops
+// falling at the maximum distance.
+enum class AudioRolloffMode { Logarithmic, Linear };
+
 class AudioListener : public Component {
 public:
     const char* KindName() const override { return "AudioListener"; }
@@ -80,6 +86,8 @@ public:
     void SetMaxDistance(float v) { maxDistance_ = v; }
     float MinDistance() const { return minDistance_; }
     void SetMinDistance(float v) { minDistance_ = v; }
+    AudioRolloffMode RolloffMode() const { return rolloff_; }
+    void SetRolloffMode(AudioRolloffMode m) { rolloff_ = m; }
     bool Mute() const { return mute_; }
     void SetMute(bool m) { mute_ = m; }
 
@@ -98,16 +106,25 @@ public:
     float Time() const;
     void SetTime(float seconds);
 
-    // A one-shot at a point in the world, from a temporary source.
+    // A one-shot at a point in the world, from a temporary fully positional
+    // source with logarithmic roll-off between 1 and 500 metres.
     static void PlayClipAtPoint(const std::shared_ptr<AudioClip>& clip, Vector3 position, float volume = 1);
 
+    // The gain of a positional sound at a distance, 0 to 1.
+    static float Rolloff(AudioRolloffMode mode, float minDistance, float maxDistance, float distance);
+
 private:
+    // The volume a play at the source's position is recorded with: faded by
+    // the distance to the first enabled listener as far as the source is
+    // positional (unchanged without a listener).
+    float HeardVolume(float volume) const;
     double Elapsed() const;  // clip seconds since the start offset
     std::string clipName_;
     std::shared_ptr<AudioClip> clip_;
     float volume_ = 1, pitch_ = 1;
     bool loop_ = false, playOnAwake_ = false, mute_ = false;
     float spatialBlend_ = 0, minDistance_ = 1, maxDistance_ = 500;
+    AudioRolloffMode rolloff_ = AudioRolloffMode::Logarithmic;
     bool started_ = false;      // Play called and not stopped
     double startDsp_ = 0;       // audio clock when the offset was taken
     double offset_ = 0;         // clip seconds at startDsp_

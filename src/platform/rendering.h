@@ -13,8 +13,10 @@
 #include "platform/engine.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -43,14 +45,33 @@ private:
 struct Shader {
     std::string name;
     bool isSupported = true;
-    // Every name resolves: headless there is nothing a shader could fail on.
+    // Every name resolves, to one shader per name ("Diffuse", "UI/Default"):
+    // headless there is nothing a shader could fail on. Null for no name.
     static std::shared_ptr<Shader> Find(std::string_view name);
     static int PropertyToID(std::string_view name);
+};
+
+// Rows from the top, 4 bytes (R, G, B, A) per pixel.
+struct RenderTexture {
+    int width = 0, height = 0;
+    std::string lastCopiedFrom;  // what the last copy into it came through
+    std::vector<uint8_t> rgba;   // what the last camera render left, when any
 };
 
 struct Texture {
     std::string name;
     int width = 0, height = 0;
+    std::vector<uint8_t> rgba;  // rows from the top; empty when only the size is known
+
+    // "resources/<name>.png" by its size; null when missing or not a PNG.
+    static std::shared_ptr<Texture> Load(std::string_view name);
+    // Decodes PNG bytes (a download) into this texture; false, and the texture
+    // unchanged, for bytes that are not a usable image.
+    bool LoadImage(std::span<const uint8_t> png);
+    // Takes the size and pixels of a rendered texture.
+    void ReadPixels(const RenderTexture& source);
+    // An 8-bit RGBA PNG file of the pixels; false without pixels or on failure.
+    bool WritePng(const std::string& path) const;
 };
 
 // A property bag. Properties are keyed by the id of their name.
@@ -93,7 +114,12 @@ public:
     void DisableKeyword(const std::string& k) { keywords_.erase(k); }
     bool IsKeywordEnabled(const std::string& k) const { return keywords_.count(k) > 0; }
 
+    // Headless a destroyed material only says so; its holders drop it.
+    void Destroy() { destroyed_ = true; }
+    bool Destroyed() const { return destroyed_; }
+
 private:
+    bool destroyed_ = false;
     std::shared_ptr<Shader> shader_;
     std::unordered_map<int, float> floats_;
     std::unordered_map<int, Color> colors_;
@@ -114,7 +140,9 @@ struct RenderSettings {
     static inline float fogStartDistance = 0;
     static inline float fogEndDistance = 300;
     static inline float fogDensity = 0.01f;
-    static inline std::shared_ptr<Material> skybox;
+    // A sky material is always there, so its "_Rotation" can be turned.
+    static std::shared_ptr<Material> DefaultSkybox();
+    static inline std::shared_ptr<Material> skybox = DefaultSkybox();
     static void Reset();
 };
 
@@ -129,11 +157,6 @@ struct QualitySettings {
 // ---------------------------------------------------------------- camera
 
 enum class CameraClearFlags { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4 };
-
-struct RenderTexture {
-    int width = 0, height = 0;
-    std::string lastCopiedFrom;  // what the last copy into it came through
-};
 
 // Components that filter a camera's finished image implement this.
 class ImageFilter {
@@ -174,8 +197,8 @@ public:
     void SetClearFlags(CameraClearFlags f) { clearFlags_ = f; }
     Color BackgroundColor() const { return background_; }
     void SetBackgroundColor(Color c) { background_ = c; }
-    int PixelWidth() const { return Screen::Width(); }
-    int PixelHeight() const { return Screen::Height(); }
+    int PixelWidth() const { return target_ ? target_->width : Screen::Width(); }
+    int PixelHeight() const { return target_ ? target_->height : Screen::Height(); }
     float Aspect() const;
 
     Matrix4x4 WorldToCameraMatrix() const;
@@ -194,8 +217,12 @@ public:
     Ray ScreenPointToRay(Vector3 screen) const;
     std::array<Plane, 6> FrustumPlanes() const;
 
+    // Where renders go; null: the screen.
+    const std::shared_ptr<RenderTexture>& TargetTexture() const { return target_; }
+    void SetTargetTexture(std::shared_ptr<RenderTexture> t) { target_ = std::move(t); }
     // A one-off render: runs the image filters on the camera's object over a
-    // frame of the camera's pixel size; counted.
+    // frame of the target's size (the camera's pixel size without one), cleared
+    // to the background colour, and leaves it in the target; counted.
     void Render();
     int RenderCount() const { return renders_; }
 
@@ -206,6 +233,7 @@ private:
     CameraClearFlags clearFlags_ = CameraClearFlags::Skybox;
     Color background_ = Color::Black();
     int renders_ = 0;
+    std::shared_ptr<RenderTexture> target_;
 };
 
 // ---------------------------------------------------------------- renderers

@@ -1,5 +1,7 @@
 #include "platform/animation.h"
 
+#include "platform/physics.h"
+
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -13,11 +15,42 @@ std::unordered_map<std::string, std::shared_ptr<AnimatorController>>& Controller
     static std::unordered_map<std::string, std::shared_ptr<AnimatorController>> map;
     return map;
 }
+std::unordered_map<std::string, std::shared_ptr<Avatar>>& Avatars() {
+    static std::unordered_map<std::string, std::shared_ptr<Avatar>> map;
+    return map;
+}
 std::unordered_map<std::string, StateMachineBehaviour::Factory>& BehaviourFactories() {
     static std::unordered_map<std::string, StateMachineBehaviour::Factory> map;
     return map;
 }
 bool resetHookAdded = false;
+
+void AddResetHook() {
+    if (resetHookAdded) return;
+    resetHookAdded = true;
+    Runtime::AddResetHook([] {
+        Controllers().clear();
+        Avatars().clear();
+    });
+}
+
+// The document content/<folder>/<name>.json of the current runtime; null
+// (with an error logged) when absent. Names come from content: they must stay
+// inside the folder.
+std::optional<Json::Value> ReadAsset(const std::string& folder, std::string_view name, const char* what) {
+    const std::string content = Runtime::Exists() ? Runtime::Current().Settings().contentFolder : std::string();
+    std::ifstream in;
+    if (!content.empty() && !name.empty() && name.find("..") == std::string_view::npos &&
+        name.find('\\') == std::string_view::npos && name.front() != '/')
+        in.open(content + "/" + folder + "/" + std::string(name) + ".json", std::ios::binary);
+    if (!in.is_open()) {
+        Debug::LogError(std::string(what) + " \"" + std::string(name) + "\" not found");
+        return std::nullopt;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    return Json::Parse(text.str(), folder + "/" + std::string(name) + ".json");
+}
 
 AnimatorControllerParameterType ParamType(const std::string& s, std::string_view source) {
     if (s == "float") return AnimatorControllerParameterType::Float;
@@ -159,33 +192,60 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const Json::Val
 }
 
 void AnimatorController::Register(std::string_view name, std::shared_ptr<AnimatorController> controller) {
-    if (!resetHookAdded) {
-        resetHookAdded = true;
-        Runtime::AddResetHook([] { Controllers().clear(); });
-    }
+    AddResetHook();
     Controllers()[std::string(name)] = std::move(controller);
 }
 
 std::shared_ptr<AnimatorController> AnimatorController::Load(std::string_view name) {
     auto it = Controllers().find(std::string(name));
     if (it != Controllers().end()) return it->second;
-    const std::string folder = Runtime::Exists() ? Runtime::Current().Settings().contentFolder : std::string();
-    // Names come from content; keep them inside the animators folder.
-    if (folder.empty() || name.empty() || name.find("..") != std::string_view::npos ||
-        name.find('\\') != std::string_view::npos || name.front() == '/') {
-        Debug::LogError("animator controller \"" + std::string(name) + "\" not found");
-        return nullptr;
-    }
-    std::ifstream in(folder + "/animators/" + std::string(name) + ".json", std::ios::binary);
-    if (!in) {
-        Debug::LogError("animator controller \"" + std::string(name) + "\" not found");
-        return nullptr;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    auto c = FromJson(Json::Parse(text.str(), "animators/" + std::string(name) + ".json"), name);
+    auto doc = ReadAsset("animators", name, "animator controller");
+    if (!doc) return nullptr;
+    auto c = FromJson(*doc, name);
     Register(name, c);
     return c;
+}
+
+// ---------------------------------------------------------------- avatar
+
+std::shared_ptr<Avatar> Avatar::FromJson(const Json::Value& doc, std::string_view name) {
+    auto a = std::make_shared<Avatar>();
+    a->name = std::string(name);
+    const std::string src = "avatar \"" + a->name + "\"";
+    if (!doc.is_object()) throw EngineError(src + ": not an object");
+    try {
+        if (doc.contains("bones"))
+            for (auto& [bone, path] : doc.at("bones").items()) a->bones.emplace_back(bone, path.get<std::string>());
+        if (doc.contains("ikChains"))
+            for (auto& [chain, list] : doc.at("ikChains").items()) {
+                std::vector<std::string> names;
+                for (auto& b : list) {
+                    names.push_back(b.get<std::string>());
+                    bool known = false;
+                    for (auto& [n, p] : a->bones) known = known || n == names.back();
+                    if (!known) throw EngineError(src + ": chain \"" + chain + "\" names unknown bone \"" + names.back() + "\"");
+                }
+                a->ikChains.emplace_back(chain, std::move(names));
+            }
+    } catch (const nlohmann::json::exception& e) {
+        throw EngineError(src + ": " + e.what());
+    }
+    return a;
+}
+
+void Avatar::Register(std::string_view name, std::shared_ptr<Avatar> avatar) {
+    AddResetHook();
+    Avatars()[std::string(name)] = std::move(avatar);
+}
+
+std::shared_ptr<Avatar> Avatar::Load(std::string_view name) {
+    auto it = Avatars().find(std::string(name));
+    if (it != Avatars().end()) return it->second;
+    auto doc = ReadAsset("avatars", name, "avatar");
+    if (!doc) return nullptr;
+    auto a = FromJson(*doc, name);
+    Register(name, a);
+    return a;
 }
 
 int AnimatorController::FindClip(std::string_view clipName) const {
@@ -242,13 +302,70 @@ int Animator::StringToHash(std::string_view name) {
 
 void Animator::Fields(FieldVisitor& v) {
     v.Field("controller", controllerName_);
-    v.Field("avatar", avatar_);
+    v.Field("avatar", avatarName_);
     v.Field("speed", speed_);
     v.Field("applyRootMotion", applyRootMotion_);
 }
 
 void Animator::Awake() {
     if (!controller_ && !controllerName_.empty()) SetController(AnimatorController::Load(controllerName_));
+    if (!avatar_ && !avatarName_.empty()) SetAvatar(Engine::Avatar::Load(avatarName_));
+}
+
+void Animator::SetAvatar(std::shared_ptr<Engine::Avatar> avatar) {
+    avatar_ = std::move(avatar);
+    avatarName_ = avatar_ ? avatar_->name : std::string();
+    BindBones();
+}
+
+void Animator::BindBones() {
+    bones_.clear();
+    if (!avatar_) return;
+    std::vector<Transform*> queue;
+    for (auto& [bone, path] : avatar_->bones) {
+        // The path starts at this object or at any object below it, so a
+        // model placed under the animator's object binds as well.
+        Transform* found = transform().Find(path);
+        queue.assign(transform().Children().begin(), transform().Children().end());
+        for (size_t i = 0; !found && i < queue.size(); ++i) {
+            found = queue[i]->Find(path);
+            queue.insert(queue.end(), queue[i]->Children().begin(), queue[i]->Children().end());
+        }
+        if (!found) {
+            Debug::LogWarning("Animator on " + Name() + ": bone \"" + bone + "\" not found at \"" + path + "\"");
+            continue;
+        }
+        bones_.push_back({bone, found, found->LocalPosition(), found->LocalScale(), found->LocalRotation()});
+    }
+}
+
+void Animator::ApplyBindPose() {
+    for (auto& b : bones_)
+        if (Transform* t = b.transform.Get()) {
+            t->SetLocalPosition(b.position);
+            t->SetLocalRotation(b.rotation);
+            t->SetLocalScale(b.scale);
+        }
+}
+
+Transform* Animator::GetBoneTransform(std::string_view bone) const {
+    for (auto& b : bones_)
+        if (b.name == bone) return b.transform.Get();
+    return nullptr;
+}
+
+std::vector<Transform*> Animator::GetIKChain(std::string_view chain) const {
+    std::vector<Transform*> out;
+    if (!avatar_) return out;
+    for (auto& [name, list] : avatar_->ikChains)
+        if (name == chain) {
+            for (auto& b : list)
+                if (Transform* t = GetBoneTransform(b)) out.push_back(t);
+            // A chain with a missing bone cannot be solved: none rather than a part.
+            if (out.size() != list.size()) out.clear();
+            break;
+        }
+    return out;
 }
 
 void Animator::OnEnable() { AnimationSystem::Get().Add(this); }
@@ -291,6 +408,8 @@ void Animator::Build() {
 }
 
 void Animator::Rebind() {
+    ApplyBindPose();
+    BindBones();
     if (!controller_) return;
     // Hooks added in code survive a rebind; their states start again.
     for (size_t p = 0; p < params_.size(); ++p) {
@@ -671,6 +790,7 @@ void Animator::Step(float dt) {
         velocity = *scriptedVelocity_;
         turn = scriptedTurn_;
     }
+    ApplyBindPose();
     Transform& tr = transform();
     deltaPosition_ = tr.Rotation() * (velocity * dt);
     deltaRotation_ = Quaternion::Euler(0, turn * dt, 0);
@@ -682,8 +802,22 @@ void Animator::Step(float dt) {
             handled = true;
         }
     if (!handled && applyRootMotion_) {
-        tr.SetPosition(tr.Position() + deltaPosition_);
-        tr.SetRotation(deltaRotation_ * tr.Rotation());
+        if (auto* body = GetComponent<Rigidbody>()) {
+            // A body is moved the way physics expects: a kinematic one toward
+            // its target in the next step, a dynamic one by its velocity, so
+            // that it still collides (and falls, when gravity acts on it).
+            if (body->IsKinematic()) {
+                body->MovePosition(body->Position() + deltaPosition_);
+            } else {
+                Vector3 v = velocity_;
+                if (body->UseGravity()) v.y = body->Velocity().y;
+                body->SetVelocity(v);
+            }
+            if (turn * dt != 0) body->MoveRotation(deltaRotation_ * body->Rotation());
+        } else {
+            tr.SetPosition(tr.Position() + deltaPosition_);
+            tr.SetRotation(deltaRotation_ * tr.Rotation());
+        }
     }
     for (auto& c : gameObject().Components())
         if (auto* h = dynamic_cast<AnimatorIKHandler*>(c.get()); h && c->Enabled()) h->OnAnimatorIK(0);
@@ -756,5 +890,6 @@ void Animation::Update() {
 
 ENGINE_REGISTER(Animator, {});
 ENGINE_REGISTER(Animation, {});
+ENGINE_REGISTER(Cloth, {});
 
 }  // namespace Engine

@@ -79,6 +79,7 @@ void AudioSource::Fields(FieldVisitor& v) {
     v.Field("spatialBlend", spatialBlend_);
     v.Field("minDistance", minDistance_);
     v.Field("maxDistance", maxDistance_);
+    v.Field("rolloffMode", rolloff_);
 }
 
 void AudioSource::Awake() {
@@ -114,7 +115,7 @@ void AudioSource::PlayScheduled(double dsp) {
     paused_ = false;
     startDsp_ = dsp;
     offset_ = 0;
-    AudioRecorder::Record({clip_->name, transform().Position(), volume_, dsp});
+    AudioRecorder::Record({clip_->name, transform().Position(), HeardVolume(volume_), dsp});
 }
 
 void AudioSource::Stop() {
@@ -138,7 +139,7 @@ void AudioSource::UnPause() {
 
 void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volumeScale) {
     if (!clip) return;
-    AudioRecorder::Record({clip->name, transform().Position(), volume_ * volumeScale, AudioSettings::DspTime()});
+    AudioRecorder::Record({clip->name, transform().Position(), HeardVolume(volume_ * volumeScale), AudioSettings::DspTime()});
 }
 
 double AudioSource::Elapsed() const {
@@ -171,9 +172,38 @@ void AudioSource::SetTime(float seconds) {
     if (paused_) pausedAt_ = t;
 }
 
+namespace {
+float HeardAt(Vector3 position, float volume, float spatialBlend, AudioRolloffMode mode, float minDistance,
+              float maxDistance) {
+    if (spatialBlend <= 0) return volume;
+    for (AudioListener* l : FindObjectsOfType<AudioListener>()) {
+        float d = (position - l->transform().Position()).Magnitude();
+        float blend = spatialBlend > 1 ? 1 : spatialBlend;
+        return volume * (1 - blend + blend * AudioSource::Rolloff(mode, minDistance, maxDistance, d));
+    }
+    return volume;
+}
+}  // namespace
+
+float AudioSource::HeardVolume(float volume) const {
+    return HeardAt(transform().Position(), volume, spatialBlend_, rolloff_, minDistance_, maxDistance_);
+}
+
+float AudioSource::Rolloff(AudioRolloffMode mode, float minDistance, float maxDistance, float distance) {
+    if (minDistance < 0) minDistance = 0;
+    if (distance <= minDistance) return 1;
+    if (mode == AudioRolloffMode::Linear) {
+        if (distance >= maxDistance) return 0;
+        return (maxDistance - distance) / (maxDistance - minDistance);
+    }
+    if (maxDistance > minDistance && distance > maxDistance) distance = maxDistance;
+    return minDistance / distance;
+}
+
 void AudioSource::PlayClipAtPoint(const std::shared_ptr<AudioClip>& clip, Vector3 position, float volume) {
     if (!clip) return;
-    AudioRecorder::Record({clip->name, position, volume, AudioSettings::DspTime()});
+    AudioRecorder::Record({clip->name, position, HeardAt(position, volume, 1, AudioRolloffMode::Logarithmic, 1, 500),
+                           AudioSettings::DspTime()});
 }
 
 ENGINE_REGISTER(AudioSource, {});

@@ -1,6 +1,9 @@
 #include "platform/rendering.h"
 
 #include "platform/storage.h"
+#include "platform/web.h"
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -58,7 +61,46 @@ float Screen::Dpi() { return Storage::ScreenDpi(); }
 // ---------------------------------------------------------------- materials
 
 std::shared_ptr<Shader> Shader::Find(std::string_view name) {
-    return std::make_shared<Shader>(Shader{std::string(name), true});
+    static std::unordered_map<std::string, std::shared_ptr<Shader>> shaders;
+    static bool hooked = false;
+    if (!hooked) {
+        hooked = true;
+        Runtime::AddResetHook([] { shaders.clear(); });
+    }
+    if (name.empty()) return nullptr;
+    auto& s = shaders[std::string(name)];
+    if (!s) s = std::make_shared<Shader>(Shader{std::string(name), true});
+    return s;
+}
+
+std::shared_ptr<Texture> Texture::Load(std::string_view name) {
+    Storage::TextureInfo info = Storage::LoadTexture(name);
+    if (info.Empty()) return nullptr;
+    return std::make_shared<Texture>(Texture{info.name, info.width, info.height, {}});
+}
+
+bool Texture::LoadImage(std::span<const uint8_t> png) {
+    ImageData image;
+    std::string error;
+    if (!DecodePng(png, image, error)) {
+        Debug::LogWarning("texture \"" + name + "\": " + error);
+        return false;
+    }
+    width = image.width;
+    height = image.height;
+    rgba = std::move(image.rgba);
+    return true;
+}
+
+void Texture::ReadPixels(const RenderTexture& source) {
+    width = source.width;
+    height = source.height;
+    rgba = source.rgba;
+}
+
+bool Texture::WritePng(const std::string& path) const {
+    if (rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4 || rgba.empty()) return false;
+    return Storage::WritePng(path, width, height, rgba);
 }
 
 int Shader::PropertyToID(std::string_view name) {
@@ -106,7 +148,14 @@ void RenderSettings::Reset() {
     fogStartDistance = 0;
     fogEndDistance = 300;
     fogDensity = 0.01f;
-    skybox = nullptr;
+    skybox = DefaultSkybox();
+}
+
+std::shared_ptr<Material> RenderSettings::DefaultSkybox() {
+    // Not through Shader::Find: this runs during static initialisation.
+    auto m = std::make_shared<Material>(std::make_shared<Shader>(Shader{"Skybox/6 Sided", true}));
+    m->SetFloat("_Rotation", 0);
+    return m;
 }
 
 const std::vector<std::string>& QualitySettings::Names() { return Quality().names; }
@@ -126,6 +175,7 @@ void Graphics::Blit(const RenderTexture& source, RenderTexture& destination, con
     destination.width = source.width;
     destination.height = source.height;
     destination.lastCopiedFrom = material ? material->name : std::string();
+    destination.rgba = source.rgba;
 }
 
 // ---------------------------------------------------------------- camera
@@ -215,13 +265,24 @@ std::array<Plane, 6> Camera::FrustumPlanes() const {
 
 void Camera::Render() {
     ++renders_;
-    RenderTexture frame{PixelWidth(), PixelHeight(), {}};
+    RenderTexture frame{PixelWidth(), PixelHeight(), {}, {}};
+    if (target_ && frame.width > 0 && frame.height > 0) {
+        // Nothing is drawn headless: the frame is the cleared background.
+        auto byte = [](float v) { return static_cast<uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); };
+        const uint8_t px[4] = {byte(background_.r), byte(background_.g), byte(background_.b), byte(background_.a)};
+        frame.rgba.resize(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) * 4);
+        for (size_t i = 0; i < frame.rgba.size(); i += 4) std::copy(px, px + 4, frame.rgba.begin() + static_cast<std::ptrdiff_t>(i));
+    }
     for (auto& c : gameObject().Components())
         if (auto* f = dynamic_cast<ImageFilter*>(c.get()); f && c->Enabled()) {
-            RenderTexture out{frame.width, frame.height, {}};
+            RenderTexture out{frame.width, frame.height, {}, frame.rgba};
             f->OnRenderImage(frame, out);
-            frame = out;
+            frame = std::move(out);
         }
+    if (target_) {
+        target_->rgba = std::move(frame.rgba);
+        target_->lastCopiedFrom = std::move(frame.lastCopiedFrom);
+    }
 }
 
 // ---------------------------------------------------------------- renderers

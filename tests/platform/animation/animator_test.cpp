@@ -1,4 +1,5 @@
 #include "platform/animation.h"
+#include "platform/physics.h"
 #include "support/engine_fixture.h"
 
 #include <gtest/gtest.h>
@@ -197,6 +198,32 @@ TEST_F(AnimatorTest, RootMotionMovesTheObject) {
     EXPECT_NEAR(go->transform().Position().x, 3.75f, 1e-3f);
 }
 
+TEST_F(AnimatorTest, RootMotionMovesARigidBody) {
+    anim->SetApplyRootMotion(true);
+    struct Case {
+        bool kinematic, gravity;
+    } cases[] = {{false, false}, {false, true}, {true, false}};
+    for (auto c : cases) {
+        GameObject* body = Make("Body");
+        body->transform().SetPosition({0, 10, 0});
+        auto* rb = body->AddComponent<Rigidbody>();
+        rb->SetIsKinematic(c.kinematic);
+        rb->SetUseGravity(c.gravity);
+        body->AddComponent<SphereCollider>()->SetRadius(0.5f);
+        auto* a = body->AddComponent<Animator>();
+        a->SetController(controller);
+        a->ScriptRootMotion(Vector3{0, 0, 2}, 90);
+        Frames(30, 1.0 / 30);  // one second; the body follows a step behind
+        Vector3 p = body->transform().Position();
+        EXPECT_GT(p.z, 0.5f) << c.kinematic << c.gravity;
+        EXPECT_LT(p.z, 2.f) << c.kinematic << c.gravity;
+        EXPECT_NEAR(body->transform().EulerAngles().y, 90.f, 7.f) << c.kinematic << c.gravity;
+        // Root motion leaves the fall to gravity.
+        EXPECT_NEAR(p.y, c.gravity ? 5.1f : 10.f, c.gravity ? 0.5f : 1e-3f) << c.kinematic << c.gravity;
+        DestroyImmediate(body);
+    }
+}
+
 TEST_F(AnimatorTest, RebindResetsParametersAndStates) {
     anim->SetFloat("Forward", 1);
     anim->SetBool("Dead", true);
@@ -270,6 +297,67 @@ TEST_F(AnimatorTest, AnyStateTransitionsComeFirst) {
     EXPECT_TRUE(In("Dead"));
 }
 
+const char* kRig = R"({
+  "bones": { "Hips": "metarig/hips", "RightUpperArm": "metarig/hips/upper_arm.R",
+             "RightLowerArm": "metarig/hips/upper_arm.R/forearm.R",
+             "RightHand": "metarig/hips/upper_arm.R/forearm.R/hand.R", "Tail": "metarig/tail" },
+  "ikChains": { "RightArm": ["RightUpperArm", "RightLowerArm", "RightHand"], "Tail": ["Hips", "Tail"] }
+})";
+
+// A model under the animator's object, as the game's characters are built.
+Transform* MakeModel(GameObject* owner, const char* name) {
+    Transform* model = GameObject::Create(name, &owner->transform())->GetTransform();
+    Transform* hips = GameObject::Create("hips", GameObject::Create("metarig", model)->GetTransform())->GetTransform();
+    hips->SetLocalPosition({0, 1, 0});
+    Transform* upper = GameObject::Create("upper_arm.R", hips)->GetTransform();
+    GameObject::Create("hand.R", GameObject::Create("forearm.R", upper)->GetTransform());
+    return model;
+}
+
+TEST_F(AnimatorTest, BonesBindByNameAndReturnToTheBindPose) {
+    Transform* model = MakeModel(go, "Model");
+    anim->SetAvatar(Avatar::FromJson(Json::Parse(kRig), "Rig"));
+    ASSERT_TRUE(anim->HasAvatar());
+    Transform* hips = anim->GetBoneTransform("Hips");
+    ASSERT_NE(hips, nullptr);
+    EXPECT_EQ(hips, model->Find("metarig/hips"));
+    EXPECT_EQ(anim->GetBoneTransform("Tail"), nullptr);
+    EXPECT_EQ(anim->GetBoneTransform("Head"), nullptr);
+
+    // The pass writes the animated pose, which is the bind pose headless.
+    hips->SetLocalPosition({3, 0, 0});
+    hips->SetLocalEulerAngles({0, 90, 0});
+    Frame(0.1);
+    EXPECT_EQ(hips->LocalPosition(), (Vector3{0, 1, 0}));
+    EXPECT_NEAR(hips->LocalRotation().w, 1.f, 1e-6f);
+
+    // Stopped, the bones keep what the game set until a rebind.
+    anim->StopPlayback();
+    hips->SetLocalPosition({3, 0, 0});
+    Frame(0.1);
+    EXPECT_EQ(hips->LocalPosition(), (Vector3{3, 0, 0}));
+    anim->Rebind();
+    EXPECT_EQ(hips->LocalPosition(), (Vector3{0, 1, 0}));
+
+    // A swapped model binds anew on rebind.
+    model->SetParent(nullptr);
+    Transform* other = MakeModel(go, "Other");
+    anim->Rebind();
+    EXPECT_EQ(anim->GetBoneTransform("Hips"), other->Find("metarig/hips"));
+}
+
+TEST_F(AnimatorTest, IKChainsBindToBonesByChainName) {
+    Transform* model = MakeModel(go, "Model");
+    anim->SetAvatar(Avatar::FromJson(Json::Parse(kRig), "Rig"));
+    auto arm = anim->GetIKChain("RightArm");
+    ASSERT_EQ(arm.size(), 3u);
+    EXPECT_EQ(arm[0], model->Find("metarig/hips/upper_arm.R"));
+    EXPECT_EQ(arm[2], model->Find("metarig/hips/upper_arm.R/forearm.R/hand.R"));
+    EXPECT_TRUE(anim->GetIKChain("Tail").empty());  // a bone is missing
+    EXPECT_TRUE(anim->GetIKChain("LeftArm").empty());
+    EXPECT_THROW(Avatar::FromJson(Json::Parse(R"({"bones": {}, "ikChains": {"A": ["Hips"]}})"), "x"), EngineError);
+}
+
 class AnimatorContentTest : public TestSupport::EngineTest {
 protected:
     RuntimeSettings Settings() const override {
@@ -279,6 +367,8 @@ protected:
         fs::create_directories(root / "settings");
         std::ofstream(root / "settings" / "world.json") << "{}";
         std::ofstream(root / "animators" / "Soldier.json") << kSoldier;
+        fs::create_directories(root / "avatars");
+        std::ofstream(root / "avatars" / "Rig.json") << kRig;
         RuntimeSettings s;
         s.contentFolder = root.string();
         return s;
@@ -292,6 +382,16 @@ TEST_F(AnimatorContentTest, ControllersLoadFromContentByName) {
     EXPECT_EQ(AnimatorController::Load("Soldier"), c);  // loaded once
     ExpectError("not found");
     EXPECT_EQ(AnimatorController::Load("../settings/world"), nullptr);
+}
+
+TEST_F(AnimatorContentTest, AvatarsLoadFromContentByName) {
+    auto a = Avatar::Load("Rig");
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->IsHuman());
+    EXPECT_EQ(a->bones.size(), 5u);
+    EXPECT_EQ(Avatar::Load("Rig"), a);
+    ExpectError("avatar \"Nope\" not found");
+    EXPECT_EQ(Avatar::Load("Nope"), nullptr);
 }
 
 TEST_F(AnimatorTest, LegacyPlayerPlaysForTheClipLength) {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 using namespace Engine;
 
 namespace {
@@ -65,6 +68,68 @@ TEST_F(AudioTest, ResumeFromAnOffsetAndRecordPlays) {
     EXPECT_EQ(AudioRecorder::Plays()[2].position, (Vector3{1, 2, 3}));
     EXPECT_FLOAT_EQ(AudioRecorder::Plays()[1].volume, 0.5f);
     EXPECT_FALSE(source->IsPlaying());  // a one-shot leaves the source's own state alone
+}
+
+TEST(AudioRolloffTest, GainBetweenMinAndMaxDistance) {
+    struct Case {
+        AudioRolloffMode mode;
+        float min, max, distance, gain;
+    } cases[] = {
+        {AudioRolloffMode::Logarithmic, 1, 500, 0.5f, 1},   {AudioRolloffMode::Logarithmic, 1, 500, 1, 1},
+        {AudioRolloffMode::Logarithmic, 1, 500, 4, 0.25f},  {AudioRolloffMode::Logarithmic, 2, 10, 20, 0.2f},
+        {AudioRolloffMode::Linear, 2, 10, 1, 1},            {AudioRolloffMode::Linear, 2, 10, 6, 0.5f},
+        {AudioRolloffMode::Linear, 2, 10, 10, 0},           {AudioRolloffMode::Linear, 2, 10, 30, 0},
+        {AudioRolloffMode::Linear, 5, 5, 6, 0},
+    };
+    for (auto c : cases)
+        EXPECT_FLOAT_EQ(AudioSource::Rolloff(c.mode, c.min, c.max, c.distance), c.gain)
+            << int(c.mode) << " " << c.min << " " << c.max << " " << c.distance;
+}
+
+TEST_F(AudioTest, PositionalPlaysFadeWithDistanceToTheListener) {
+    source->SetSpatialBlend(1);
+    source->SetRolloffMode(AudioRolloffMode::Linear);
+    source->SetMinDistance(2);
+    source->SetMaxDistance(10);
+    source->transform().SetPosition({6, 0, 0});
+    source->Play();  // no listener: as loud as set
+    Make("Ears")->AddComponent<AudioListener>();
+    source->Play();
+    source->PlayOneShot(clip, 0.5f);
+    source->SetSpatialBlend(0.5f);
+    source->Play();
+    source->SetSpatialBlend(0);
+    source->Play();
+    AudioSource::PlayClipAtPoint(clip, {0, 0, 4}, 0.8f);
+    auto& plays = AudioRecorder::Plays();
+    ASSERT_EQ(plays.size(), 6u);
+    const float expected[] = {1, 0.5f, 0.25f, 0.75f, 1, 0.2f};
+    for (size_t i = 0; i < plays.size(); ++i) EXPECT_FLOAT_EQ(plays[i].volume, expected[i]) << i;
+}
+
+class AudioContentTest : public TestSupport::EngineTest {
+protected:
+    RuntimeSettings Settings() const override {
+        namespace fs = std::filesystem;
+        fs::path root = fs::path(::testing::TempDir()) / "audio_content";
+        fs::create_directories(root / "settings");
+        std::ofstream(root / "settings" / "world.json") << "{}";
+        std::ofstream(root / "audio_clips.json") << R"({"Gunshot": 0.4, "RadioSong": 180, "Broken": "long"})";
+        RuntimeSettings s;
+        s.contentFolder = root.string();
+        return s;
+    }
+};
+
+TEST_F(AudioContentTest, ClipLengthsComeFromTheContentTable) {
+    AudioClip::Create("RadioSong", 5);  // a clip made in code wins
+    auto shot = AudioClip::Find("Gunshot");
+    ASSERT_NE(shot, nullptr);
+    EXPECT_FLOAT_EQ(shot->length, 0.4f);
+    EXPECT_EQ(AudioClip::Find("Gunshot"), shot);
+    EXPECT_FLOAT_EQ(AudioClip::Find("RadioSong")->length, 5);
+    EXPECT_EQ(AudioClip::Find("Broken"), nullptr);  // skipped with a warning
+    EXPECT_EQ(AudioClip::Find("Nope"), nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/rendering.h"
 #include "platform/storage.h"
+#include "platform/web.h"
 #include "support/engine_fixture.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,57 @@ TEST_F(CameraTest, MainIsTheFirstEnabledTaggedCamera) {
     EXPECT_EQ(Camera::Main(), nullptr);
 }
 
+TEST_F(CameraTest, ViewRenderedToATextureIsWrittenAsAReadablePng) {
+    auto target = std::make_shared<RenderTexture>(RenderTexture{8, 4, {}, {}});
+    cam->SetTargetTexture(target);
+    cam->SetClearFlags(CameraClearFlags::SolidColor);
+    cam->SetBackgroundColor(Color{0, 0.5f, 1, 1});
+    EXPECT_EQ(cam->PixelWidth(), 8);
+    cam->Render();
+    Texture snapshot;
+    EXPECT_FALSE(snapshot.WritePng(DataFolder() + "/empty.png"));  // no pixels yet
+    snapshot.ReadPixels(*target);
+    const std::string path = DataFolder() + "/MapSnapshot.png";
+    ASSERT_TRUE(snapshot.WritePng(path));
+
+    auto bytes = Storage::ReadAllBytes(path);
+    ASSERT_TRUE(bytes);
+    ImageData image;
+    std::string error;
+    ASSERT_TRUE(DecodePng(*bytes, image, error)) << error;
+    EXPECT_EQ(image.width, 8);
+    EXPECT_EQ(image.height, 4);
+    EXPECT_EQ(image.rgba[0], 0);
+    EXPECT_EQ(image.rgba[1], 128);
+    EXPECT_EQ(image.rgba[2], 255);
+    EXPECT_EQ(image.rgba[4 * 31 + 3], 255);
+}
+
+TEST(RenderingStateTest, ShadersKeywordsDestroyedMaterialsAndTheSky) {
+    Runtime rt;
+    auto diffuse = Shader::Find("Diffuse");
+    ASSERT_NE(diffuse, nullptr);
+    EXPECT_EQ(Shader::Find("Diffuse"), diffuse);
+    EXPECT_NE(Shader::Find("PostEffect/Drawing_Crosshatch"), diffuse);
+    EXPECT_TRUE(Shader::Find("UI/Default")->isSupported);
+    EXPECT_EQ(Shader::Find(""), nullptr);
+
+    auto m = std::make_shared<Material>(Shader::Find("UISprite/Shine"));
+    EXPECT_EQ(m->name, "UISprite/Shine");
+    m->EnableKeyword("PIXELSNAP_ON");
+    EXPECT_TRUE(m->IsKeywordEnabled("PIXELSNAP_ON"));
+    m->DisableKeyword("PIXELSNAP_ON");
+    EXPECT_FALSE(m->IsKeywordEnabled("PIXELSNAP_ON"));
+    m->Destroy();
+    EXPECT_TRUE(m->Destroyed());
+
+    ASSERT_NE(RenderSettings::skybox, nullptr);
+    RenderSettings::skybox->SetFloat("_Rotation", 35);
+    EXPECT_FLOAT_EQ(RenderSettings::skybox->GetFloat("_Rotation"), 35);
+    RenderSettings::Reset();
+    EXPECT_FLOAT_EQ(RenderSettings::skybox->GetFloat("_Rotation"), 0);
+}
+
 TEST(RenderingStateTest, MaterialsParticlesAndQuality) {
     Runtime rt;
     auto shared = std::make_shared<Material>(Shader::Find("Diffuse"));
@@ -128,6 +180,43 @@ protected:
         return s;
     }
 };
+
+class TextureContentTest : public TestSupport::EngineTest {
+protected:
+    Engine::RuntimeSettings Settings() const override {
+        namespace fs = std::filesystem;
+        fs::path root = fs::path(::testing::TempDir()) / "texture_content";
+        fs::create_directories(root / "settings");
+        fs::create_directories(root / "resources" / "Icons");
+        std::ofstream(root / "settings" / "world.json") << "{}";
+        std::vector<uint8_t> pixels(3 * 2 * 4, 200);
+        Storage::WritePng((root / "resources" / "Icons" / "Gem.png").string(), 3, 2, pixels);
+        Engine::RuntimeSettings s;
+        s.contentFolder = root.string();
+        return s;
+    }
+};
+
+TEST_F(TextureContentTest, TexturesLoadFromResourcesAndDecodeDownloadedBytes) {
+    auto gem = Texture::Load("Icons/Gem");
+    ASSERT_NE(gem, nullptr);
+    EXPECT_EQ(gem->name, "Icons/Gem");
+    EXPECT_EQ(gem->width, 3);
+    EXPECT_EQ(gem->height, 2);
+    EXPECT_EQ(Texture::Load("Icons/Missing"), nullptr);
+    EXPECT_EQ(Texture::Load("../settings/world"), nullptr);
+
+    auto bytes = Storage::ReadAllBytes(Storage::ContentPath() + "/resources/Icons/Gem.png");
+    ASSERT_TRUE(bytes);
+    Texture downloaded{"Banner", 0, 0, {}};
+    ASSERT_TRUE(downloaded.LoadImage(*bytes));
+    EXPECT_EQ(downloaded.width, 3);
+    EXPECT_EQ(downloaded.rgba.size(), 24u);
+    EXPECT_EQ(downloaded.rgba[5], 200);
+    const uint8_t junk[] = {1, 2, 3, 4};
+    EXPECT_FALSE(downloaded.LoadImage(junk));
+    EXPECT_EQ(downloaded.width, 3);  // unchanged
+}
 
 TEST_F(QualityContentTest, LevelsAndValuesComeFromWorldSettings) {
     ASSERT_EQ(QualitySettings::Names(), (std::vector<std::string>{"Low", "High"}));
