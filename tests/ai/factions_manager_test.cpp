@@ -1,6 +1,7 @@
 #include "ai/factions_manager.h"
 
 #include "player/hit_entity.h"
+#include "core/persistant_data.h"
 #include "support/engine_fixture.h"
 
 #include <memory>
@@ -11,6 +12,9 @@ class FactionsTest : public TestSupport::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
+        Engine::GameObject* store = Make("Store");
+        Engine::DontDestroyOnLoad(store);
+        store->AddComponent<Game::GlobalComponent::PersistantData>();
         data = std::make_unique<FactionData>();
         data->PlayerDefaultRelations = {{Faction::Police, 0}, {Faction::Civilian, 0}, {Faction::Gang, -3}};
         data->NpcRelationsList = {{Faction::Civilian, Faction::Police, Relations::Friendly},
@@ -33,13 +37,9 @@ protected:
         return e;
     }
 
-    // Advances the game time by whole seconds, running the once-a-second check.
-    void Seconds(FactionsManager* m, int n) {
-        for (int i = 0; i < n; ++i) {
-            Frames(10, 0.1);
-            m->SlowUpdate();
-        }
-    }
+    // Advances the game time by whole seconds; the manager's periodic procedure
+    // runs the recovery check at the first physics step and once a second after.
+    void Seconds(FactionsManager*, int n) { Frames(n * 4, 0.25); }
 
     std::unique_ptr<FactionData> data;
 };
