@@ -222,3 +222,73 @@ TEST_F(SavedRelationsTest, NoSavedFactionsKeepsTheList) {
 }
 
 }  // namespace
+
+#include "core/base_profile.h"
+#include "core/pool_manager.h"
+#include "platform/json.h"
+
+namespace {
+
+using Game::GlobalComponent::BaseProfile;
+using Game::GlobalComponent::PoolManager;
+
+TEST_F(FactionsTest, SavedThroughTheProfileAndLoadedAtTheNextStart) {
+    FactionsManager* first = Manager();
+    first->ChangePlayerRelations(Faction::Gang, -4.0f);
+    first->ChangePlayerRelations(Faction::Police, -8.0f);
+    first->SavePlayerRelations();
+    EXPECT_EQ(BaseProfile::ResolveArray<int32_t>("PlayerRelationsFactions"),
+              (std::vector<int32_t>{int32_t(Faction::Gang)}));
+    EXPECT_EQ(BaseProfile::ResolveArray<float>("PlayerRelationsValues"), (std::vector<float>{-7}));
+    Engine::DestroyImmediate(&first->gameObject());
+
+    FactionsManager* second = Manager();
+    EXPECT_FLOAT_EQ(second->GetPlayerRelationsValue(Faction::Gang), -7);
+    EXPECT_FLOAT_EQ(second->GetPlayerRelationsValue(Faction::Police), 0);
+    Engine::DestroyImmediate(&second->gameObject());
+
+    FactionsManager::ClearPlayerRelations();
+    EXPECT_FALSE(BaseProfile::ResolveArray<int32_t>("PlayerRelationsFactions").has_value());
+    EXPECT_FALSE(BaseProfile::ResolveArray<float>("PlayerRelationsValues").has_value());
+    EXPECT_FLOAT_EQ(Manager()->GetPlayerRelationsValue(Faction::Gang), -3);
+}
+
+TEST_F(FactionsTest, SavedFactionNumbersAreCheckedOnLoad) {
+    BaseProfile::StoreArray(std::vector<int32_t>{99, int32_t(Faction::Yakuza), int32_t(Faction::Civilian)},
+                            "PlayerRelationsFactions");
+    BaseProfile::StoreArray(std::vector<float>{-5, 6, -9}, "PlayerRelationsValues");
+    FactionsManager* m = Manager();
+    std::vector<Faction> listed;
+    for (const PlayerRelations& r : m->PlayerRelationsList()) listed.push_back(r.NpcFaction);
+    EXPECT_EQ(listed, (std::vector<Faction>{Faction::Yakuza, Faction::Police, Faction::Civilian, Faction::Gang}));
+    EXPECT_FLOAT_EQ(m->GetPlayerRelationsValue(Faction::Civilian), 0);
+}
+
+TEST_F(FactionsTest, RecoveryRunsOnTheManagersOwnPhysicsSteps) {
+    FactionsManager* m = Manager();
+    for (int i = 0; i < 4; ++i) m->CommitedACrime();
+    Frames(20 * 50, 0.02);
+    EXPECT_FLOAT_EQ(m->GetPlayerRelationsValue(Faction::Police), -4);
+    Frames(8 * 50, 0.02);
+    EXPECT_FLOAT_EQ(m->GetPlayerRelationsValue(Faction::Police), 0);
+    EXPECT_EQ(m->CopRelationStars(), 0);
+}
+
+TEST_F(FactionsTest, ARecycledVictimCountsAgain) {
+    FactionsManager* m = Manager();
+    Make("Pool")->AddComponent<PoolManager>();
+    Engine::GameObject* walker = Rt().RegisterTemplate(
+        Engine::Json::Parse(R"({"name": "Walker", "components": {"HitEntity": {"Faction": 2}}})"), "Walker");
+    auto& pool = PoolManager::Instance();
+    HitEntity* civilian = pool.GetFromPool<HitEntity>(walker);
+    m->PlayerAttackHuman(civilian);
+    m->PlayerAttackHuman(civilian);
+    EXPECT_FLOAT_EQ(m->GetPlayerRelationsValue(Faction::Police), -1);
+    pool.ReturnToPool(civilian);
+    HitEntity* again = pool.GetFromPool<HitEntity>(walker);
+    ASSERT_EQ(again, civilian);
+    m->PlayerAttackHuman(again);
+    EXPECT_FLOAT_EQ(m->GetPlayerRelationsValue(Faction::Police), -2);
+}
+
+}  // namespace
