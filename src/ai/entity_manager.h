@@ -1,19 +1,29 @@
 // The registry of the living damageable entities. It lives for the whole run
-// and holds weak handles only: an entity destroyed by a scene load or returned
-// to the pool reads as absent and is dropped the next time its set is walked.
+// and holds weak handles only: an entity destroyed by a scene load reads as
+// absent and is dropped the next time its set is walked; an entity whose object
+// is inactive (a copy back in the pool) is passed over by every walk.
 #pragma once
 
 #include "platform/engine.h"
 #include "platform/event.h"
 
+#include <limits>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+class BaseStatusNPC;
 class HitEntity;
+class RagdollStatus;
 
 class EntityManager {
 public:
     using PlayerKill = Engine::Event<HitEntity*>;
+
+    // The least time between two alarms of one disturber.
+    static constexpr float CallOverallReloadTime = 2;
+    // The wait before a cleared knocked-down body is finished.
+    static constexpr float RagdollClearDelay = 0.2f;
 
     PlayerKill PlayerKillEvent;
 
@@ -21,23 +31,62 @@ public:
 
     void Register(HitEntity* entity);
     void RegisterPlayer(HitEntity* entity);
+    void RegisterLivingRagdoll(RagdollStatus* ragdoll);
+    void UnregisterRagdoll(RagdollStatus* ragdoll);
+    // Books a death: the player's experience for a kill, the player-kill event,
+    // the killed list.
     void OnDeath(HitEntity* entity);
     bool EntityWasKilled(const HitEntity* entity) const;
+
+    // Alarms the NPCs in range that the player can see, at most once per
+    // CallOverallReloadTime per disturber. The victim may be none.
+    void OverallAlarm(HitEntity* disturber, HitEntity* victim, Engine::Vector3 position, float range);
+    // Alarms the victim alone, when it is an NPC.
+    void SingleAlarm(HitEntity* disturber, HitEntity* victim);
+    // The NPC statuses within the radius (inclusive), in registry order; with
+    // sightLineOnly, only those the player can see. `out` is refilled.
+    void FindAllClosestNPCs(Engine::Vector3 position, float radius, bool sightLineOnly,
+                            std::vector<BaseStatusNPC*>& out) const;
+    std::vector<BaseStatusNPC*> FindAllClosestNPCs(Engine::Vector3 position, float radius, bool sightLineOnly) const;
     // The registered entity nearest to the position, strictly within the radius.
     HitEntity* Find(Engine::Vector3 position, float radius, std::string_view tagToIgnore) const;
+    // Returns the NPCs within the radius to the pool, then clears the bodies there.
+    void ReturnToPoolAllEnemiesAroundPoint(Engine::Vector3 point, float radius);
+    // Finishes the knocked-down bodies within the radius, RagdollClearDelay later.
+    void ReturnAllLivingRagdollsAroundPoint(Engine::Vector3 point, float radius);
     // The first registered local player that still exists.
     HitEntity* Player() const;
 
-    // Living registered entities, in registry order, destroyed ones skipped.
+    // Living registered entities, destroyed and pooled ones skipped.
     size_t EnemyCount() const;
+    // Disturbers with a recorded alarm time.
+    size_t OverallCallerCount() const { return overallCallers.size(); }
 
 private:
     using Set = std::vector<Engine::Ref<HitEntity>>;
+    struct Caller {
+        Engine::Ref<HitEntity> entity;
+        float lastAlarm = -std::numeric_limits<float>::infinity();
+    };
+
+    static EntityManager* Existing();
     static void Insert(Set& set, HitEntity* entity);
     static void Erase(Set& set, const HitEntity* entity);
     static bool Contains(const Set& set, const HitEntity* entity);
+    Caller& RecordCaller(HitEntity* disturber);
+    void ForgetCaller(const HitEntity* disturber);
+    void GiveKillExperience(const HitEntity* entity) const;
+    template <class Add>
+    void CollectNPCs(Engine::Vector3 position, float radius, bool sightLineOnly, Add add) const;
 
     Set enemies;
     Set players;
     Set killedEntities;
+    std::vector<Engine::Ref<RagdollStatus>> livingRagdolls;
+    // Keyed by address; the handle tells a live disturber from a new entity at
+    // a freed address.
+    std::unordered_map<const HitEntity*, Caller> overallCallers;
+    // Reused by the alarm, so that a steady stream of alarms allocates nothing.
+    std::vector<Engine::Ref<BaseStatusNPC>> alarmed;
+    std::vector<Engine::Ref<HitEntity>> walkScratch;
 };

@@ -1,6 +1,7 @@
 #include "ai/factions_manager.h"
 
 #include "core/base_profile.h"
+#include "core/pool_manager.h"
 
 #include "player/hit_entity.h"
 
@@ -43,10 +44,20 @@ FactionsManager* FactionsManager::Instance() {
     return instance.Get();
 }
 
+namespace {
+constexpr const char* kSavedFactions = "PlayerRelationsFactions";
+constexpr const char* kSavedValues = "PlayerRelationsValues";
+}  // namespace
+
 void FactionsManager::Awake() {
     instance = this;
     copStars = 0;
     copPoints = 0;
+    slowUpdateProc.emplace([this] { SlowUpdate(); }, 1.0f);
+    using Game::GlobalComponent::BaseProfile;
+    auto factions = BaseProfile::ResolveArray<int32_t>(kSavedFactions);
+    if (factions && !factions->empty())
+        LoadPlayerRelations(*factions, BaseProfile::ResolveArray<float>(kSavedValues).value_or(std::vector<float>{}));
     if (!factionData) return;
     // Copies, not the asset's own entries: a relation changed in this scene
     // (police hostility above all) must not become the next scene's default.
@@ -59,6 +70,10 @@ void FactionsManager::Awake() {
 }
 
 void FactionsManager::Fields(Engine::FieldVisitor& v) { v.Field("factionData", factionData); }
+
+void FactionsManager::FixedUpdate() {
+    if (slowUpdateProc) slowUpdateProc->ProceedOnFixedUpdate();
+}
 
 PlayerRelations& FactionsManager::FindPlayerRelations(Faction faction) {
     for (PlayerRelations& r : playerRelationsList)
@@ -144,6 +159,17 @@ void FactionsManager::PlayerAttackHuman(HitEntity* victim) {
     if (GetNpcRelations(victim->Faction, Faction::Police) != Relations::Friendly) return;
     victimsList.emplace_back(victim);
     CommitedACrime();
+    // A recycled copy is a new human: its attack may count again.
+    using Game::GlobalComponent::PoolManager;
+    if (PoolManager* pool = PoolManager::InstanceOrNull()) {
+        Engine::Ref<FactionsManager> self(this);
+        const HitEntity* key = victim;
+        pool->AddBeforeReturnEvent(victim, Game::GlobalComponent::PoolEventProcessor::PoolEvent([self, key](Engine::GameObject*) {
+            if (FactionsManager* manager = self.Get())
+                std::erase_if(manager->victimsList,
+                              [key](const Engine::Ref<HitEntity>& e) { return !e || e.Get() == key; });
+        }));
+    }
 }
 
 void FactionsManager::SlowUpdate() {
@@ -200,7 +226,15 @@ void FactionsManager::LoadPlayerRelations(const std::vector<int32_t>& factions, 
 ENGINE_REGISTER(FactionData, {});
 ENGINE_REGISTER(FactionsManager, {});
 
+void FactionsManager::SavePlayerRelations() const {
+    std::vector<int32_t> factions;
+    std::vector<float> values;
+    SavedPlayerRelations(factions, values);
+    Game::GlobalComponent::BaseProfile::StoreArray(factions, kSavedFactions);
+    Game::GlobalComponent::BaseProfile::StoreArray(values, kSavedValues);
+}
+
 void FactionsManager::ClearPlayerRelations() {
-    Game::GlobalComponent::BaseProfile::ClearArray("PlayerRelationsFactions");
-    Game::GlobalComponent::BaseProfile::ClearArray("PlayerRelationsValues");
+    Game::GlobalComponent::BaseProfile::ClearArray(kSavedFactions);
+    Game::GlobalComponent::BaseProfile::ClearArray(kSavedValues);
 }

@@ -3,7 +3,10 @@
 #pragma once
 
 #include "ai/faction.h"
+#include "core/slow_update_proc.h"
 #include "platform/engine.h"
+
+#include <optional>
 
 #include <vector>
 
@@ -57,6 +60,7 @@ public:
 
     // Throws when the scene has none.
     static FactionsManager* Instance();
+    static bool HasInstance() { return static_cast<bool>(instance); }
 
     Relations GetRelations(Faction entityFaction, Faction targetFaction);
     Relations GetPlayerRelations(Faction faction);
@@ -72,6 +76,7 @@ public:
 
     // The recovery check, run once a second by the manager's periodic procedure.
     void SlowUpdate();
+    void FixedUpdate() override;
 
     // What the two wanted sliders show.
     int CopRelationStars() const { return copStars; }
@@ -87,6 +92,8 @@ public:
     // Indices present in only one array and unknown faction numbers are skipped.
     void LoadPlayerRelations(const std::vector<int32_t>& factions, const std::vector<float>& values);
     static bool IsSavedFaction(Faction faction);
+    // Stores the two saved arrays (each store writes the save file).
+    void SavePlayerRelations() const;
     // Clears both saved relation arrays ("PlayerRelationsFactions", "PlayerRelationsValues").
     static void ClearPlayerRelations();
 
@@ -105,6 +112,7 @@ private:
     float lastCrimeTime = 0;
     int copStars = 0;
     float copPoints = 0;
+    std::optional<Game::GlobalComponent::SlowUpdateProc> slowUpdateProc;
 
     static inline Engine::Ref<FactionsManager> instance;
 };

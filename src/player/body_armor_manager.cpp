@@ -1,5 +1,9 @@
 #include "player/body_armor_manager.h"
 
+#include "core/base_profile.h"
+#include "player/player.h"
+#include "player/player_interactions_manager.h"
+
 #include "ui/game_item.h"
 #include "ui/player_equipment_item_display.h"
 #include "ui/shop_manager.h"
@@ -11,6 +15,18 @@ BodyArmorManager* BodyArmorManager::Instance() {
 }
 
 void BodyArmorManager::Awake() { instance = this; }
+
+void BodyArmorManager::OnEnable() {
+    BodyArmor.Current = Game::GlobalComponent::BaseProfile::ResolveValue<float>(BodyArmor.Name, 0.0f);
+}
+
+void BodyArmorManager::OnDisable() { Game::GlobalComponent::BaseProfile::StoreValue(BodyArmor.Current, BodyArmor.Name); }
+
+void BodyArmorManager::Start() {
+    PlayerInteractionsManager* access = PlayerInteractionsManager::Instance();
+    const Player* player = access ? access->Player() : nullptr;
+    if (player) BodyArmor.Setup(BodyArmor.Current, player->Health.Max);
+}
 
 void BodyArmorManager::Change(float amount) {
     BodyArmor.Change(amount);

@@ -11,6 +11,11 @@ public:
     static BodyArmorManager* Instance();
 
     void Awake() override;
+    // The amount survives scene changes through the profile, under the stat's name.
+    void OnEnable() override;
+    void OnDisable() override;
+    // The armour's maximum is the player's maximum health.
+    void Start() override;
     // An emptied armour is refilled at once from an owned armour item.
     void Change(float amount);
 

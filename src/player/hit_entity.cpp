@@ -15,6 +15,7 @@ void HitEntity::Awake() { Defence.Init(10); }
 
 void HitEntity::Fields(Engine::FieldVisitor& v) {
     v.Field("Faction", Faction);
+    v.Field("MainCollider", MainCollider);
     v.Field("HitEffect", HitEffect);
     v.Field("Immortal", Immortal);
     v.Field("IsInWater", IsInWater);

@@ -7,6 +7,7 @@
 #include "combat/weapon_name_list.h"
 #include "platform/engine.h"
 #include "platform/event.h"
+#include "platform/physics.h"
 #include "player/character_stat.h"
 
 class HitEntity;
@@ -20,6 +21,8 @@ using AliveStateChagedEvent = Engine::Event<>;
 class HitEntity : public Engine::Component {
 public:
     ::Faction Faction = ::Faction::NoneFaction;
+    // Read by vehicles and by the NPCs' target search.
+    Engine::Ref<Engine::Collider> MainCollider;
     HitEffectType HitEffect = HitEffectType::Blood;
     bool Immortal = false;
     Engine::Vector3 LastHitVector;

@@ -3,15 +3,26 @@
 
 #include "platform/engine.h"
 
+class HitEntity;
 class Player;
 
 class PlayerManager : public Engine::Component {
 public:
+    // Layers that block the player's line of sight, and the default range of its test.
+    int PlayerSignlineMask = 0;
+    float PlayerSignlineRadius = 0;
     Engine::Ref<Engine::GameObject> CharacterObj;
 
     static PlayerManager* Instance();
 
     ::Player* Player() const { return player.Get(); }
+
+    // Nothing on the mask lies on the line from the player to the target.
+    bool OnPlayerSignline(const Engine::Transform& target) const;
+    // A ray from the player towards the entity, no longer than maxDistance, hits
+    // nothing on the mask. False without a player.
+    bool OnPlayerSignline(const HitEntity* entity, float maxDistance) const;
+    bool OnPlayerSignline(const HitEntity* entity) const { return OnPlayerSignline(entity, PlayerSignlineRadius); }
 
     void Awake() override;
     void Fields(Engine::FieldVisitor& v) override;

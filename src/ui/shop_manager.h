@@ -1,12 +1,15 @@
-// The shop's counts of bought items, one table for gems and one for coins.
+// The shop's counts of bought items, one table for gems and one for coins,
+// kept in the typed profile store. The shop issue completes it in place.
 #pragma once
 
 #include <cstdint>
 
 class ShopManager {
 public:
-    // 0 for an item that is absent.
+    // Loads the tables on first use; 0 for an item that is absent.
     static int32_t GetBIValue(int32_t id, bool inGems);
+    // Stores the count and saves the tables (four arrays "BoughtItemsKeys",
+    // "BoughtItemsValues", "GemsBoughtItemsKeys", "GemsBoughtItemsValues").
     static void SetBIValue(int32_t id, int32_t value, bool inGems);
     // Deletes the stored money key array "BoughtItemsKeys" and, unless
     // coinsOnly, the gem key array "GemsBoughtItemsKeys".

@@ -6,6 +6,7 @@
 #include "player/player_interactions_manager.h"
 #include "player/player_manager.h"
 #include "quests/game_event_manager.h"
+#include "core/persistant_data.h"
 #include "support/engine_fixture.h"
 
 #include <vector>
@@ -21,6 +22,9 @@ class EntityManagerTest : public TestSupport::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
+        Engine::GameObject* store = Make("Store");
+        Engine::DontDestroyOnLoad(store);
+        store->AddComponent<Game::GlobalComponent::PersistantData>();
         Engine::GameObject* hub = Make("Hub");
         Engine::DontDestroyOnLoad(hub);
         hub->AddComponent<GameEventManager>();

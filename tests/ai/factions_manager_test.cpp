@@ -1,6 +1,7 @@
 #include "ai/factions_manager.h"
 
 #include "player/hit_entity.h"
+#include "core/persistant_data.h"
 #include "support/engine_fixture.h"
 
 #include <memory>
@@ -11,6 +12,9 @@ class FactionsTest : public TestSupport::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
+        Engine::GameObject* store = Make("Store");
+        Engine::DontDestroyOnLoad(store);
+        store->AddComponent<Game::GlobalComponent::PersistantData>();
         data = std::make_unique<FactionData>();
         data->PlayerDefaultRelations = {{Faction::Police, 0}, {Faction::Civilian, 0}, {Faction::Gang, -3}};
         data->NpcRelationsList = {{Faction::Civilian, Faction::Police, Relations::Friendly},
@@ -33,13 +37,9 @@ protected:
         return e;
     }
 
-    // Advances the game time by whole seconds, running the once-a-second check.
-    void Seconds(FactionsManager* m, int n) {
-        for (int i = 0; i < n; ++i) {
-            Frames(10, 0.1);
-            m->SlowUpdate();
-        }
-    }
+    // Advances the game time by whole seconds; the manager's periodic procedure
+    // runs the recovery check at the first physics step and once a second after.
+    void Seconds(FactionsManager*, int n) { Frames(n * 4, 0.25); }
 
     std::unique_ptr<FactionData> data;
 };
@@ -219,6 +219,76 @@ TEST_F(SavedRelationsTest, NoSavedFactionsKeepsTheList) {
     FactionsManager* m = ManagerWithSave({}, {5});
     EXPECT_FLOAT_EQ(m->GetPlayerRelationsValue(Faction::Gang), -3);
     EXPECT_EQ(m->PlayerRelationsList().size(), 3u);
+}
+
+}  // namespace
+
+#include "core/base_profile.h"
+#include "core/pool_manager.h"
+#include "platform/json.h"
+
+namespace {
+
+using Game::GlobalComponent::BaseProfile;
+using Game::GlobalComponent::PoolManager;
+
+TEST_F(FactionsTest, SavedThroughTheProfileAndLoadedAtTheNextStart) {
+    FactionsManager* first = Manager();
+    first->ChangePlayerRelations(Faction::Gang, -4.0f);
+    first->ChangePlayerRelations(Faction::Police, -8.0f);
+    first->SavePlayerRelations();
+    EXPECT_EQ(BaseProfile::ResolveArray<int32_t>("PlayerRelationsFactions"),
+              (std::vector<int32_t>{int32_t(Faction::Gang)}));
+    EXPECT_EQ(BaseProfile::ResolveArray<float>("PlayerRelationsValues"), (std::vector<float>{-7}));
+    Engine::DestroyImmediate(&first->gameObject());
+
+    FactionsManager* second = Manager();
+    EXPECT_FLOAT_EQ(second->GetPlayerRelationsValue(Faction::Gang), -7);
+    EXPECT_FLOAT_EQ(second->GetPlayerRelationsValue(Faction::Police), 0);
+    Engine::DestroyImmediate(&second->gameObject());
+
+    FactionsManager::ClearPlayerRelations();
+    EXPECT_FALSE(BaseProfile::ResolveArray<int32_t>("PlayerRelationsFactions").has_value());
+    EXPECT_FALSE(BaseProfile::ResolveArray<float>("PlayerRelationsValues").has_value());
+    EXPECT_FLOAT_EQ(Manager()->GetPlayerRelationsValue(Faction::Gang), -3);
+}
+
+TEST_F(FactionsTest, SavedFactionNumbersAreCheckedOnLoad) {
+    BaseProfile::StoreArray(std::vector<int32_t>{99, int32_t(Faction::Yakuza), int32_t(Faction::Civilian)},
+                            "PlayerRelationsFactions");
+    BaseProfile::StoreArray(std::vector<float>{-5, 6, -9}, "PlayerRelationsValues");
+    FactionsManager* m = Manager();
+    std::vector<Faction> listed;
+    for (const PlayerRelations& r : m->PlayerRelationsList()) listed.push_back(r.NpcFaction);
+    EXPECT_EQ(listed, (std::vector<Faction>{Faction::Yakuza, Faction::Police, Faction::Civilian, Faction::Gang}));
+    EXPECT_FLOAT_EQ(m->GetPlayerRelationsValue(Faction::Civilian), 0);
+}
+
+TEST_F(FactionsTest, RecoveryRunsOnTheManagersOwnPhysicsSteps) {
+    FactionsManager* m = Manager();
+    for (int i = 0; i < 4; ++i) m->CommitedACrime();
+    Frames(20 * 50, 0.02);
+    EXPECT_FLOAT_EQ(m->GetPlayerRelationsValue(Faction::Police), -4);
+    Frames(8 * 50, 0.02);
+    EXPECT_FLOAT_EQ(m->GetPlayerRelationsValue(Faction::Police), 0);
+    EXPECT_EQ(m->CopRelationStars(), 0);
+}
+
+TEST_F(FactionsTest, ARecycledVictimCountsAgain) {
+    FactionsManager* m = Manager();
+    Make("Pool")->AddComponent<PoolManager>();
+    Engine::GameObject* walker = Rt().RegisterTemplate(
+        Engine::Json::Parse(R"({"name": "Walker", "components": {"HitEntity": {"Faction": 2}}})"), "Walker");
+    auto& pool = PoolManager::Instance();
+    HitEntity* civilian = pool.GetFromPool<HitEntity>(walker);
+    m->PlayerAttackHuman(civilian);
+    m->PlayerAttackHuman(civilian);
+    EXPECT_FLOAT_EQ(m->GetPlayerRelationsValue(Faction::Police), -1);
+    pool.ReturnToPool(civilian);
+    HitEntity* again = pool.GetFromPool<HitEntity>(walker);
+    ASSERT_EQ(again, civilian);
+    m->PlayerAttackHuman(again);
+    EXPECT_FLOAT_EQ(m->GetPlayerRelationsValue(Faction::Police), -2);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "player/player_interactions_manager.h"
 #include "player/player_manager.h"
 #include "quests/game_event_manager.h"
+#include "core/persistant_data.h"
 #include "support/engine_fixture.h"
 #include "ui/game_item.h"
 #include "ui/player_equipment_item_display.h"
@@ -47,6 +48,9 @@ class HitEntityTest : public TestSupport::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
+        Engine::GameObject* store = Make("Store");
+        Engine::DontDestroyOnLoad(store);
+        store->AddComponent<Game::GlobalComponent::PersistantData>();
         hub = Make("Hub")->AddComponent<GameEventManager>();
         hub->SetEvent(&receiver);
         hub->NpcKilledEvent.Add([](Vector3, Faction, HitEntity*, HitEntity*) { Calls().push_back("listeners"); });
@@ -54,6 +58,8 @@ protected:
     }
     void TearDown() override {
         hub->SetEvent(nullptr);
+        // The armour is stored when its manager goes, while the store is still there.
+        if (Engine::GameObject* m = managers.Get()) Engine::DestroyImmediate(m);
         EngineTest::TearDown();
     }
 
@@ -71,7 +77,7 @@ protected:
     Player* Hero(float armour, int kits, bool kitsInGems = false) {
         Engine::GameObject* heroObject = Make("Hero");
         Player* player = heroObject->AddComponent<Player>();
-        Engine::GameObject* managers = Make("Managers");
+        managers = Make("Managers");
         managers->SetActive(false);
         managers->AddComponent<PlayerManager>()->CharacterObj = heroObject;
         managers->AddComponent<PlayerInteractionsManager>();
@@ -92,6 +98,7 @@ protected:
     }
 
     GameEventManager* hub = nullptr;
+    Engine::Ref<Engine::GameObject> managers;
     RecordingReceiver receiver;
 };
 

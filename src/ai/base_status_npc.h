@@ -1,0 +1,23 @@
+// The damageable part of a humanoid NPC: what the entity registry needs of it
+// so far (the pool's set-up and the alarm). The NPC status issue completes it
+// in place (alarm shouts on hits, collisions, loot, the pool return on death).
+#pragma once
+
+#include "ai/base_npc.h"
+#include "core/pool_manager.h"
+#include "player/hit_entity.h"
+
+class BaseStatusNPC : public HitEntity, public Game::GlobalComponent::IInitable {
+public:
+    static constexpr float AlarmShoutRange = 20;
+
+    // The NPC's root, found on the same object at creation.
+    Engine::Ref<::BaseNPC> BaseNPC;
+
+    void Awake() override;
+    // A new life for a copy taken from the pool.
+    void Init() override;
+    void DeInit() override;
+    // The entity registry tells the NPC of an alarm in its range.
+    virtual void OnStatusAlarm(HitEntity* disturber);
+};
