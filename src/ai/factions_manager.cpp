@@ -39,10 +39,6 @@ void FactionData::Fields(Engine::FieldVisitor& v) {
     v.Field("NpcRelationsList", NpcRelationsList);
 }
 
-FactionsManager* FactionsManager::Instance() {
-    if (!instance) throw std::runtime_error("FactionsManager is not initialized");
-    return instance.Get();
-}
 
 namespace {
 constexpr const char* kSavedFactions = "PlayerRelationsFactions";
@@ -50,7 +46,7 @@ constexpr const char* kSavedValues = "PlayerRelationsValues";
 }  // namespace
 
 void FactionsManager::Awake() {
-    instance = this;
+    ForceInstance(this);
     copStars = 0;
     copPoints = 0;
     slowUpdateProc.emplace([this] { SlowUpdate(); }, 1.0f);

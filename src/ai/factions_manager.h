@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ai/faction.h"
+#include "core/singleton.h"
 #include "core/slow_update_proc.h"
 #include "platform/engine.h"
 
@@ -49,7 +50,7 @@ public:
     void Fields(Engine::FieldVisitor& v) override;
 };
 
-class FactionsManager : public Engine::Component {
+class FactionsManager : public Engine::Component, public Game::GlobalComponent::Singleton<FactionsManager> {
 public:
     static constexpr float RecoveryDelay = 20;
     static constexpr float RecoveryPerStep = 0.5f;
@@ -59,8 +60,7 @@ public:
     Engine::Ref<FactionData> factionData;
 
     // Throws when the scene has none.
-    static FactionsManager* Instance();
-    static bool HasInstance() { return static_cast<bool>(instance); }
+    static FactionsManager* Instance() { return &RequireInstance("FactionsManager is not initialized"); }
 
     Relations GetRelations(Faction entityFaction, Faction targetFaction);
     Relations GetPlayerRelations(Faction faction);
@@ -114,5 +114,4 @@ private:
     float copPoints = 0;
     std::optional<Game::GlobalComponent::SlowUpdateProc> slowUpdateProc;
 
-    static inline Engine::Ref<FactionsManager> instance;
 };

@@ -3,7 +3,7 @@
 #include "core/pool_manager.h"
 #include "world/quality_manager.h"
 
-void BloodHitEffect::Awake() { instance = this; }
+void BloodHitEffect::Awake() { ForceInstance(this); }
 
 void BloodHitEffect::Emit(Engine::Vector3 pos) {
     if (QualityManager::QualityLvl() == 0) return;
@@ -19,7 +19,7 @@ void BloodHitEffect::Emit(Engine::Vector3 pos) {
 
 void BloodHitEffect::Fields(Engine::FieldVisitor& v) { v.Field("BloodSFXPrefabs", BloodSFXPrefabs); }
 
-void SparksHitEffect::Awake() { instance = this; }
+void SparksHitEffect::Awake() { ForceInstance(this); }
 
 void SparksHitEffect::Emit(Engine::Vector3 pos) {
     // Only the move for now: the emitters need the particle layer.

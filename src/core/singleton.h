@@ -23,6 +23,14 @@ class Singleton {
 public:
     static T* InstanceOrNull() { return instance_.Get(); }
     static bool HasInstance() { return instance_.Get() != nullptr; }
+    // For the managers whose accessor searches the open scenes when none is
+    // recorded: the first one found becomes the instance.
+    static T* InstanceOrFind() {
+        if (T* p = instance_.Get()) return p;
+        EnsureResetHook();
+        instance_ = Engine::FindObjectOfType<T>();
+        return instance_.Get();
+    }
     static T& RequireInstance(const char* message) {
         if (T* p = instance_.Get()) return *p;
         throw NotInitializedError(message);

@@ -9,12 +9,8 @@
 #include "ui/shop_manager.h"
 #include "world/pick_up_manager.h"
 
-BodyArmorManager* BodyArmorManager::Instance() {
-    if (!instance) instance = Engine::FindObjectOfType<BodyArmorManager>();
-    return instance.Get();
-}
 
-void BodyArmorManager::Awake() { instance = this; }
+void BodyArmorManager::Awake() { ForceInstance(this); }
 
 void BodyArmorManager::OnEnable() {
     BodyArmor.Current = Game::GlobalComponent::BaseProfile::ResolveValue<float>(BodyArmor.Name, 0.0f);

@@ -1,14 +1,16 @@
 // The hero's body armour, which takes hits before health does.
 #pragma once
 
+#include "core/singleton.h"
 #include "platform/engine.h"
 #include "player/character_stat.h"
 
-class BodyArmorManager : public Engine::Component {
+class BodyArmorManager : public Engine::Component, public Game::GlobalComponent::Singleton<BodyArmorManager> {
 public:
     CharacterStat BodyArmor{"BodyArmor", 100, 0};
 
-    static BodyArmorManager* Instance();
+    // The recorded manager, or the first found in the open scenes.
+    static BodyArmorManager* Instance() { return InstanceOrFind(); }
 
     void Awake() override;
     // The amount survives scene changes through the profile, under the stat's name.
@@ -21,5 +23,4 @@ public:
 
 private:
     bool ConsumeArmorItem();
-    static inline Engine::Ref<BodyArmorManager> instance;
 };

@@ -3,13 +3,9 @@
 #include "player/player_interactions_manager.h"
 #include "player/player_manager.h"
 
-PlayerManager* PlayerManager::Instance() {
-    if (!instance) instance = Engine::FindObjectOfType<PlayerManager>();
-    return instance.Get();
-}
 
 void PlayerManager::Awake() {
-    if (!instance) instance = this;
+    ClaimInstance(this, false, Duplicate::Keep);
     if (CharacterObj) player = CharacterObj->GetComponent<::Player>();
 }
 
@@ -36,13 +32,9 @@ bool PlayerManager::OnPlayerSignline(const HitEntity* entity, float maxDistance)
     return !Engine::Physics::Raycast(from, towards / distance, length, PlayerSignlineMask);
 }
 
-PlayerInteractionsManager* PlayerInteractionsManager::Instance() {
-    if (!instance) instance = Engine::FindObjectOfType<PlayerInteractionsManager>();
-    return instance.Get();
-}
 
 void PlayerInteractionsManager::Awake() {
-    if (!instance) instance = this;
+    ClaimInstance(this, false, Duplicate::Keep);
 }
 
 ::Player* PlayerInteractionsManager::Player() const {

@@ -1,19 +1,21 @@
 // The scene's holder of the current player.
 #pragma once
 
+#include "core/singleton.h"
 #include "platform/engine.h"
 
 class HitEntity;
 class Player;
 
-class PlayerManager : public Engine::Component {
+class PlayerManager : public Engine::Component, public Game::GlobalComponent::Singleton<PlayerManager> {
 public:
     // Layers that block the player's line of sight, and the default range of its test.
     int PlayerSignlineMask = 0;
     float PlayerSignlineRadius = 0;
     Engine::Ref<Engine::GameObject> CharacterObj;
 
-    static PlayerManager* Instance();
+    // The recorded manager, or the first found in the open scenes.
+    static PlayerManager* Instance() { return InstanceOrFind(); }
 
     ::Player* Player() const { return player.Get(); }
 
@@ -29,5 +31,4 @@ public:
 
 private:
     Engine::Ref<::Player> player;
-    static inline Engine::Ref<PlayerManager> instance;
 };

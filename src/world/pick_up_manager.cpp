@@ -2,13 +2,9 @@
 
 #include "ui/game_item.h"
 
-PickUpManager* PickUpManager::Instance() {
-    if (!instance) instance = Engine::FindObjectOfType<PickUpManager>();
-    return instance.Get();
-}
 
 void PickUpManager::Awake() {
-    if (!instance) instance = this;
+    ClaimInstance(this, false, Duplicate::Keep);
 }
 
 void PickUpManager::Fields(Engine::FieldVisitor& v) {

@@ -1,20 +1,19 @@
 // The pick-up factory of the scene.
 #pragma once
 
+#include "core/singleton.h"
 #include "platform/engine.h"
 
 class GameItem;
 
-class PickUpManager : public Engine::Component {
+class PickUpManager : public Engine::Component, public Game::GlobalComponent::Singleton<PickUpManager> {
 public:
     Engine::Ref<GameItem> HealthKitGameItem;
     Engine::Ref<GameItem> BodyArmorGameItem;
 
-    static PickUpManager* Instance();
+    // The recorded manager, or the first found in the open scenes.
+    static PickUpManager* Instance() { return InstanceOrFind(); }
 
     void Awake() override;
     void Fields(Engine::FieldVisitor& v) override;
-
-private:
-    static inline Engine::Ref<PickUpManager> instance;
 };
