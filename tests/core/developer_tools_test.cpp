@@ -63,10 +63,11 @@ TEST_F(CheatPanelTest, ReleaseBuildButtonsStillWork) {
     cheats->expForAdd = 100;
     cheats->AddExperience();
     EXPECT_EQ(PlayerInfoManager::Experience(), 100);  // no VIP bonus
-    cheats->AddMoney();
-    cheats->GetWeapon();
+    // The panel's buttons reach them by name.
+    EXPECT_TRUE(cheats->CallMethod("AddMoney"));
+    EXPECT_TRUE(cheats->CallMethod("GetWeapon"));
     EXPECT_EQ(PlayerInfoManager::Money(), 2000000);
-    cheats->AddGems();
+    EXPECT_TRUE(cheats->CallMethod("AddGems"));
     EXPECT_EQ(PlayerInfoManager::Gems(), 10000);
 
     cheats->AddHealth();
