@@ -7,4 +7,10 @@ class Human : public HitEntity {
 public:
     // A body driven from elsewhere, never the local player.
     bool Remote = false;
+
+    // Knocks the body down into its ragdoll; the ragdoll issue fills it in.
+    virtual void ReplaceOnRagdoll(bool canWakeUp, bool isDrowning) {
+        (void)canWakeUp;
+        (void)isDrowning;
+    }
 };

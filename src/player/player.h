@@ -2,9 +2,12 @@
 #pragma once
 
 #include "player/human.h"
+#include "player/stats_manager.h"
 
 class Player : public Human {
 public:
+    Game::Character::Stats::StatsManager stats;
+
     // Health only for now; the driver status and the ragdoll gain the same once they exist.
     void AddHealth(float amount) { Health.Change(amount); }
 };

@@ -11,6 +11,8 @@ class HitEntity;
 
 namespace Game::GlobalComponent::Qwest {
 
+class Qwest;
+
 // The game events; the quests' tasks and the achievements implement them.
 class IEvent {
 public:
@@ -33,6 +35,9 @@ public:
     // Raised after the receiver's operation of the same name.
     Engine::Event<Engine::Vector3, Faction, HitEntity*, HitEntity*> NpcKilledEvent;
     Engine::Event<int> GetLevelEvent;
+
+    // The quest whose target the marks show; null when none.
+    Qwest* MarkedQwest = nullptr;
 
     void Awake() override { ClaimInstance(this, false, Duplicate::Keep); }
 

@@ -1,0 +1,16 @@
+// What the game needs of the player's stats so far: the stamina. The player
+// issue completes the upgrade table in place.
+#pragma once
+
+#include "player/character_stat.h"
+
+namespace Game::Character::Stats {
+
+// A plain object the player holds in its field `stats`.
+class StatsManager {
+public:
+    int TimeForFullStaminaRegeneration = 60;
+    CharacterStat stamina;
+};
+
+}  // namespace Game::Character::Stats

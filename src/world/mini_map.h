@@ -1,0 +1,20 @@
+// What the developer tools need of the mini-map so far: its instance and the
+// user's mark. The world issue completes it in place.
+#pragma once
+
+#include "platform/engine.h"
+
+class MiniMap : public Engine::Component {
+public:
+    // The user's mark on the map.
+    Engine::Ref<Engine::GameObject> UserMark;
+
+    // Found through the scene when needed; null when the scene has none.
+    static MiniMap* Instance();
+
+    void Awake() override;
+    void Fields(Engine::FieldVisitor& v) override { v.Field("UserMark", UserMark); }
+
+private:
+    static inline Engine::Ref<MiniMap> instance;
+};
