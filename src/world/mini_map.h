@@ -2,19 +2,17 @@
 // user's mark. The world issue completes it in place.
 #pragma once
 
+#include "core/singleton.h"
 #include "platform/engine.h"
 
-class MiniMap : public Engine::Component {
+class MiniMap : public Engine::Component, public Game::GlobalComponent::Singleton<MiniMap> {
 public:
     // The user's mark on the map.
     Engine::Ref<Engine::GameObject> UserMark;
 
     // Found through the scene when needed; null when the scene has none.
-    static MiniMap* Instance();
+    static MiniMap* Instance() { return InstanceOrFind(); }
 
-    void Awake() override;
+    void Awake() override { ClaimInstance(this, false, Duplicate::Keep); }
     void Fields(Engine::FieldVisitor& v) override { v.Field("UserMark", UserMark); }
-
-private:
-    static inline Engine::Ref<MiniMap> instance;
 };
