@@ -10,7 +10,7 @@
 #include "player/player_manager.h"
 #include "player/ragdoll_status.h"
 #include "quests/game_event_manager.h"
-#include "support/engine_fixture.h"
+#include "support/game_fixture.h"
 #include "ui/player_info_manager.h"
 
 #include <map>
@@ -51,14 +51,11 @@ public:
 
 constexpr int kWallLayer = 12;
 
-class RegistryTest : public TestSupport::EngineTest {
+class RegistryTest : public TestSupport::GameTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        Engine::GameObject* keep = Make("Keep");
-        Engine::DontDestroyOnLoad(keep);
-        keep->AddComponent<PersistantData>();
-        keep->AddComponent<GameEventManager>();
+        GameTest::SetUp();
+        MakeSaveStore("Keep")->GetGameObject()->AddComponent<GameEventManager>();
         data = std::make_unique<FactionData>();
         data->PlayerDefaultRelations = {{Faction::Gang, -20}, {Faction::Mafia, 20}};
         data->NpcRelationsList = {{Faction::Civilian, Faction::Police, Relations::Friendly},

@@ -7,7 +7,7 @@
 #include "player/player_manager.h"
 #include "quests/game_event_manager.h"
 #include "core/persistant_data.h"
-#include "support/engine_fixture.h"
+#include "support/game_fixture.h"
 
 #include <vector>
 
@@ -18,13 +18,11 @@ using Engine::Vector3;
 
 namespace {
 
-class EntityManagerTest : public TestSupport::EngineTest {
+class EntityManagerTest : public TestSupport::GameTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        Engine::GameObject* store = Make("Store");
-        Engine::DontDestroyOnLoad(store);
-        store->AddComponent<Game::GlobalComponent::PersistantData>();
+        GameTest::SetUp();
+        MakeSaveStore();
         Engine::GameObject* hub = Make("Hub");
         Engine::DontDestroyOnLoad(hub);
         hub->AddComponent<GameEventManager>();

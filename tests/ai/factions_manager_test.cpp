@@ -2,19 +2,17 @@
 
 #include "player/hit_entity.h"
 #include "core/persistant_data.h"
-#include "support/engine_fixture.h"
+#include "support/game_fixture.h"
 
 #include <memory>
 
 namespace {
 
-class FactionsTest : public TestSupport::EngineTest {
+class FactionsTest : public TestSupport::GameTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        Engine::GameObject* store = Make("Store");
-        Engine::DontDestroyOnLoad(store);
-        store->AddComponent<Game::GlobalComponent::PersistantData>();
+        GameTest::SetUp();
+        MakeSaveStore();
         data = std::make_unique<FactionData>();
         data->PlayerDefaultRelations = {{Faction::Police, 0}, {Faction::Civilian, 0}, {Faction::Gang, -3}};
         data->NpcRelationsList = {{Faction::Civilian, Faction::Police, Relations::Friendly},

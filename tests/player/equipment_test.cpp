@@ -4,7 +4,7 @@
 #include "player/player.h"
 #include "player/player_interactions_manager.h"
 #include "player/player_manager.h"
-#include "support/engine_fixture.h"
+#include "support/game_fixture.h"
 #include "ui/shop_manager.h"
 
 #include <vector>
@@ -14,13 +14,11 @@ using Game::GlobalComponent::PersistantData;
 
 namespace {
 
-class EquipmentTest : public TestSupport::EngineTest {
+class EquipmentTest : public TestSupport::GameTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        Engine::GameObject* store = Make("Store");
-        Engine::DontDestroyOnLoad(store);
-        store->AddComponent<PersistantData>();
+        GameTest::SetUp();
+        MakeSaveStore();
     }
     void TearDown() override {
         if (Engine::GameObject* m = managers.Get()) Engine::DestroyImmediate(m);

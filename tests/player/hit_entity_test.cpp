@@ -8,7 +8,7 @@
 #include "player/player_manager.h"
 #include "quests/game_event_manager.h"
 #include "core/persistant_data.h"
-#include "support/engine_fixture.h"
+#include "support/game_fixture.h"
 #include "ui/game_item.h"
 #include "ui/player_equipment_item_display.h"
 #include "ui/shop_manager.h"
@@ -44,13 +44,11 @@ struct RecordingBlood : BloodHitEffect {
 constexpr int kHealthKitId = 7;
 constexpr int kArmorItemId = 8;
 
-class HitEntityTest : public TestSupport::EngineTest {
+class HitEntityTest : public TestSupport::GameTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        Engine::GameObject* store = Make("Store");
-        Engine::DontDestroyOnLoad(store);
-        store->AddComponent<Game::GlobalComponent::PersistantData>();
+        GameTest::SetUp();
+        MakeSaveStore();
         hub = Make("Hub")->AddComponent<GameEventManager>();
         hub->SetEvent(&receiver);
         hub->NpcKilledEvent.Add([](Vector3, Faction, HitEntity*, HitEntity*) { Calls().push_back("listeners"); });
