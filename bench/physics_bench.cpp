@@ -138,6 +138,7 @@ BENCHMARK(StepBullet)->Unit(benchmark::kMillisecond)->Iterations(200);
 void StepRatio(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     double wrapper = 0, bullet = 0;
+    long allocations = 0;
     for (auto _ : state) {
         WrapperScene w;
         BulletScene b;
@@ -147,7 +148,9 @@ void StepRatio(benchmark::State& state) {
         }
         for (int block = 0; block < 20; ++block) {
             auto t0 = Clock::now();
+            long before = BenchSupport::Allocations();
             for (int i = 0; i < 10; ++i) w.world->Step(Dt);
+            allocations += BenchSupport::Allocations() - before;
             auto t1 = Clock::now();
             for (int i = 0; i < 10; ++i) b.world.stepSimulation(Dt, 0, Dt);
             auto t2 = Clock::now();
@@ -158,6 +161,7 @@ void StepRatio(benchmark::State& state) {
     state.counters["wrapper_ms_per_step"] = wrapper * 1000 / (200.0 * double(state.iterations()));
     state.counters["bullet_ms_per_step"] = bullet * 1000 / (200.0 * double(state.iterations()));
     state.counters["wrapper_over_bullet"] = bullet > 0 ? wrapper / bullet : 0;
+    state.counters["allocations_per_step"] = double(allocations) / (200.0 * double(state.iterations()));
 }
 BENCHMARK(StepRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -228,7 +232,10 @@ BENCHMARK(RaysRatio)->Unit(benchmark::kMillisecond)->Iterations(5);
 // model: transform sync, registration lookups and hit conversion included.
 struct ComponentScene {
     Runtime rt;
-    ComponentScene() {
+    Transform* mover = nullptr;  // moved by code before each step when asked
+    bool moveOne = false;
+    int moves = 0;
+    explicit ComponentScene(bool moveOneBox = false) : moveOne(moveOneBox) {
         auto box = [](Vector3 p, Vector3 size) {
             GameObject* go = GameObject::Create("Box");
             go->transform().SetPosition(p);
@@ -236,7 +243,10 @@ struct ComponentScene {
             return go;
         };
         box({0, -0.5f, 0}, {400, 1, 400});
-        for (int i = 0; i < StaticBoxes; ++i) box(StaticPosition(i), {1, 1, 1});
+        for (int i = 0; i < StaticBoxes; ++i) {
+            GameObject* go = box(StaticPosition(i), {1, 1, 1});
+            if (i == 0) mover = go->GetTransform();
+        }
         for (int i = 0; i < DynamicBodies; ++i) {
             GameObject* go = box(DynamicPosition(i), {1, 1, 1});
             go->AddComponent<Rigidbody>()->SetAngularDrag(0);
@@ -244,6 +254,10 @@ struct ComponentScene {
         PhysicsSystem::Get().Flush();
     }
     void Step() {
+        // A box at the yard's corner, nowhere near the bodies, nudged back and
+        // forth: the transform sweep then runs every step, as in a game where
+        // something always moves.
+        if (moveOne) mover->SetPosition(StaticPosition(0) + Vector3{0, 0, (++moves % 2) * 0.01f});
         PhysicsSystem& s = PhysicsSystem::Get();
         s.PhysicsStep(Dt);
         s.AfterPhysicsStep();
@@ -255,7 +269,7 @@ void StepComponentsRatio(benchmark::State& state) {
     double wrapper = 0, bullet = 0;
     long allocations = 0;
     for (auto _ : state) {
-        ComponentScene w;
+        ComponentScene w(state.range(0) != 0);
         BulletScene b;
         for (int i = 0; i < 25; ++i) {
             w.Step();
@@ -278,7 +292,8 @@ void StepComponentsRatio(benchmark::State& state) {
     state.counters["components_over_bullet"] = bullet > 0 ? wrapper / bullet : 0;
     state.counters["allocations_per_step"] = double(allocations) / (200.0 * double(state.iterations()));
 }
-BENCHMARK(StepComponentsRatio)->Unit(benchmark::kMillisecond)->Iterations(2);
+// Argument 0: nothing but the bodies moves; 1: one static box is moved by code every step.
+BENCHMARK(StepComponentsRatio)->Unit(benchmark::kMillisecond)->Iterations(2)->Arg(0)->Arg(1);
 
 void RaysComponentsRatio(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;

@@ -283,11 +283,34 @@ public:
     const char* KindName() const override { return "Transform"; }
 
     Vector3 LocalPosition() const { return localPosition_; }
-    void SetLocalPosition(Vector3 p) { localPosition_ = p; }
+    void SetLocalPosition(Vector3 p) {
+        localPosition_ = p;
+        Touch();
+    }
     Quaternion LocalRotation() const { return localRotation_; }
-    void SetLocalRotation(Quaternion q) { localRotation_ = q.Normalized(); }
+    void SetLocalRotation(Quaternion q) {
+        localRotation_ = q.Normalized();
+        Touch();
+    }
     Vector3 LocalScale() const { return localScale_; }
-    void SetLocalScale(Vector3 s) { localScale_ = s; }
+    void SetLocalScale(Vector3 s) {
+        localScale_ = s;
+        Touch();
+    }
+
+    // Change stamps, so that a system can tell cheaply whether a pose moved:
+    // every local pose write, every re-parenting and every layer change of
+    // the object gives the transform the next value of one process-wide
+    // counter. A world pose (or the layer) may have changed since the counter
+    // read `since` when this transform or one of its parents carries a later
+    // stamp.
+    uint64_t ChangeStamp() const { return changeStamp_; }
+    static uint64_t LatestChangeStamp() { return changeCounter_; }
+    bool ChangedSince(uint64_t since) const {
+        for (const Transform* t = this; t; t = t->parent_)
+            if (t->changeStamp_ > since) return true;
+        return false;
+    }
     Vector3 LocalEulerAngles() const;
     void SetLocalEulerAngles(Vector3 e) { SetLocalRotation(Quaternion::Euler(e)); }
 
@@ -348,11 +371,14 @@ private:
     friend class GameObject;
     friend class Runtime;
     friend class ContentLoader;
+    void Touch() { changeStamp_ = ++changeCounter_; }
     Vector3 localPosition_;
     Quaternion localRotation_;
     Vector3 localScale_ = Vector3::One();
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    inline static uint64_t changeCounter_ = 0;
+    uint64_t changeStamp_ = ++changeCounter_;
 };
 
 // ---------------------------------------------------------------- scenes

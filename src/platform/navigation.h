@@ -100,6 +100,8 @@ struct NavMeshGeometry {
     void AddTriangle(Vector3 a, Vector3 b, Vector3 c, int area);
     // A box collider's shape: its six faces and its solid volume.
     void AddBox(Vector3 center, Vector3 size, Quaternion rotation, int area);
+    // A solid around the points: their convex footprint from the lowest to the highest.
+    void AddSolid(const std::vector<Vector3>& points);
     // A horizontal quad at height y over [min.x, max.x] x [min.z, max.z]; min.y is ignored.
     void AddGround(Vector3 min, Vector3 max, float y, int area);
 };
@@ -273,6 +275,34 @@ private:
     float lastYaw_ = 0;
 };
 
+// Builds the mesh of one agent type from the static colliders of its scene:
+// box, sphere, capsule and mesh colliders, not triggers, on the layers of
+// `layerMask`, without a Rigidbody that the simulation moves (a kinematic body
+// counts as static). A collider whose layer is named like an area of the mesh
+// ("Water") gets that area, any other "Walkable" (0). The build runs when the
+// surface's scene loads (`buildOnLoad`, after the scene's baked mesh, which it
+// replaces for its agent type) or when BuildNavMesh is called.
+class NavMeshSurface : public Component {
+public:
+    int agentTypeID = 0;
+    float agentRadius = 0.5f;
+    float agentHeight = 2.0f;
+    float agentClimb = 0.4f;
+    float agentSlope = 45.0f;
+    int layerMask = -1;
+    float cellSize = 0.2f;
+    float cellHeight = 0.1f;
+    int tileSize = 64;
+    bool buildOnLoad = true;
+    void Fields(FieldVisitor& v) override;
+
+    NavMeshBuildSettings BuildSettings() const;
+    // The scene's static colliders as Recast input.
+    NavMeshGeometry CollectGeometry() const;
+    // Collects and builds; the mesh replaces the system's one of this agent type.
+    bool BuildNavMesh();
+};
+
 class NavMesh {
 public:
     static constexpr int AllAreas = -1;
@@ -288,7 +318,8 @@ public:
 
 // Holds the scene's meshes (one per agent type) and steps agents and
 // obstacles each frame. When a scene loads, the baked asset
-// "navmeshes/<scene name>.json" of the content, when present, becomes its mesh.
+// "navmeshes/<scene name>.json" of the content, when present, becomes its mesh;
+// then the scene's NavMeshSurface components build theirs.
 class NavigationSystem : public EngineSystem {
 public:
     // The runtime's system, added on first use.
@@ -313,6 +344,8 @@ public:
 
 private:
     void Sync();
+    void LoadSceneMesh(Scene scene);
+    void BuildSurfaces(Scene scene);
     std::vector<std::unique_ptr<NavMeshData>> meshes_;
     std::vector<NavMeshAgent*> agents_;
     std::vector<NavMeshObstacle*> obstacles_;

@@ -557,4 +557,16 @@ public:
     static void ClearDebugDrawCalls();
 };
 
+// ---------------------------------------------------------------- primitives
+
+enum class PrimitiveType { Sphere, Capsule, Cube, Plane };
+
+// A new object in the active scene at the origin, named after its type, with
+// the collider of its shape and a MeshRenderer of its size that shares one
+// default material: a sphere of diameter 1 (SphereCollider, radius 0.5), a
+// capsule 2 high and 1 across along y (CapsuleCollider), a unit cube
+// (BoxCollider) and a flat 10 x 10 plane facing up (MeshCollider of two
+// triangles). The collider is an ordinary component: it can be removed.
+GameObject* CreatePrimitive(PrimitiveType type);
+
 }  // namespace Engine

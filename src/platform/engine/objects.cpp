@@ -100,13 +100,17 @@ bool Component::CallMethod(const std::string& method, const Json::Value& argumen
 
 Vector3 Transform::Position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
 
-void Transform::SetPosition(Vector3 p) { localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p; }
+void Transform::SetPosition(Vector3 p) {
+    localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+    Touch();
+}
 
 Quaternion Transform::Rotation() const { return parent_ ? parent_->Rotation() * localRotation_ : localRotation_; }
 
 void Transform::SetRotation(Quaternion q) {
     q = q.Normalized();
     localRotation_ = parent_ ? (Quaternion::Inverse(parent_->Rotation()) * q).Normalized() : q;
+    Touch();
 }
 
 Vector3 Transform::EulerAngles() const { return Rotation().EulerAngles(); }
@@ -193,6 +197,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     }
     parent_ = parent;
+    Touch();
     if (parent_) {
         parent_->children_.push_back(this);
         // A child lives in its parent's scene.
@@ -296,6 +301,7 @@ void GameObject::SetLayer(int layer) {
         Debug::LogError("A layer must be between 0 and 31");
         return;
     }
+    if (layer != layer_) transform_->Touch();  // systems mirroring the object see the layer with its pose
     layer_ = layer;
 }
 

@@ -283,6 +283,11 @@ bool NavigationSystem::Build(const NavMeshGeometry& geometry, const NavMeshBuild
 }
 
 void NavigationSystem::OnSceneLoaded(Scene scene) {
+    LoadSceneMesh(scene);
+    BuildSurfaces(scene);
+}
+
+void NavigationSystem::LoadSceneMesh(Scene scene) {
     const std::string& folder = Runtime::Current().Settings().contentFolder;
     if (folder.empty()) return;
     std::string name = scene.Name();
@@ -294,6 +299,11 @@ void NavigationSystem::OnSceneLoaded(Scene scene) {
     std::stringstream text;
     text << in.rdbuf();
     LoadBaked(text.str(), p.string());
+}
+
+void NavigationSystem::BuildSurfaces(Scene scene) {
+    for (NavMeshSurface* surface : FindObjectsOfType<NavMeshSurface>())
+        if (surface->buildOnLoad && surface->GetGameObject()->GetScene() == scene) surface->BuildNavMesh();
 }
 
 void NavigationSystem::OnSceneUnloading(Scene) { ClearMeshes(); }

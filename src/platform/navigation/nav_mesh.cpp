@@ -138,11 +138,16 @@ void NavMeshGeometry::AddBox(Vector3 center, Vector3 size, Quaternion rotation, 
         AddTriangle(c[f[0]], c[f[1]], c[f[2]], area);
         AddTriangle(c[f[0]], c[f[2]], c[f[3]], area);
     }
+    AddSolid(std::vector<Vector3>(c, c + 8));
+}
+
+void NavMeshGeometry::AddSolid(const std::vector<Vector3>& points) {
+    if (points.size() < 3) return;
     Solid solid;
-    solid.footprint = ConvexHull2D(std::vector<Vector3>(c, c + 8));
-    solid.minY = c[0].y;
-    solid.maxY = c[0].y;
-    for (const Vector3& v : c) {
+    solid.footprint = ConvexHull2D(points);
+    solid.minY = points[0].y;
+    solid.maxY = points[0].y;
+    for (const Vector3& v : points) {
         solid.minY = std::min(solid.minY, v.y);
         solid.maxY = std::max(solid.maxY, v.y);
     }

@@ -355,6 +355,11 @@ void PhysicsSystem::Flush() {
 
 void PhysicsSystem::SyncCollider(Collider& c) {
     Transform& t = *c.transform_;
+    int layer = c.GetGameObject()->Layer();
+    if (layer != c.syncedLayer_) {
+        c.syncedLayer_ = layer;
+        if (c.core_) c.core_->SetLayer(layer);
+    }
     Rigidbody* rb = c.attached_.Get();
     Vector3 scale = Abs(t.LossyScale());
     Vector3 pos;
@@ -365,7 +370,6 @@ void PhysicsSystem::SyncCollider(Collider& c) {
         pos = t.TransformPoint(c.LocalCenter());
         rot = t.Rotation();
     }
-    int layer = c.GetGameObject()->Layer();
     if (scale != c.syncedScale_) {
         rescaled_.push_back(&c);  // re-registered after the sweep, which must not change the list it walks
         return;
@@ -376,16 +380,17 @@ void PhysicsSystem::SyncCollider(Collider& c) {
         if (c.core_) c.core_->SetPose(pos, rot);
         if (c.isWheel_ && static_cast<WheelCollider&>(c).wheel_) static_cast<WheelCollider&>(c).wheel_->SetCenter(pos);
     }
-    if (layer != c.syncedLayer_) {
-        c.syncedLayer_ = layer;
-        if (c.core_) c.core_->SetLayer(layer);
-    }
 }
 
 void PhysicsSystem::SyncTransforms() {
     Flush();
+    // Nothing anywhere was stamped since the last sync: nothing can have moved.
+    if (Transform::LatestChangeStamp() == syncedStamp_) return;
+    // Only transforms stamped since the last sync can have moved; the pose
+    // comparison then keeps a write of the same pose from waking a body.
     for (Rigidbody* rb : bodies_) {
         Transform& t = *rb->transform_;
+        if (!t.ChangedSince(syncedStamp_)) continue;
         Vector3 p = t.Position();
         Quaternion q = t.Rotation();
         if (p != rb->syncedPosition_ || q != rb->syncedRotation_) {
@@ -397,25 +402,32 @@ void PhysicsSystem::SyncTransforms() {
         if (layer != rb->body_->Layer()) rb->body_->SetLayer(layer);
     }
     rescaled_.clear();
-    for (Collider* c : colliders_) SyncCollider(*c);
+    for (Collider* c : colliders_)
+        if (c->transform_->ChangedSince(syncedStamp_)) SyncCollider(*c);
     for (Collider* c : rescaled_) {
         UnregisterCollider(*c);
         RegisterCollider(*c);
     }
+    syncedStamp_ = Transform::LatestChangeStamp();
 }
 
 void PhysicsSystem::PhysicsStep(float step) {
     SyncTransforms();
     world_->Step(step);
+    uint64_t before = Transform::LatestChangeStamp();
     for (Rigidbody* rb : bodies_) {
         if (rb->body_->IsSleeping()) continue;
         rb->transform_->SetPositionAndRotation(rb->body_->Position(), rb->body_->Rotation());
     }
     // Read back after every write: a parent's write moves its children.
     for (Rigidbody* rb : bodies_) {
+        if (!rb->transform_->ChangedSince(before)) continue;
         rb->syncedPosition_ = rb->transform_->Position();
         rb->syncedRotation_ = rb->transform_->Rotation();
     }
+    // The write-back moved bodies and what rides on them, nothing the world
+    // does not know already: the next sync starts from here.
+    syncedStamp_ = Transform::LatestChangeStamp();
 }
 
 void PhysicsSystem::AfterPhysicsStep() {
@@ -430,28 +442,34 @@ void PhysicsSystem::Deliver(const PhysicsCore::ContactEvent& e, bool sideA) {
     PhysicsCore::Collider* self = sideA ? e.a : e.b;
     PhysicsCore::Collider* other = sideA ? e.b : e.a;
     if (!self || !other) return;
-    Ref<Collider> selfRef = static_cast<Collider*>(self->User());
-    Ref<Collider> otherRef = static_cast<Collider*>(other->User());
-    if (!selfRef || !otherRef) return;
+    auto* selfCollider = static_cast<Collider*>(self->User());
+    if (!selfCollider || !other->User()) return;
     // The collider's own object hears it, then its body's object when that is
     // another one; the physics components and transforms have nothing to hear.
-    GameObject* objects[2] = {selfRef->GetGameObject(), nullptr};
-    if (Rigidbody* rb = selfRef->attached_.Get())
-        if (rb->GetGameObject() != objects[0]) objects[1] = rb->GetGameObject();
+    // Most contacts are between objects that hold nothing else, so the known
+    // physics components are told apart by address before any type is read.
+    Rigidbody* body = selfCollider->attached_.Get();
+    GameObject* objects[2] = {selfCollider->GetGameObject(), nullptr};
+    if (body && body->GetGameObject() != objects[0]) objects[1] = body->GetGameObject();
     receivers_.clear();
     for (GameObject* go : objects) {
         if (!go) continue;
-        for (const auto& comp : go->Components())
-            if (!IsPhysicsType(comp->Type())) receivers_.push_back(comp.get());
+        for (const auto& comp : go->Components()) {
+            Component* p = comp.get();
+            if (p == selfCollider || p == body || p == go->GetTransform()) continue;
+            if (!IsPhysicsType(p->Type())) receivers_.push_back(p);
+        }
     }
     if (receivers_.empty()) return;
+    Ref<Collider> selfRef = selfCollider;
+    Ref<Collider> otherRef = static_cast<Collider*>(other->User());
     if (!e.trigger) {
         Collider* o = otherRef.Get();
-        Rigidbody* body = o->attached_.Get();
+        Rigidbody* otherBody = o->attached_.Get();
         collision_.collider = o;
-        collision_.gameObject = body ? body->GetGameObject() : o->GetGameObject();
-        collision_.transform = body ? body->GetTransform() : o->GetTransform();
-        collision_.rigidbody = body;
+        collision_.gameObject = otherBody ? otherBody->GetGameObject() : o->GetGameObject();
+        collision_.transform = otherBody ? otherBody->GetTransform() : o->GetTransform();
+        collision_.rigidbody = otherBody;
         float sign = sideA ? 1.0f : -1.0f;
         collision_.relativeVelocity = e.relativeVelocity * sign;
         collision_.impulse = e.impulse * sign;

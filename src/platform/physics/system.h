@@ -67,6 +67,8 @@ private:
     std::vector<Ref<Joint>> waitingJoints_;
     std::vector<Ref<Component>> receivers_;
     std::vector<Collider*> rescaled_;
+    // The transform change counter when bodies and colliders last matched their transforms.
+    uint64_t syncedStamp_ = 0;
     Collision collision_;
 };
 

@@ -596,12 +596,38 @@ void PhysicsWorld::Step(float dt) {
     GatherEvents(dt);
 }
 
+namespace {
+template <class V>
+void Room(V& v, size_t need) {
+    if (v.capacity() < need) v.reserve(std::max(need, v.capacity() * 2));
+}
+}  // namespace
+
+void PhysicsWorld::ReserveEventRoom(size_t manifolds) {
+    BulletState& st = *state_;
+    // A resting body touches a few others; room for that from the first step
+    // on keeps a settling scene from growing the buffers step after step.
+    size_t expected = std::max(manifolds, bodies_.size() * 4);
+    size_t pairs = expected + st.previous.size();
+    Room(st.runs, expected);
+    // A pair's points may be gathered twice when it spans several manifolds.
+    Room(eventPoints_, std::max(manifolds * 2, expected) * MANIFOLD_CACHE_SIZE);
+    Room(events_, pairs);
+    Room(st.current, pairs);
+    Room(st.previous, pairs);
+}
+
 void PhysicsWorld::GatherEvents(float) {
     BulletState& st = *state_;
     st.runs.clear();
     eventPoints_.clear();
     btDispatcher* disp = st.world->getDispatcher();
     int n = disp->getNumManifolds();
+    // Manifolds appear as bounds start to overlap, a little before their
+    // contacts: room for all of them now keeps the buffers from growing one
+    // doubling at a time while a scene settles, and a steady step from
+    // allocating at all.
+    ReserveEventRoom(size_t(n));
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = disp->getManifoldByIndexInternal(i);
         const btCollisionObject* o0 = m->getBody0();

@@ -434,6 +434,7 @@ private:
     void RemoveFromEvents(Collider* c);
     void RefreshPairs();
     void GatherEvents(float dt);
+    void ReserveEventRoom(size_t manifolds);
 
     DiagnosticSink sink_;
     std::unique_ptr<BulletState> state_;

@@ -2,6 +2,7 @@
 #include "support/engine_fixture.h"
 
 #include <cmath>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -265,6 +266,71 @@ TEST_F(PhysicsComponents, RegistrationFollowsComponentsAndTransforms) {
     Frame(Step);
     EXPECT_EQ(childBox->AttachedRigidbody(), parent->GetComponent<Rigidbody>());
     EXPECT_NEAR(parent->GetComponent<Rigidbody>()->WorldCenterOfMass().x, 20 + 2 / (1 + 3.14159f / 6), 0.01f);  // by volume
+}
+
+// Every way code can move a static collider reaches the world at the next
+// step, also when it is the parent that moves or the move is undone in between.
+TEST_F(PhysicsComponents, TransformMovesByCodeReachTheNextStep) {
+    struct Case {
+        const char* name;
+        std::function<void(Transform& parent, Transform& box, Transform& other)> move;
+        Vector3 expectHitFrom;  // a ray from here along +z hits the box after the step
+        int mask = ~0;
+    };
+    const Case cases[] = {
+        {"position", [](Transform&, Transform& b, Transform&) { b.SetPosition({10, 0, 5}); }, {10, 0, 0}},
+        {"local position", [](Transform&, Transform& b, Transform&) { b.SetLocalPosition({10, 0, 5}); }, {10, 0, 0}},
+        {"parent position", [](Transform& p, Transform&, Transform&) { p.SetPosition({10, 0, 0}); }, {10, 0, 0}},
+        {"parent rotation",
+         [](Transform& p, Transform&, Transform&) { p.SetRotation(Quaternion::Euler({0, 90, 0})); }, {5, 0, -5}},
+        {"parent scale", [](Transform& p, Transform&, Transform&) { p.SetLocalScale({3, 3, 3}); }, {0, 0, 0}},
+        {"re-parented under a moved object",
+         [](Transform&, Transform& b, Transform& o) { b.SetParent(&o, false); }, {-10, 0, 0}},
+        {"moved and moved back then moved", [](Transform&, Transform& b, Transform&) {
+             b.SetPosition({10, 0, 5});
+             b.SetPosition({0, 0, 5});
+             b.SetPosition({-4, 0, 5});
+         }, {-4, 0, 0}},
+        {"layer", [](Transform&, Transform& b, Transform&) { b.GetGameObject()->SetLayer(8); }, {0, 0, 0}, 1 << 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject* parent = Make("Parent");
+        GameObject* other = Make("Other");
+        other->transform().SetPosition({-10, 0, 0});
+        GameObject* box = StaticBox("Box", {0, 0, 5}, {1, 1, 1});
+        box->transform().SetParent(parent->GetTransform());
+        Frame(Step);
+        ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 20));
+        c.move(parent->transform(), box->transform(), other->transform());
+        Frame(Step);
+        EXPECT_TRUE(Physics::Raycast(c.expectHitFrom, {0, 0, 1}, 20, c.mask));
+        if (c.mask != ~0) {
+            EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 20, 1));
+        } else if (c.expectHitFrom != Vector3{}) {
+            EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, 20));
+        }
+        DestroyImmediate(parent);
+        DestroyImmediate(other);
+    }
+}
+
+// A body's transform moved by code teleports it, also through a parent, and
+// a body left alone keeps its own simulated pose.
+TEST_F(PhysicsComponents, BodyTransformsMovedByCodeTeleport) {
+    GameObject* holder = Make("Holder");
+    GameObject* ball = Ball("Ball", {0, 0, 0}, false);
+    ball->transform().SetParent(holder->GetTransform());
+    GameObject* still = Ball("Still", {5, 0, 0}, false);
+    auto* rb = ball->GetComponent<Rigidbody>();
+    Frame(Step);
+    holder->transform().SetPosition({0, 7, 0});
+    Frame(Step);
+    EXPECT_NEAR(rb->Position().y, 7, 1e-4f);
+    ball->transform().SetLocalPosition({0, 1, 0});
+    Frame(Step);
+    EXPECT_NEAR(rb->Position().y, 8, 1e-4f);
+    EXPECT_NEAR(still->GetComponent<Rigidbody>()->Position().x, 5, 1e-6f);
 }
 
 TEST_F(PhysicsComponents, TemplateCopiesHaveTheirOwnBodies) {
