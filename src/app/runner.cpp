@@ -190,6 +190,19 @@ int RunMain(int argc, char** argv) {
         std::printf("Overcity: content %s, data %s, scene \"%s\", %.1f s at %d fps, seed %u\n", o.content.c_str(),
                     o.dataDir.c_str(), start.c_str(), o.seconds, o.fps, o.seed);
         try {
+            // A scene other than the start-up one is played as if the game had
+            // reached it: the long-lived objects the start-up scene would have
+            // made (the world settings' bootstrap list of templates) come first.
+            if (start != runtime.WorldSettings().value("startScene", std::string("Loading")) &&
+                runtime.WorldSettings().contains("bootstrap")) {
+                for (const auto& name : runtime.WorldSettings()["bootstrap"]) {
+                    Engine::GameObject* t = Engine::LoadTemplate(name.get<std::string>());
+                    if (!t) throw Engine::EngineError("The bootstrap template '" + name.get<std::string>() + "' is missing");
+                    Engine::GameObject* made = Engine::Instantiate(t);
+                    made->SetName(t->Name());
+                    Engine::DontDestroyOnLoad(made);
+                }
+            }
             runtime.LoadSceneNow(start, Engine::LoadSceneMode::Single);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "overcity: %s\n", e.what());

@@ -789,8 +789,10 @@ public:
     void DisableComponent(Component* c);
     void DestroyObject(Object* o, float delay);
     void DestroyObjectNow(Object* o);
+    // A copy built in `sceneHandle` (0: the parent's or the active scene);
+    // unless `activate`, its hooks wait for the caller to activate it.
     GameObject* Copy(const GameObject* original, Transform* parent, const Vector3* position = nullptr,
-                     const Quaternion* rotation = nullptr);
+                     const Quaternion* rotation = nullptr, bool activate = true, int sceneHandle = 0);
     void MoveToPermanentScene(GameObject* go);
     void QueueSceneLoad(std::string name, LoadSceneMode mode, AsyncOperationPtr op);
     AsyncOperationPtr QueueSceneUnload(std::string name);

@@ -143,3 +143,39 @@ TEST_F(Content, LoadAskedDuringAFrameActsAtItsEnd) {
     EXPECT_EQ(TestSupport::CallLog::Joined(), "same scene");
     EXPECT_EQ(SceneManager::GetActiveScene().Name(), "Small");
 }
+
+TEST_F(Content, DocumentsPlaceTemplateInstancesThatWaitForTheScene) {
+    Scene s = Rt().LoadSceneFromJson(
+        Json::Parse(R"({"name": "Placed", "roots": [{"name": "Holder", "children": [
+                       {"template": "Bullet", "name": "B1", "position": [4, 0, 0]}]}]})"),
+        "placed", LoadSceneMode::Single);
+    GameObject* b1 = GameObject::Find("Holder/B1");
+    ASSERT_NE(b1, nullptr);
+    EXPECT_EQ(b1->GetScene(), s);
+    EXPECT_EQ(b1->transform().Position(), Vector3(4, 0, 0));
+    auto* l = b1->GetComponent<Linker>();
+    EXPECT_EQ(l->awakes, 1);
+    EXPECT_EQ(l->target.Get(), b1->transform().Find("Tip"));  // remapped into the instance
+    EXPECT_EQ(b1->SourceTemplate(), LoadTemplate("Bullet"));
+}
+
+TEST_F(Content, TemplateInstanceErrors) {
+    struct Case {
+        const char* doc;
+        const char* message;
+    };
+    std::vector<Case> cases = {
+        {R"({"name": "X", "roots": [{"template": "Nope"}]})", "no template named 'Nope'"},
+        {R"({"name": "X", "roots": [{"template": "Bullet", "components": {}}]})", "unknown key 'components'"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.doc);
+        try {
+            Rt().LoadSceneFromJson(Json::Parse(c.doc, "t"), "t", LoadSceneMode::Single);
+            ADD_FAILURE() << "no error";
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(GameObject::Find("Bullet"), nullptr);
+    }
+}

@@ -46,6 +46,12 @@ TEST_F(Runner, EveryBundledSceneLoadsAndRunsCleanly) {
     }
 }
 
+TEST_F(Runner, AChosenSceneStartsWithTheBootstrapObjects) {
+    // The save store comes from the bootstrap list, so the game scene saves too.
+    EXPECT_EQ(RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--scene", "Game", "--seconds", "1"}), 0);
+    EXPECT_TRUE(std::filesystem::exists(data_ + "/AppPreferences.json"));
+}
+
 TEST_F(Runner, BadArgumentsAndMissingThingsExitWithTwo) {
     EXPECT_EQ(RunOvercity({"--fps", "zero"}), 2);
     EXPECT_EQ(RunOvercity({"--bogus"}), 2);

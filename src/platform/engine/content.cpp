@@ -345,6 +345,7 @@ public:
     GameObject* Build(const Json::Value& doc, Transform* parent, int scene, bool asTemplate, GameObject* treeRoot,
                       const std::string& path) {
         if (!doc.is_object()) throw EngineError(source_ + ": " + path + ": an object must be a JSON object");
+        if (doc.contains("template")) return BuildInstance(doc, parent, scene, asTemplate, treeRoot, path);
         std::string name = doc.value("name", std::string("GameObject"));
         std::string where = source_ + ": object '" + (path.empty() ? name : path + "/" + name) + "'";
         GameObject* go = rt_.NewObject(name, parent, scene, asTemplate);
@@ -443,6 +444,49 @@ public:
     std::vector<RefRequest> refs_;
 
 private:
+    // {"template": "Name", "name"?, "id"?, "tag"?, "layer"?, "active"?, "position"?, "euler"?, "scale"?}:
+    // a copy of a template placed in the document, named after the template.
+    GameObject* BuildInstance(const Json::Value& doc, Transform* parent, int scene, bool asTemplate, GameObject* treeRoot,
+                              const std::string& path) {
+        std::string templateName = doc["template"].is_string() ? doc["template"].get<std::string>() : std::string();
+        std::string where = source_ + ": object '" + (path.empty() ? templateName : path + "/" + templateName) + "'";
+        if (asTemplate) throw EngineError(where + ": templates cannot hold template instances");
+        static const std::set<std::string> keys = {"template", "name", "id", "tag", "layer", "active", "position", "euler", "scale"};
+        for (auto it = doc.begin(); it != doc.end(); ++it)
+            if (!keys.count(it.key())) throw EngineError(where + ": unknown key '" + it.key() + "' for a template instance");
+        GameObject* original = templateName.empty() ? nullptr : rt_.FindTemplate(templateName);
+        if (!original) throw EngineError(where + ": no template named '" + templateName + "'");
+        GameObject* go = rt_.Copy(original, parent, nullptr, nullptr, false, scene);
+        go->SetName(doc.value("name", templateName));
+        std::vector<Transform*> made;
+        go->transform_->Descendants(made);
+        for (Transform* t : made) {
+            created_.emplace_back(t->GetGameObject());
+            roots_[t->GetGameObject()] = treeRoot ? treeRoot : go;
+        }
+        if (doc.contains("id")) ids_[doc["id"].get<std::string>()] = go;
+        if (doc.contains("tag")) go->tag_ = doc["tag"].get<std::string>();
+        if (doc.contains("layer")) {
+            const auto& l = doc["layer"];
+            int layer = l.is_string() ? rt_.LayerByName(l.get<std::string>()) : l.get<int>();
+            if (layer < 0 || layer > 31) throw EngineError(where + ": unknown layer " + l.dump());
+            go->layer_ = layer;
+        }
+        if (doc.contains("active")) go->activeSelf_ = doc["active"].get<bool>();
+        JsonReader tr(doc, where, false);
+        Vector3 pos = go->transform_->localPosition_, scale = go->transform_->localScale_;
+        tr.Value("position", pos);
+        tr.Value("scale", scale);
+        go->transform_->localPosition_ = pos;
+        go->transform_->localScale_ = scale;
+        if (doc.contains("euler")) {
+            Vector3 e;
+            tr.Value("euler", e);
+            go->transform_->localRotation_ = Quaternion::Euler(e);
+        }
+        return go;
+    }
+
     void AddComponent(GameObject* go, const std::string& typeName, const Json::Value& fields, const std::string& where) {
         const ComponentType* type = ComponentRegistry::Find(typeName);
         std::string w = where + ": " + typeName;
@@ -621,13 +665,13 @@ Asset* Runtime::FindAsset(std::string_view name) {
 // ---------------------------------------------------------------- runtime: copies
 
 GameObject* Runtime::Copy(const GameObject* original, Transform* parent, const Vector3* position,
-                          const Quaternion* rotation) {
+                          const Quaternion* rotation, bool activate, int sceneHandle) {
     if (original->destroyed_) throw EngineError("The object you want to instantiate is null.");
     std::vector<Transform*> source;
     original->transform_->Descendants(source);
     std::map<const Object*, Object*> map;
     std::vector<std::pair<Component*, Component*>> pairs;
-    int scene = parent ? parent->GetGameObject()->sceneHandle_ : activeScene_;
+    int scene = sceneHandle ? sceneHandle : parent ? parent->GetGameObject()->sceneHandle_ : activeScene_;
     GameObject* root = nullptr;
     try {
         for (Transform* st : source) {
@@ -690,7 +734,7 @@ GameObject* Runtime::Copy(const GameObject* original, Transform* parent, const V
     if (position) root->transform_->SetPosition(*position);
     if (rotation) root->transform_->SetRotation(*rotation);
     root->sourceTemplate_ = original->isTemplate_ ? Ref<GameObject>(const_cast<GameObject*>(original)) : original->sourceTemplate_;
-    RunActivation(root);
+    if (activate) RunActivation(root);
     return root;
 }
 
