@@ -9,7 +9,10 @@
 //   assets/**.json        {"type": "QuestSO", "name": "Q1", ...fields} or {"assets": [...]}
 // An object: {"name", "id"?, "tag"?, "layer"? (name or number), "active"?, "position"?, "euler"? or
 //   "rotation"? [x,y,z,w], "scale"?, "components": {"Type": {fields}} or [{"type": "Type", ...}],
-//   "children": [...]}. A component may say "enabled": false.
+//   "children": [...]}. A component may say "enabled": false. In a scene, {"template": "Name",
+//   "name"?, "id"?, "tag"?, "layer"?, "active"?, "position"?, "euler"?, "scale"?} places a copy
+//   of a template. The world settings may list "bootstrap" templates: the long-lived objects
+//   the start-up scene makes, which the runner creates first when it starts another scene.
 // References: "@Name" a template or data asset; "/Root/Child" a path in the scene being
 // loaded; "./Child/Grandchild" a path from the root of the same tree; "." that root;
 // "#id" an object of the same document by its "id"; null for none.
