@@ -3,6 +3,7 @@
 #include <BulletCollision/CollisionShapes/btConvexHullShape.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace Engine::PhysicsCore {
@@ -262,11 +263,13 @@ void BulletState::BeforeIntegration(btDiscreteDynamicsWorld& w, btScalar dt) {
     for (int i = 0; i < bodies.size(); ++i) {
         btRigidBody* rb = bodies[i];
         if (rb->isStaticOrKinematicObject() || !rb->isActive() || rb->getUserIndex() != KindBody) continue;
+        btVector3 av = rb->getAngularVelocity();
+        float w2 = av.length2();
+        // Without drag or constraints and under its spin limit a body has nothing to do here.
+        if (!rb->getUserIndex2() && w2 <= std::bit_cast<float>(rb->getUserIndex3())) continue;
         const Body* b = static_cast<const Body*>(rb->getUserPointer());
         btVector3 v = rb->getLinearVelocity();
-        btVector3 av = rb->getAngularVelocity();
         float maxW = b->desc_.maxAngularVelocity;
-        float w2 = av.length2();
         int c = int(b->desc_.constraints);
         if (b->desc_.drag <= 0 && b->desc_.angularDrag <= 0 && w2 <= maxW * maxW && !c) continue;
         if (b->desc_.drag > 0) v *= 1.0f / (1.0f + b->desc_.drag * dt);
@@ -423,6 +426,7 @@ Body* PhysicsWorld::CreateBody(const BodyDesc& d) {
     b->rigid_ = new btRigidBody(ci);
     b->rigid_->setUserPointer(b);
     b->rigid_->setUserIndex(KindBody);
+    b->CacheStepLimits();
     bodies_.push_back(std::move(owned));
     b->Rebuild();
     return b;
@@ -644,6 +648,9 @@ void PhysicsWorld::GatherEvents(float) {
         Collider* f1 = BulletState::SoleColliderOf(o1);
         Collider *a = nullptr, *b = nullptr;
         bool flip = false;
+        // A trigger always stands alone on an object without contact response,
+        // so the objects tell without a look at the colliders.
+        bool trigger = ((o0->getCollisionFlags() | o1->getCollisionFlags()) & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
         if (f0 && f1) {
             if (f0 == f1) continue;
             flip = f0->Id() > f1->Id();
@@ -666,7 +673,7 @@ void PhysicsWorld::GatherEvents(float) {
             eventPoints_.push_back({FromBt((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f), normal, p.getDistance()});
             if (!(st.runs.size() > runsBefore && st.runs.back().a == a && st.runs.back().b == b))
                 st.runs.push_back({a->Id(), b->Id(), a, b, uint32_t(eventPoints_.size() - 1), 0, uint32_t(st.runs.size()),
-                                   o0, o1, a->IsTrigger() || b->IsTrigger(), {}});
+                                   o0, o1, trigger, {}});
             ++st.runs.back().count;
             st.runs.back().impulse += normal * p.getAppliedImpulse();
         }
