@@ -1,6 +1,7 @@
 #include "platform/physics/bullet_state.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace Engine::PhysicsCore {
 
@@ -100,10 +101,25 @@ void Body::SetMass(float m) {
     ApplyMassProperties();
 }
 
-void Body::SetDrag(float d) { desc_.drag = Finite(d) ? std::max(0.0f, d) : desc_.drag; }
-void Body::SetAngularDrag(float d) { desc_.angularDrag = Finite(d) ? std::max(0.0f, d) : desc_.angularDrag; }
+void Body::SetDrag(float d) {
+    desc_.drag = Finite(d) ? std::max(0.0f, d) : desc_.drag;
+    CacheStepLimits();
+}
+void Body::SetAngularDrag(float d) {
+    desc_.angularDrag = Finite(d) ? std::max(0.0f, d) : desc_.angularDrag;
+    CacheStepLimits();
+}
 void Body::SetMaxAngularVelocity(float w) {
     desc_.maxAngularVelocity = Finite(w) ? std::max(0.0f, w) : desc_.maxAngularVelocity;
+    CacheStepLimits();
+}
+
+// The step's velocity pass looks at every awake body; what it needs to pass
+// most of them by rides on the rigid body, so that their own memory stays cold.
+void Body::CacheStepLimits() {
+    bool work = desc_.drag > 0 || desc_.angularDrag > 0 || int(desc_.constraints) != 0;
+    rigid_->setUserIndex2(work ? 1 : 0);
+    rigid_->setUserIndex3(std::bit_cast<int>(desc_.maxAngularVelocity * desc_.maxAngularVelocity));
 }
 
 void Body::SetUseGravity(bool on) {
@@ -121,6 +137,7 @@ void Body::SetKinematic(bool on) {
 
 void Body::SetConstraints(RigidbodyConstraints c) {
     desc_.constraints = c;
+    CacheStepLimits();
     ApplyKindFlags();
 }
 

@@ -103,6 +103,12 @@ struct BulletState {
         Vector3 impulse;
     };
     std::vector<Run> runs;
+    // Runs are ordered through these small keys rather than moved themselves.
+    struct RunKey {
+        uint64_t ka, kb;
+        uint32_t run;
+    };
+    std::vector<RunKey> keys;
     struct PairState {
         uint64_t ka, kb;
         Collider* a;

@@ -3,6 +3,7 @@
 #include <BulletCollision/CollisionShapes/btConvexHullShape.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace Engine::PhysicsCore {
@@ -262,11 +263,13 @@ void BulletState::BeforeIntegration(btDiscreteDynamicsWorld& w, btScalar dt) {
     for (int i = 0; i < bodies.size(); ++i) {
         btRigidBody* rb = bodies[i];
         if (rb->isStaticOrKinematicObject() || !rb->isActive() || rb->getUserIndex() != KindBody) continue;
+        btVector3 av = rb->getAngularVelocity();
+        float w2 = av.length2();
+        // Without drag or constraints and under its spin limit a body has nothing to do here.
+        if (!rb->getUserIndex2() && w2 <= std::bit_cast<float>(rb->getUserIndex3())) continue;
         const Body* b = static_cast<const Body*>(rb->getUserPointer());
         btVector3 v = rb->getLinearVelocity();
-        btVector3 av = rb->getAngularVelocity();
         float maxW = b->desc_.maxAngularVelocity;
-        float w2 = av.length2();
         int c = int(b->desc_.constraints);
         if (b->desc_.drag <= 0 && b->desc_.angularDrag <= 0 && w2 <= maxW * maxW && !c) continue;
         if (b->desc_.drag > 0) v *= 1.0f / (1.0f + b->desc_.drag * dt);
@@ -423,6 +426,7 @@ Body* PhysicsWorld::CreateBody(const BodyDesc& d) {
     b->rigid_ = new btRigidBody(ci);
     b->rigid_->setUserPointer(b);
     b->rigid_->setUserIndex(KindBody);
+    b->CacheStepLimits();
     bodies_.push_back(std::move(owned));
     b->Rebuild();
     return b;
@@ -610,6 +614,7 @@ void PhysicsWorld::ReserveEventRoom(size_t manifolds) {
     size_t expected = std::max(manifolds, bodies_.size() * 4);
     size_t pairs = expected + st.previous.size();
     Room(st.runs, expected);
+    Room(st.keys, expected);
     // A pair's points may be gathered twice when it spans several manifolds.
     Room(eventPoints_, std::max(manifolds * 2, expected) * MANIFOLD_CACHE_SIZE);
     Room(events_, pairs);
@@ -643,6 +648,9 @@ void PhysicsWorld::GatherEvents(float) {
         Collider* f1 = BulletState::SoleColliderOf(o1);
         Collider *a = nullptr, *b = nullptr;
         bool flip = false;
+        // A trigger always stands alone on an object without contact response,
+        // so the objects tell without a look at the colliders.
+        bool trigger = ((o0->getCollisionFlags() | o1->getCollisionFlags()) & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
         if (f0 && f1) {
             if (f0 == f1) continue;
             flip = f0->Id() > f1->Id();
@@ -665,15 +673,17 @@ void PhysicsWorld::GatherEvents(float) {
             eventPoints_.push_back({FromBt((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f), normal, p.getDistance()});
             if (!(st.runs.size() > runsBefore && st.runs.back().a == a && st.runs.back().b == b))
                 st.runs.push_back({a->Id(), b->Id(), a, b, uint32_t(eventPoints_.size() - 1), 0, uint32_t(st.runs.size()),
-                                   o0, o1, a->IsTrigger() || b->IsTrigger(), {}});
+                                   o0, o1, trigger, {}});
             ++st.runs.back().count;
             st.runs.back().impulse += normal * p.getAppliedImpulse();
         }
     }
-    std::sort(st.runs.begin(), st.runs.end(), [](const BulletState::Run& x, const BulletState::Run& y) {
+    st.keys.clear();
+    for (const BulletState::Run& r : st.runs) st.keys.push_back({r.ka, r.kb, r.order});
+    std::sort(st.keys.begin(), st.keys.end(), [](const BulletState::RunKey& x, const BulletState::RunKey& y) {
         if (x.ka != y.ka) return x.ka < y.ka;
         if (x.kb != y.kb) return x.kb < y.kb;
-        return x.order < y.order;
+        return x.run < y.run;
     });
 
     events_.clear();
@@ -691,32 +701,33 @@ void PhysicsWorld::GatherEvents(float) {
             ++pi;
         }
     };
-    for (size_t i = 0; i < st.runs.size();) {
-        size_t j = i;
-        Collider* a = st.runs[i].a;
-        Collider* b = st.runs[i].b;
-        while (j < st.runs.size() && st.runs[j].a == a && st.runs[j].b == b) ++j;
-        Vector3 impulse = st.runs[i].impulse;
-        uint32_t first = st.runs[i].first, count = st.runs[i].count;
+    const auto& keys = st.keys;
+    for (size_t i = 0; i < keys.size();) {
+        const BulletState::Run& run = st.runs[keys[i].run];
+        uint64_t ka = keys[i].ka, kb = keys[i].kb;
+        size_t j = i + 1;
+        while (j < keys.size() && keys[j].ka == ka && keys[j].kb == kb) ++j;
+        Vector3 impulse = run.impulse;
+        uint32_t first = run.first, count = run.count;
         if (j - i > 1) {
             // One pair over several manifolds: its points are gathered at the end.
             first = uint32_t(eventPoints_.size());
             impulse = {};
             for (size_t r = i; r < j; ++r) {
-                impulse += st.runs[r].impulse;
-                for (uint32_t k = 0; k < st.runs[r].count; ++k) eventPoints_.push_back(eventPoints_[st.runs[r].first + k]);
+                const BulletState::Run& part = st.runs[keys[r].run];
+                impulse += part.impulse;
+                for (uint32_t k = 0; k < part.count; ++k) eventPoints_.push_back(eventPoints_[part.first + k]);
             }
             count = uint32_t(eventPoints_.size()) - first;
         }
-        bool trigger = st.runs[i].trigger;
-        uint64_t ka = st.runs[i].ka, kb = st.runs[i].kb;
+        bool trigger = run.trigger;
         emitExitsBefore(ka, kb);
         bool existed = pi < st.previous.size() && st.previous[pi].ka == ka && st.previous[pi].kb == kb;
         if (existed) ++pi;
-        st.current.push_back({ka, kb, a, b, trigger, st.runs[i].o0, st.runs[i].o1});
+        st.current.push_back({ka, kb, run.a, run.b, trigger, run.o0, run.o1});
         i = j;
-        events_.push_back({existed ? ContactPhase::Stay : ContactPhase::Enter, trigger, a, b,
-                           velocityOf(b) - velocityOf(a), trigger ? Vector3{} : impulse, first, count});
+        events_.push_back({existed ? ContactPhase::Stay : ContactPhase::Enter, trigger, run.a, run.b,
+                           velocityOf(run.b) - velocityOf(run.a), trigger ? Vector3{} : impulse, first, count});
     }
     emitExitsBefore(UINT64_MAX, UINT64_MAX);
     std::swap(st.current, st.previous);

@@ -209,6 +209,7 @@ private:
     void ApplyKindFlags();
     void ApplyMaterials();
     void SyncTriggers();
+    void CacheStepLimits();
     Vector3 InverseInertiaTimes(Vector3 v) const;
     Vector3 InertiaTimes(Vector3 v) const;
 

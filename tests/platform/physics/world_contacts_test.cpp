@@ -1,27 +1,10 @@
-#include "platform/physics/world.h"
+#include "world_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-using namespace Engine;
-using namespace Engine::PhysicsCore;
-
 namespace {
-
-using PhysicsCore::Collider;
-using PhysicsCore::Joint;
-using PhysicsCore::Material;
-
-constexpr float Dt = 0.02f;
-
-ColliderDesc Box(Vector3 pos, Vector3 size, bool trigger = false) {
-    ColliderDesc d;
-    d.shape.size = size;
-    d.position = pos;
-    d.isTrigger = trigger;
-    return d;
-}
 
 ColliderDesc Sphere(float r, bool trigger = false) {
     ColliderDesc d;

@@ -1,27 +1,11 @@
-#include "platform/physics/world.h"
+#include "world_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-using namespace Engine;
-using namespace Engine::PhysicsCore;
-
 namespace {
-
-using PhysicsCore::Collider;
-using PhysicsCore::Joint;
-using PhysicsCore::Material;
-
-constexpr float Dt = 0.02f;
-
-ColliderDesc Box(Vector3 pos, Vector3 size) {
-    ColliderDesc d;
-    d.shape.size = size;
-    d.position = pos;
-    return d;
-}
 
 class Dynamics : public ::testing::Test {
 protected:

@@ -1,4 +1,4 @@
-#include "platform/physics/world.h"
+#include "world_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -6,24 +6,7 @@
 #include <map>
 #include <string>
 
-using namespace Engine;
-using namespace Engine::PhysicsCore;
-
 namespace {
-
-using PhysicsCore::Collider;
-using PhysicsCore::Joint;
-using PhysicsCore::Material;
-
-ColliderDesc Box(Vector3 pos, Vector3 size, int layer = 0, bool trigger = false) {
-    ColliderDesc d;
-    d.shape.type = ShapeType::Box;
-    d.shape.size = size;
-    d.position = pos;
-    d.layer = layer;
-    d.isTrigger = trigger;
-    return d;
-}
 
 ColliderDesc Sphere(Vector3 pos, float r, bool trigger = false) {
     ColliderDesc d;

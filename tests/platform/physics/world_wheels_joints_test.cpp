@@ -1,26 +1,10 @@
-#include "platform/physics/world.h"
+#include "world_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-using namespace Engine;
-using namespace Engine::PhysicsCore;
-
 namespace {
-
-using PhysicsCore::Collider;
-using PhysicsCore::Joint;
-using PhysicsCore::Material;
-
-constexpr float Dt = 0.02f;
-
-ColliderDesc Box(Vector3 pos, Vector3 size) {
-    ColliderDesc d;
-    d.shape.size = size;
-    d.position = pos;
-    return d;
-}
 
 // A 1200 kg car on a large plane, wheels at the corners.
 class Car : public ::testing::Test {
