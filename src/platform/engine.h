@@ -164,6 +164,8 @@ enum HookBits : uint32_t {
     HookFixedUpdate = 1u << 1,
     HookLateUpdate = 1u << 2,
     HookOnGUI = 1u << 3,
+    // Any of the contact or trigger hooks.
+    HookContacts = 1u << 4,
 };
 
 using Method = std::function<void(Component&)>;
@@ -174,7 +176,7 @@ struct ComponentType {
     std::string name;
     std::function<std::unique_ptr<Component>()> createComponent;
     std::function<std::unique_ptr<Asset>()> createAsset;
-    uint32_t hooks = HookUpdate | HookFixedUpdate | HookLateUpdate | HookOnGUI;
+    uint32_t hooks = HookUpdate | HookFixedUpdate | HookLateUpdate | HookOnGUI | HookContacts;
     std::unordered_map<std::string, Method> methods;
     std::unordered_map<std::string, MethodWithArg> methodsWithArg;
     bool allowMultiple = true;
@@ -648,6 +650,15 @@ uint32_t HookMaskOf() {
     if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) m |= HookFixedUpdate;
     if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) m |= HookLateUpdate;
     if constexpr (!std::is_same_v<decltype(&T::OnGUI), void (Component::*)()>) m |= HookOnGUI;
+    using CollisionHook = void (Component::*)(const Collision&);
+    using TriggerHook = void (Component::*)(Collider&);
+    if constexpr (!std::is_same_v<decltype(&T::OnCollisionEnter), CollisionHook> ||
+                  !std::is_same_v<decltype(&T::OnCollisionStay), CollisionHook> ||
+                  !std::is_same_v<decltype(&T::OnCollisionExit), CollisionHook> ||
+                  !std::is_same_v<decltype(&T::OnTriggerEnter), TriggerHook> ||
+                  !std::is_same_v<decltype(&T::OnTriggerStay), TriggerHook> ||
+                  !std::is_same_v<decltype(&T::OnTriggerExit), TriggerHook>)
+        m |= HookContacts;
     return m;
 }
 }  // namespace RegistryDetail
@@ -764,6 +775,11 @@ public:
     // start-up (a static registrar in their own .cpp).
     static void RegisterDefaultSystem(std::function<std::unique_ptr<EngineSystem>()> factory);
 
+    // Bumped whenever a component is added to or removed from any object, so a
+    // system can tell cheaply whether what it derived from components still holds.
+    static uint64_t ComponentSetVersion() { return componentSetVersion_; }
+    static void BumpComponentSetVersion() { ++componentSetVersion_; }
+
     // Process-wide state of the game (static events, singletons) registers a
     // reset so that a fresh runtime starts clean.
     static void AddResetHook(std::function<void()> hook);
@@ -879,6 +895,7 @@ private:
     bool inFrame_ = false;
     bool loadingScene_ = false;
     bool shuttingDown_ = false;
+    static inline uint64_t componentSetVersion_ = 0;
     friend class ContentLoader;
 };
 

@@ -317,6 +317,7 @@ void GameObject::AttachComponent(std::unique_ptr<Component> c, const ComponentTy
     raw->gameObject_ = this;
     raw->type_ = &type;
     components_.push_back(std::move(c));
+    Runtime::BumpComponentSetVersion();
     if (activeInHierarchy_ && Runtime::Exists()) Runtime::Current().EnableComponent(raw);
 }
 

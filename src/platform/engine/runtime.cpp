@@ -302,6 +302,7 @@ void Runtime::DestroyObjectNow(Object* o) {
         c->destroyed_ = true;
         RemoveHooks(c);
         CancelInvokes(c, nullptr);
+        BumpComponentSetVersion();
         GameObject* go = c->gameObject_;
         auto& comps = go->components_;
         for (auto it = comps.begin(); it != comps.end(); ++it)
@@ -348,6 +349,7 @@ void Runtime::DestroyTree(GameObject* go) {
             }
         }
     }
+    BumpComponentSetVersion();
     for (Transform* t : all) {
         GameObject* o = t->GetGameObject();
         for (auto& c : o->components_) {

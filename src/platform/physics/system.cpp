@@ -280,7 +280,26 @@ void PhysicsSystem::RegisterCollider(Collider& c) {
     d.material = CoreMaterial(c.material_.Get());
     d.user = &c;
     c.core_ = world_->CreateCollider(rb ? rb->body_ : nullptr, d);
+    if (c.core_) c.core_->SetListened(Listened(c));
     colliders_.push_back(&c);
+}
+
+bool PhysicsSystem::Listened(const Collider& c) const {
+    auto hears = [](const GameObject* go) {
+        for (const auto& comp : go->Components())
+            if (comp->Type() && (comp->Type()->hooks & HookContacts) && !IsPhysicsType(comp->Type())) return true;
+        return false;
+    };
+    if (hears(c.GetGameObject())) return true;
+    const Rigidbody* body = c.attached_.Get();
+    return body && body->GetGameObject() != c.GetGameObject() && hears(body->GetGameObject());
+}
+
+void PhysicsSystem::UpdateListeners() {
+    if (listenersVersion_ == Runtime::ComponentSetVersion()) return;
+    listenersVersion_ = Runtime::ComponentSetVersion();
+    for (Collider* c : colliders_)
+        if (c->core_) c->core_->SetListened(Listened(*c));
 }
 
 void PhysicsSystem::MarkJoint(Joint& j) {
@@ -413,6 +432,7 @@ void PhysicsSystem::SyncTransforms() {
 
 void PhysicsSystem::PhysicsStep(float step) {
     SyncTransforms();
+    UpdateListeners();
     world_->Step(step);
     uint64_t before = Transform::LatestChangeStamp();
     for (Rigidbody* rb : bodies_) {

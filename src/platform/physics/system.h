@@ -56,6 +56,10 @@ private:
     void SyncCollider(Collider& c);
     void RegisterJoint(Joint& j);
     Rigidbody* BodyFor(const Collider& c) const;
+    // Whether a component of the collider's object, or of its body's object,
+    // has a contact or trigger hook; refreshed when the set of components changes.
+    bool Listened(const Collider& c) const;
+    void UpdateListeners();
     void Deliver(const PhysicsCore::ContactEvent& e, bool sideA);
 
     std::unique_ptr<PhysicsCore::PhysicsWorld> world_;
@@ -69,6 +73,7 @@ private:
     std::vector<Collider*> rescaled_;
     // The transform change counter when bodies and colliders last matched their transforms.
     uint64_t syncedStamp_ = 0;
+    uint64_t listenersVersion_ = ~uint64_t{0};
     Collision collision_;
 };
 

@@ -652,7 +652,7 @@ void PhysicsWorld::GatherEvents(float) {
         // so the objects tell without a look at the colliders.
         bool trigger = ((o0->getCollisionFlags() | o1->getCollisionFlags()) & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
         if (f0 && f1) {
-            if (f0 == f1) continue;
+            if (f0 == f1 || (!f0->Listened() && !f1->Listened())) continue;
             flip = f0->Id() > f1->Id();
             a = flip ? f1 : f0;
             b = flip ? f0 : f1;
@@ -663,7 +663,7 @@ void PhysicsWorld::GatherEvents(float) {
             if (!f0 || !f1) {
                 Collider* c0 = f0 ? f0 : BulletState::ColliderOf(o0, p.m_index0);
                 Collider* c1 = f1 ? f1 : BulletState::ColliderOf(o1, p.m_index1);
-                if (!c0 || !c1 || c0 == c1) continue;
+                if (!c0 || !c1 || c0 == c1 || (!c0->Listened() && !c1->Listened())) continue;
                 flip = c0->Id() > c1->Id();
                 a = flip ? c1 : c0;
                 b = flip ? c0 : c1;

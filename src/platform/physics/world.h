@@ -88,6 +88,10 @@ struct BodyDesc {
 class Collider {
 public:
     uint64_t Id() const { return id_; }
+    // Whether anyone hears this collider's contacts; a pair that neither side
+    // listens to is left out of the step's events.
+    bool Listened() const { return listened_; }
+    void SetListened(bool listened) { listened_ = listened; }
     Body* AttachedBody() const { return body_; }
     bool IsTrigger() const { return desc_.isTrigger; }
     int Layer() const { return desc_.layer; }
@@ -117,6 +121,7 @@ private:
     PhysicsWorld* world_ = nullptr;
     Body* body_ = nullptr;
     uint64_t id_ = 0;
+    bool listened_ = true;
     ColliderDesc desc_;
     btCollisionShape* shape_ = nullptr;    // owned, built from desc_.shape
     void* meshStorage_ = nullptr;          // owned triangle storage of a static mesh

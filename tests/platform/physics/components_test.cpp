@@ -1,4 +1,5 @@
 #include "platform/physics.h"
+#include "platform/physics/system.h"
 #include "support/engine_fixture.h"
 
 #include <cmath>
@@ -139,6 +140,17 @@ TEST_F(PhysicsComponents, ContactHooksOverStepsOnBothObjects) {
     ball->GetComponent<Rigidbody>()->SetPosition({0, 5, 0});
     Frame(Step);
     EXPECT_EQ(CallLog::Joined(), "Ground:CX:Ball Ball:CX:Ground");
+}
+
+TEST_F(PhysicsComponents, PairsNobodyHearsMakeNoEventsUntilAListenerArrives) {
+    StaticBox("Ground", {0, -0.5f, 0}, {50, 1, 50});
+    GameObject* ball = Ball("Ball", {0, 0.5f, 0});
+    Frame(Step);
+    EXPECT_TRUE(PhysicsSystem::Get().World().Events().empty());
+    ball->AddComponent<Listener>();  // a hook on the body's object: the pair is heard from the next step
+    Frame(Step);
+    EXPECT_EQ(CallLog::Joined(), "Ball:CE:Ground");
+    EXPECT_FALSE(PhysicsSystem::Get().World().Events().empty());
 }
 
 TEST_F(PhysicsComponents, ChildCollidersSpeakForTheirBody) {
