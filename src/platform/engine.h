@@ -814,6 +814,8 @@ public:
     AsyncOperationPtr QueueSceneUnload(std::string name);
     GameObject* FindTemplate(std::string_view name);
     Asset* FindAsset(std::string_view name);
+    // Reads the content's asset documents once, by name, for FindAsset.
+    void IndexAssetDocuments();
     void LoadWorldSettings();
     int LayerByName(std::string_view name) const;
     std::string LayerName(int layer) const;
@@ -859,6 +861,8 @@ private:
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<std::unique_ptr<GameObject>> templates_;
     std::vector<std::unique_ptr<Asset>> assets_;
+    std::map<std::string, std::pair<std::string, Json::Value>, std::less<>> assetDocuments_;
+    bool assetsIndexed_ = false;
     std::vector<SceneRecord> scenes_;
     int activeScene_ = 0;
     int nextSceneHandle_ = 1;

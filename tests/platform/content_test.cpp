@@ -21,6 +21,13 @@ public:
 };
 ENGINE_REGISTER(Linker);
 
+class SpeedTable : public Asset {
+public:
+    float speed = 0;
+    void Fields(FieldVisitor& v) override { v.Field("speed", speed); }
+};
+ENGINE_REGISTER(SpeedTable);
+
 class Content : public TestSupport::EngineTest {
 protected:
     RuntimeSettings Settings() const override {
@@ -178,4 +185,15 @@ TEST_F(Content, TemplateInstanceErrors) {
         }
         EXPECT_EQ(GameObject::Find("Bullet"), nullptr);
     }
+}
+
+TEST_F(Content, DataAssetsLoadOnceByNameFromListsAndSingleDocuments) {
+    auto* slow = LoadAsset<SpeedTable>("Slow");
+    ASSERT_NE(slow, nullptr);
+    EXPECT_FLOAT_EQ(slow->speed, 1.5f);
+    EXPECT_EQ(LoadAsset<SpeedTable>("Slow"), slow);  // kept for the whole run
+    ASSERT_NE(LoadAsset<SpeedTable>("Single"), nullptr);
+    EXPECT_FLOAT_EQ(LoadAsset<SpeedTable>("Fast")->speed, 9);
+    EXPECT_EQ(LoadAsset("Missing"), nullptr);
+    EXPECT_EQ(LoadAsset("Missing"), nullptr);
 }

@@ -641,28 +641,38 @@ Asset* Runtime::RegisterAsset(const Json::Value& doc, std::string_view sourceNam
 Asset* Runtime::FindAsset(std::string_view name) {
     for (auto& a : assets_)
         if (!a->HandleReleased() && a->Name() == name) return a.get();
-    if (settings_.contentFolder.empty()) return nullptr;
+    IndexAssetDocuments();
+    // Assets load on first use, from the documents read once.
+    auto it = assetDocuments_.find(name);
+    if (it == assetDocuments_.end()) return nullptr;
+    auto [source, doc] = std::move(it->second);
+    assetDocuments_.erase(it);
+    return RegisterAsset(doc, source);
+}
+
+void Runtime::IndexAssetDocuments() {
+    if (assetsIndexed_) return;
+    assetsIndexed_ = true;
+    if (settings_.contentFolder.empty()) return;
     fs::path dir = fs::path(settings_.contentFolder) / "assets";
-    if (!fs::exists(dir)) return nullptr;
-    // Assets load on first use; the folder is small, so a scan is cheap.
+    if (!fs::exists(dir)) return;
     std::vector<fs::path> files;
     for (auto& e : fs::recursive_directory_iterator(dir))
         if (e.is_regular_file() && e.path().extension() == ".json") files.push_back(e.path());
     std::sort(files.begin(), files.end());
+    // The first document of a name wins, in file order.
+    auto add = [this](const Json::Value& d, const std::string& source) {
+        if (!d.is_object() || !d.contains("name") || !d["name"].is_string()) return;
+        assetDocuments_.try_emplace(d["name"].get<std::string>(), source, d);
+    };
     for (auto& f : files) {
         Json::Value doc = Json::Parse(ReadFile(f), f.string());
-        auto consider = [&](const Json::Value& d) -> Asset* {
-            if (d.is_object() && d.value("name", std::string()) == name) return RegisterAsset(d, f.string());
-            return nullptr;
-        };
         if (doc.contains("assets")) {
-            for (auto& d : doc["assets"])
-                if (Asset* a = consider(d)) return a;
-        } else if (Asset* a = consider(doc)) {
-            return a;
+            for (auto& d : doc["assets"]) add(d, f.string());
+        } else {
+            add(doc, f.string());
         }
     }
-    return nullptr;
 }
 
 // ---------------------------------------------------------------- runtime: copies
