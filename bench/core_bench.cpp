@@ -36,17 +36,20 @@ struct World {
 void BM_ProfileStoreInto500Keys(benchmark::State& state) {
     World w;
     Engine::GameObject::Create("Store")->AddComponent<PersistantData>();
-    for (int i = 0; i < 500; ++i) PersistantData::SetString("v1_3_Key" + std::to_string(i), "{\"$content\":12345,\"$type\":\"System.Int32\"}");
+    for (int i = 0; i < 500; ++i)
+        PersistantData::SetString("v1_3_Key" + std::to_string(i), "{\"$content\":12345,\"$type\":\"System.Int32\"}");
     int32_t v = 0;
     for (auto _ : state) BaseProfile::StoreValue(++v, "Key7");
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(PersistantData::instance().Store().Data().ToText().size()));
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<int64_t>(PersistantData::instance().Store().Data().ToText().size()));
 }
 BENCHMARK(BM_ProfileStoreInto500Keys);
 
 void BM_WriteSameBytesOnce(benchmark::State& state) {
     World w;
     SaveDictionary d;
-    for (int i = 0; i < 500; ++i) d.SetString("v1_3_Key" + std::to_string(i), "{\"$content\":12345,\"$type\":\"System.Int32\"}");
+    for (int i = 0; i < 500; ++i)
+        d.SetString("v1_3_Key" + std::to_string(i), "{\"$content\":12345,\"$type\":\"System.Int32\"}");
     std::string text = d.ToText();
     std::string path = w.folder + "/plain.json";
     for (auto _ : state) Engine::Storage::WriteAllText(path, text);

@@ -27,8 +27,8 @@ void BM_FrameOverComponents(benchmark::State& state) {
     long before = BenchSupport::Allocations();
     for (auto _ : state) rt.Step(0.02);
     long allocated = BenchSupport::Allocations() - before;
-    state.counters["ns_per_component"] =
-        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_component"] = benchmark::Counter(
+        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["allocations_per_frame"] = static_cast<double>(allocated) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_FrameOverComponents)->Arg(10000)->Unit(benchmark::kMicrosecond);
@@ -36,9 +36,11 @@ BENCHMARK(BM_FrameOverComponents)->Arg(10000)->Unit(benchmark::kMicrosecond);
 // Copy and destroy of a template of 20 objects, each with one component.
 void BM_InstantiateDestroy20(benchmark::State& state) {
     Runtime rt;
-    Json::Value doc = {{"name", "T"}, {"components", {{"Spinner", {{"speed", 2}}}}}, {"children", Json::Value::array()}};
+    Json::Value doc = {
+        {"name", "T"}, {"components", {{"Spinner", {{"speed", 2}}}}}, {"children", Json::Value::array()}};
     for (int i = 0; i < 19; ++i)
-        doc["children"].push_back({{"name", "C" + std::to_string(i)}, {"components", {{"Spinner", Json::Value::object()}}}});
+        doc["children"].push_back(
+            {{"name", "C" + std::to_string(i)}, {"components", {{"Spinner", Json::Value::object()}}}});
     GameObject* t = rt.RegisterTemplate(doc, "T");
     for (auto _ : state) {
         GameObject* copy = Instantiate(t);

@@ -83,7 +83,8 @@ struct DirectDetour {
         int n = 0;
         query->findPath(sr, er, s, e, &filter, polys.data(), &n, 2048);
         if (n == 0) return 0;
-        if (polys[static_cast<size_t>(n) - 1] != er) query->closestPointOnPoly(polys[static_cast<size_t>(n) - 1], e, e, nullptr);
+        if (polys[static_cast<size_t>(n) - 1] != er)
+            query->closestPointOnPoly(polys[static_cast<size_t>(n) - 1], e, e, nullptr);
         int count = 0;
         query->findStraightPath(s, e, polys.data(), n, straight.data(), flags.data(), refs.data(), &count, 2048);
         return count;

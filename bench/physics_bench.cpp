@@ -31,7 +31,9 @@ constexpr float Dt = 0.02f;
 // Static boxes on a 50 x 40 grid 4 m apart (a 200 m x 160 m yard) on a ground
 // slab; the dynamic boxes start in a 25 x 20 block above them, staggered.
 Vector3 StaticPosition(int i) { return {float(i % 50) * 4 - 100, 0.5f, float(i / 50) * 4 - 80}; }
-Vector3 DynamicPosition(int i) { return {float(i % 25) * 8 - 99 + 0.3f * (i % 3), 3.0f + (i % 7) * 0.6f, float(i / 25) * 8 - 79}; }
+Vector3 DynamicPosition(int i) {
+    return {float(i % 25) * 8 - 99 + 0.3f * (i % 3), 3.0f + (i % 7) * 0.6f, float(i / 25) * 8 - 79};
+}
 
 struct WrapperScene {
     std::unique_ptr<PhysicsWorld> world = std::make_unique<PhysicsWorld>();

@@ -155,9 +155,10 @@ EntityManager::Caller& EntityManager::RecordCaller(HitEntity* disturber) {
     caller = Caller{Engine::Ref<HitEntity>(disturber)};
     if (PoolManager* pool = PoolManager::InstanceOrNull()) {
         const HitEntity* key = disturber;
-        pool->AddBeforeReturnEvent(disturber, Game::GlobalComponent::PoolEventProcessor::PoolEvent([key](Engine::GameObject*) {
-            if (EntityManager* registry = Existing()) registry->ForgetCaller(key);
-        }));
+        pool->AddBeforeReturnEvent(disturber,
+                                   Game::GlobalComponent::PoolEventProcessor::PoolEvent([key](Engine::GameObject*) {
+                                       if (EntityManager* registry = Existing()) registry->ForgetCaller(key);
+                                   }));
     }
     return caller;
 }

@@ -17,9 +17,9 @@ Relations PlayerRelations::CurrentRelations() const {
 
 void PlayerRelations::SetCurrentRelations(Relations value) {
     switch (value) {
-        case Relations::Friendly: RelationValue = FriendlyRelationsTreshold; break;
-        case Relations::Neutral: RelationValue = 0; break;
-        case Relations::Hostile: RelationValue = HostileRelationsTreshold; break;
+    case Relations::Friendly: RelationValue = FriendlyRelationsTreshold; break;
+    case Relations::Neutral: RelationValue = 0; break;
+    case Relations::Hostile: RelationValue = HostileRelationsTreshold; break;
     }
 }
 
@@ -38,7 +38,6 @@ void FactionData::Fields(Engine::FieldVisitor& v) {
     v.Field("PlayerDefaultRelations", PlayerDefaultRelations);
     v.Field("NpcRelationsList", NpcRelationsList);
 }
-
 
 namespace {
 constexpr const char* kSavedFactions = "PlayerRelationsFactions";
@@ -85,7 +84,9 @@ Relations FactionsManager::GetRelations(Faction a, Faction b) {
     return GetNpcRelations(a, b);
 }
 
-Relations FactionsManager::GetPlayerRelations(Faction faction) { return FindPlayerRelations(faction).CurrentRelations(); }
+Relations FactionsManager::GetPlayerRelations(Faction faction) {
+    return FindPlayerRelations(faction).CurrentRelations();
+}
 
 Relations FactionsManager::GetNpcRelations(Faction a, Faction b) {
     for (const NpcRelations& p : npcRelations)
@@ -124,9 +125,12 @@ void FactionsManager::ForEachFriendOf(Faction root, Change change) {
         NpcRelations p = npcRelations[i];
         if (p.TheirRelations != Relations::Friendly || p.FirstFaction == p.SecondFaction) continue;
         Faction other = Faction::NoneFaction;
-        if (p.FirstFaction == root) other = p.SecondFaction;
-        else if (p.SecondFaction == root) other = p.FirstFaction;
-        else continue;
+        if (p.FirstFaction == root)
+            other = p.SecondFaction;
+        else if (p.SecondFaction == root)
+            other = p.FirstFaction;
+        else
+            continue;
         if (other != Faction::NoneFaction) change(other);
     }
 }
@@ -160,11 +164,12 @@ void FactionsManager::PlayerAttackHuman(HitEntity* victim) {
     if (PoolManager* pool = PoolManager::InstanceOrNull()) {
         Engine::Ref<FactionsManager> self(this);
         const HitEntity* key = victim;
-        pool->AddBeforeReturnEvent(victim, Game::GlobalComponent::PoolEventProcessor::PoolEvent([self, key](Engine::GameObject*) {
-            if (FactionsManager* manager = self.Get())
-                std::erase_if(manager->victimsList,
-                              [key](const Engine::Ref<HitEntity>& e) { return !e || e.Get() == key; });
-        }));
+        pool->AddBeforeReturnEvent(
+            victim, Game::GlobalComponent::PoolEventProcessor::PoolEvent([self, key](Engine::GameObject*) {
+                if (FactionsManager* manager = self.Get())
+                    std::erase_if(manager->victimsList,
+                                  [key](const Engine::Ref<HitEntity>& e) { return !e || e.Get() == key; });
+            }));
     }
 }
 

@@ -113,5 +113,4 @@ private:
     int copStars = 0;
     float copPoints = 0;
     std::optional<Game::GlobalComponent::SlowUpdateProc> slowUpdateProc;
-
 };

@@ -75,10 +75,14 @@ std::string Parse(int argc, char** argv, Options& o) {
                    a == "--fps" || a == "--seed") {
             auto v = value(a.c_str());
             if (!v) return a + " needs a value";
-            if (a == "--content") o.content = *v;
-            else if (a == "--data-dir") o.dataDir = *v;
-            else if (a == "--scene") o.scene = *v;
-            else if (a == "--input") o.input = *v;
+            if (a == "--content")
+                o.content = *v;
+            else if (a == "--data-dir")
+                o.dataDir = *v;
+            else if (a == "--scene")
+                o.scene = *v;
+            else if (a == "--input")
+                o.input = *v;
             else {
                 auto n = ParseNumber(*v);
                 if (!n) return a + " needs a number, not '" + *v + "'";
@@ -86,7 +90,8 @@ std::string Parse(int argc, char** argv, Options& o) {
                     if (*n < 0) return "--seconds cannot be negative";
                     o.seconds = *n;
                 } else if (a == "--fps") {
-                    if (*n < 1 || *n > 1000 || *n != std::floor(*n)) return "--fps must be a whole number from 1 to 1000";
+                    if (*n < 1 || *n > 1000 || *n != std::floor(*n))
+                        return "--fps must be a whole number from 1 to 1000";
                     o.fps = static_cast<int>(*n);
                 } else {
                     if (*n < 0 || *n > 4294967295.0 || *n != std::floor(*n)) return "--seed must be a whole number";
@@ -102,9 +107,9 @@ std::string Parse(int argc, char** argv, Options& o) {
 
 const char* LevelText(Engine::LogLevel l) {
     switch (l) {
-        case Engine::LogLevel::Info: return "info";
-        case Engine::LogLevel::Warning: return "warning";
-        default: return "error";
+    case Engine::LogLevel::Info: return "info";
+    case Engine::LogLevel::Warning: return "warning";
+    default: return "error";
     }
 }
 
@@ -170,7 +175,8 @@ int RunMain(int argc, char** argv) {
         if (!o.input.empty()) {
             // A list of timed steps (keys, buttons, axes, touches), applied as game time reaches them.
             std::string text;
-            if (auto t = Engine::Storage::ReadAllText(o.input)) text = *t;
+            if (auto t = Engine::Storage::ReadAllText(o.input))
+                text = *t;
             else {
                 std::fprintf(stderr, "overcity: cannot read the input script '%s'\n", o.input.c_str());
                 Engine::Debug::RemoveSink(sink);
@@ -197,7 +203,9 @@ int RunMain(int argc, char** argv) {
                 runtime.WorldSettings().contains("bootstrap")) {
                 for (const auto& name : runtime.WorldSettings()["bootstrap"]) {
                     Engine::GameObject* t = Engine::LoadTemplate(name.get<std::string>());
-                    if (!t) throw Engine::EngineError("The bootstrap template '" + name.get<std::string>() + "' is missing");
+                    if (!t)
+                        throw Engine::EngineError("The bootstrap template '" + name.get<std::string>() +
+                                                  "' is missing");
                     Engine::GameObject* made = Engine::Instantiate(t);
                     made->SetName(t->Name());
                     Engine::DontDestroyOnLoad(made);
@@ -218,7 +226,8 @@ int RunMain(int argc, char** argv) {
             Engine::InputScript::ApplyDue(Engine::Time::TimeSinceStartAsDouble() + dt);
             runtime.Step(dt);
             if (o.realtime) {
-                wall += std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(dt));
+                wall +=
+                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(dt));
                 std::this_thread::sleep_until(wall);
             }
         }

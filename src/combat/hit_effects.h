@@ -29,5 +29,4 @@ public:
 
     void Awake() override;
     void Emit(Engine::Vector3 pos) override;
-
 };

@@ -1,12 +1,12 @@
 #include "core/base_profile.h"
 
 #include "ai/factions_manager.h"
+#include "combat/weapon_name_list.h"
 #include "player/stats_list.h"
 #include "quests/qwest_profile.h"
 #include "ui/player_info_manager.h"
 #include "ui/player_store_profile.h"
 #include "ui/shop_manager.h"
-#include "combat/weapon_name_list.h"
 
 namespace Game::GlobalComponent {
 

@@ -16,7 +16,13 @@
 namespace Game::GlobalComponent {
 
 // The profile names that survive the profile reset.
-enum class SystemSettingsList { QualityLevel = 0, FarClipPlane = 1, SoundVolume = 2, MusicVolume = 3, PerformanceDetected = 4 };
+enum class SystemSettingsList {
+    QualityLevel = 0,
+    FarClipPlane = 1,
+    SoundVolume = 2,
+    MusicVolume = 3,
+    PerformanceDetected = 4
+};
 const char* NameOf(SystemSettingsList setting);
 
 // Raised by GetValue when nothing readable is stored.

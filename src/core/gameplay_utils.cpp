@@ -47,13 +47,12 @@ bool TimeManager::OnCoolDown(int64_t startTime, float cooldownSeconds) {
 }
 
 int TimeManager::RemainingCooldawn(int64_t startTime, float cooldownSeconds) {
-    double left = static_cast<double>(startTime) + cooldownSeconds * kTicksPerSecond - static_cast<double>(NowFileTime());
+    double left =
+        static_cast<double>(startTime) + cooldownSeconds * kTicksPerSecond - static_cast<double>(NowFileTime());
     return static_cast<int>(std::nearbyint(std::trunc(left / kTicksPerSecond)));
 }
 
-bool TimeManager::AnotherDay(int64_t startTime) {
-    return NowFileTime() - startTime >= Engine::TimeSpan::TicksPerDay;
-}
+bool TimeManager::AnotherDay(int64_t startTime) { return NowFileTime() - startTime >= Engine::TimeSpan::TicksPerDay; }
 
 float NormalRandom::Range(const GausParam& p, int MaxAttemptNumber) {
     for (int i = 0; i < MaxAttemptNumber; ++i) {

@@ -46,15 +46,23 @@ class Interpolation {
 public:
     static float Lerp(float a, float b, float t) { return (1 - t) * a + t * b; }
     template <class V>
-    static V LerpS(V a, V b, float t) { return Mix(a, b, 3 * t * t - 2 * t * t * t); }
+    static V LerpS(V a, V b, float t) {
+        return Mix(a, b, 3 * t * t - 2 * t * t * t);
+    }
     template <class V>
-    static V LerpS2(V a, V b, float t) { return Mix(a, b, t + t * t - t * t * t); }
+    static V LerpS2(V a, V b, float t) {
+        return Mix(a, b, t + t * t - t * t * t);
+    }
     template <class V>
-    static V LerpS3(V a, V b, float t) { return Mix(a, b, 1 - t - t * t + t * t * t); }
+    static V LerpS3(V a, V b, float t) {
+        return Mix(a, b, 1 - t - t * t + t * t * t);
+    }
 
 private:
     template <class V>
-    static V Mix(V a, V b, float w) { return a * (1 - w) + b * w; }
+    static V Mix(V a, V b, float w) {
+        return a * (1 - w) + b * w;
+    }
 };
 
 class NormalRandom {

@@ -137,16 +137,18 @@ void AppendSaveString(std::string& out, std::string_view text) {
     out.push_back('"');
     for (char32_t c : DecodeUtf8(text)) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) AppendHex4(out, static_cast<unsigned>(c));
-                else AppendUtf8(out, c);
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20)
+                AppendHex4(out, static_cast<unsigned>(c));
+            else
+                AppendUtf8(out, c);
         }
     }
     out.push_back('"');
@@ -156,29 +158,29 @@ void AppendTypedString(std::string& out, std::string_view text) {
     out.push_back('"');
     for (char32_t c : DecodeUtf8(text)) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\a': out += "\\a"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case U'\0': out += "\\0"; break;
-            default:
-                if (c < 0x20) {
-                    AppendHex4(out, static_cast<unsigned>(c));
-                } else if (c > 127) {
-                    if (c >= 0x10000) {
-                        char32_t v = c - 0x10000;
-                        AppendHex4(out, 0xD800u + static_cast<unsigned>(v >> 10));
-                        AppendHex4(out, 0xDC00u + static_cast<unsigned>(v & 0x3FF));
-                    } else {
-                        AppendHex4(out, static_cast<unsigned>(c));
-                    }
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\a': out += "\\a"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case U'\0': out += "\\0"; break;
+        default:
+            if (c < 0x20) {
+                AppendHex4(out, static_cast<unsigned>(c));
+            } else if (c > 127) {
+                if (c >= 0x10000) {
+                    char32_t v = c - 0x10000;
+                    AppendHex4(out, 0xD800u + static_cast<unsigned>(v >> 10));
+                    AppendHex4(out, 0xDC00u + static_cast<unsigned>(v & 0x3FF));
                 } else {
-                    out.push_back(static_cast<char>(c));
+                    AppendHex4(out, static_cast<unsigned>(c));
                 }
+            } else {
+                out.push_back(static_cast<char>(c));
+            }
         }
     }
     out.push_back('"');
@@ -200,8 +202,10 @@ std::string NormalizeTypedEscapes(std::string_view text) {
             out.push_back(c);
         } else if (c == '\\' && i + 1 < text.size()) {
             char n = text[++i];
-            if (n == 'a') out += "\\u0007";
-            else if (n == '0') out += "\\u0000";
+            if (n == 'a')
+                out += "\\u0007";
+            else if (n == '0')
+                out += "\\u0000";
             else {
                 out.push_back('\\');
                 out.push_back(n);

@@ -43,7 +43,8 @@ void Utils::CopyTransforms(const Engine::Transform& model, Engine::Transform& su
 
 void Compatibility::SetVisible(Engine::GameObject* object, bool visible, bool includeInactive) {
     if (!object) return;
-    for (Engine::Renderer* r : object->GetComponentsInChildren<Engine::Renderer>(includeInactive)) r->SetEnabled(visible);
+    for (Engine::Renderer* r : object->GetComponentsInChildren<Engine::Renderer>(includeInactive))
+        r->SetEnabled(visible);
 }
 
 void Compatibility::EnableCollider(Engine::GameObject* object, bool enabled) {

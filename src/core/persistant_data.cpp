@@ -1,11 +1,11 @@
 #include "core/persistant_data.h"
 
+#include "combat/weapon_name_list.h"
 #include "core/base_profile.h"
 #include "platform/storage.h"
 #include "platform/text.h"
 #include "ui/player_info_manager.h"
 #include "ui/player_store_profile.h"
-#include "combat/weapon_name_list.h"
 
 namespace Game::GlobalComponent {
 

@@ -93,9 +93,8 @@ public:
     // The copy's T of a template's T component (the component's object names the pool).
     template <class T>
     T* GetFromPool(T* prefabComponent, Engine::Vector3 position = {},
-                   Engine::Quaternion rotation = Engine::Quaternion::Identity())
-        requires(std::is_base_of_v<Engine::Component, T>)
-    {
+                   Engine::Quaternion rotation =
+                       Engine::Quaternion::Identity()) requires(std::is_base_of_v<Engine::Component, T>) {
         if (!prefabComponent) throw std::invalid_argument("No template to take from the pool");
         Engine::GameObject* copy = GetFromPool(prefabComponent->GetGameObject(), position, rotation);
         return copy->GetComponent<T>();

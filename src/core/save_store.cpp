@@ -130,11 +130,16 @@ std::string SaveDictionary::ToText() const {
         out += "  ";
         JsonText::AppendSaveString(out, key);
         out += ": ";
-        if (auto i = std::get_if<int32_t>(&value)) out += std::to_string(*i);
-        else if (auto l = std::get_if<int64_t>(&value)) out += std::to_string(*l);
-        else if (auto f = std::get_if<float>(&value)) out += JsonText::SaveFloat(*f);
-        else if (auto d = std::get_if<double>(&value)) out += JsonText::SaveDouble(*d);
-        else JsonText::AppendSaveString(out, std::get<std::string>(value));
+        if (auto i = std::get_if<int32_t>(&value))
+            out += std::to_string(*i);
+        else if (auto l = std::get_if<int64_t>(&value))
+            out += std::to_string(*l);
+        else if (auto f = std::get_if<float>(&value))
+            out += JsonText::SaveFloat(*f);
+        else if (auto d = std::get_if<double>(&value))
+            out += JsonText::SaveDouble(*d);
+        else
+            JsonText::AppendSaveString(out, std::get<std::string>(value));
     }
     out += "\n}";
     return out;
@@ -147,11 +152,14 @@ SaveDictionary SaveDictionary::FromText(std::string_view text, std::string_view 
     if (!doc.is_object()) throw SaveStoreTypeError(std::string(sourceName) + ": the save file is not a JSON object");
     for (auto it = doc.begin(); it != doc.end(); ++it) {
         const auto& v = it.value();
-        if (v.is_number_integer() && !v.is_number_unsigned()) d.Put(it.key(), v.get<int64_t>());
+        if (v.is_number_integer() && !v.is_number_unsigned())
+            d.Put(it.key(), v.get<int64_t>());
         else if (v.is_number_unsigned() && v.get<uint64_t>() <= uint64_t(std::numeric_limits<int64_t>::max()))
             d.Put(it.key(), static_cast<int64_t>(v.get<uint64_t>()));
-        else if (v.is_number()) d.Put(it.key(), v.get<double>());
-        else if (v.is_string()) d.Put(it.key(), v.get<std::string>());
+        else if (v.is_number())
+            d.Put(it.key(), v.get<double>());
+        else if (v.is_string())
+            d.Put(it.key(), v.get<std::string>());
         else
             Engine::Debug::LogWarning(std::string(sourceName) + ": the save file member \"" + it.key() +
                                       "\" is neither a number nor a text and is ignored");
@@ -193,7 +201,8 @@ void SaveStore::Load() {
 void SaveStore::Save() {
     std::string text = data_.ToText();
     Engine::Debug::Log("Saving JSON data: " + text);
-    if (!Engine::Storage::WriteAllTextAtomic(path_, text)) throw SaveWriteError("Could not write the save file " + path_);
+    if (!Engine::Storage::WriteAllTextAtomic(path_, text))
+        throw SaveWriteError("Could not write the save file " + path_);
     ++saveCount_;
 }
 

@@ -52,8 +52,10 @@ CoroutineSetuper::CoroutineSetuper(Engine::Component& owner) {
     Converter = [ref](Enumerator& e) -> Engine::RoutineHandle {
         Engine::Component* c = ref.Get();
         if (!c) return {};
-        if (!e.handle.IsValid()) e.handle = c->StartRoutine(std::move(e.routine));
-        else e.handle = c->StartRoutine(e.handle);
+        if (!e.handle.IsValid())
+            e.handle = c->StartRoutine(std::move(e.routine));
+        else
+            e.handle = c->StartRoutine(e.handle);
         return e.handle;
     };
     Breaker = [ref](const Engine::RoutineHandle& h) {

@@ -35,10 +35,14 @@ bool ReadDouble(const Engine::Json::Value& j, double& out) {
     }
     if (j.is_string()) {
         const std::string& s = j.get_ref<const std::string&>();
-        if (s == "Infinity") out = std::numeric_limits<double>::infinity();
-        else if (s == "-Infinity") out = -std::numeric_limits<double>::infinity();
-        else if (s == "NaN") out = std::numeric_limits<double>::quiet_NaN();
-        else return false;
+        if (s == "Infinity")
+            out = std::numeric_limits<double>::infinity();
+        else if (s == "-Infinity")
+            out = -std::numeric_limits<double>::infinity();
+        else if (s == "NaN")
+            out = std::numeric_limits<double>::quiet_NaN();
+        else
+            return false;
         return true;
     }
     return false;
@@ -55,7 +59,8 @@ void WriteDateTime(std::string& out, const Engine::DateTime& v) {
     } else if (v.Kind() == Engine::DateTimeKind::Local) {
         int64_t minutes = Engine::WallClock::UtcOffset(v.ToUniversalTime()).Ticks() / TimeSpan::TicksPerMinute;
         std::snprintf(buffer, sizeof buffer, "%c%02lld:%02lld", minutes < 0 ? '-' : '+',
-                      static_cast<long long>(std::llabs(minutes) / 60), static_cast<long long>(std::llabs(minutes) % 60));
+                      static_cast<long long>(std::llabs(minutes) / 60),
+                      static_cast<long long>(std::llabs(minutes) % 60));
         text += buffer;
     }
     JsonText::AppendTypedString(out, text);

@@ -113,7 +113,9 @@ concept Record = requires(T t, ZarpoFields& f) {
 };
 
 template <class T>
-concept Enumeration = std::is_enum_v<T> && requires { ZarpoEnumInfo<T>::Tag; };
+concept Enumeration = std::is_enum_v<T> && requires {
+    ZarpoEnumInfo<T>::Tag;
+};
 
 // Reads a JSON number (or the texts of infinities and not-a-number) as a double.
 bool ReadDouble(const Engine::Json::Value& j, double& out);
@@ -167,7 +169,10 @@ template <>
 struct ZarpoType<bool> {
     static constexpr bool IsObject = false;
     static constexpr bool IsNumber = false;
-    static const std::string& Tag() { static const std::string t = ZarpoRegistry::Add("System.Boolean"); return t; }
+    static const std::string& Tag() {
+        static const std::string t = ZarpoRegistry::Add("System.Boolean");
+        return t;
+    }
     static void Write(std::string& out, const bool& v, ZarpoContext&) { out += v ? "true" : "false"; }
     static bool Read(const Engine::Json::Value& j, bool& v, ZarpoContext&) {
         if (!j.is_boolean()) return false;
@@ -201,16 +206,22 @@ struct ZarpoType<F, std::enable_if_t<std::is_floating_point_v<F>>> {
         // Infinities and not-a-number have no JSON number form; they are written
         // as the texts "Infinity", "-Infinity" and "NaN", which our reader turns
         // back into the same values wherever a float is expected.
-        if (std::isnan(v)) out += "\"NaN\"";
-        else if (std::isinf(v)) out += v > 0 ? "\"Infinity\"" : "\"-Infinity\"";
-        else if constexpr (std::is_same_v<F, float>) out += JsonText::TypedFloat(v);
-        else out += JsonText::TypedDouble(v);
+        if (std::isnan(v))
+            out += "\"NaN\"";
+        else if (std::isinf(v))
+            out += v > 0 ? "\"Infinity\"" : "\"-Infinity\"";
+        else if constexpr (std::is_same_v<F, float>)
+            out += JsonText::TypedFloat(v);
+        else
+            out += JsonText::TypedDouble(v);
     }
     static bool Read(const Engine::Json::Value& j, F& v, ZarpoContext&) {
         double d;
         if (!ZarpoDetail::ReadDouble(j, d)) return false;
-        if constexpr (std::is_same_v<F, float>) v = Engine::Json::ToFloat(d);
-        else v = d;
+        if constexpr (std::is_same_v<F, float>)
+            v = Engine::Json::ToFloat(d);
+        else
+            v = d;
         return true;
     }
 };
@@ -219,7 +230,10 @@ template <>
 struct ZarpoType<std::string> {
     static constexpr bool IsObject = false;
     static constexpr bool IsNumber = false;
-    static const std::string& Tag() { static const std::string t = ZarpoRegistry::Add("System.String"); return t; }
+    static const std::string& Tag() {
+        static const std::string t = ZarpoRegistry::Add("System.String");
+        return t;
+    }
     static void Write(std::string& out, const std::string& v, ZarpoContext&) { JsonText::AppendTypedString(out, v); }
     static bool Read(const Engine::Json::Value& j, std::string& v, ZarpoContext&) {
         if (!j.is_string()) return false;
@@ -232,8 +246,13 @@ template <>
 struct ZarpoType<Engine::DateTime> {
     static constexpr bool IsObject = false;
     static constexpr bool IsNumber = false;
-    static const std::string& Tag() { static const std::string t = ZarpoRegistry::Add("System.DateTime"); return t; }
-    static void Write(std::string& out, const Engine::DateTime& v, ZarpoContext&) { ZarpoDetail::WriteDateTime(out, v); }
+    static const std::string& Tag() {
+        static const std::string t = ZarpoRegistry::Add("System.DateTime");
+        return t;
+    }
+    static void Write(std::string& out, const Engine::DateTime& v, ZarpoContext&) {
+        ZarpoDetail::WriteDateTime(out, v);
+    }
     static bool Read(const Engine::Json::Value& j, Engine::DateTime& v, ZarpoContext&) {
         return ZarpoDetail::ReadDateTime(j, v);
     }
@@ -246,7 +265,10 @@ struct ZarpoType<E, std::enable_if_t<ZarpoDetail::Enumeration<E>>> {
     using U = std::underlying_type_t<E>;
     static constexpr bool IsObject = false;
     static constexpr bool IsNumber = false;
-    static const std::string& Tag() { static const std::string t = ZarpoRegistry::Add(ZarpoEnumInfo<E>::Tag); return t; }
+    static const std::string& Tag() {
+        static const std::string t = ZarpoRegistry::Add(ZarpoEnumInfo<E>::Tag);
+        return t;
+    }
     static void Write(std::string& out, const E& v, ZarpoContext&) {
         for (const auto& [value, name] : ZarpoEnumInfo<E>::Members())
             if (value == v) {
@@ -292,7 +314,10 @@ template <class R>
 struct ZarpoType<R, std::enable_if_t<ZarpoDetail::Record<R>>> {
     static constexpr bool IsObject = true;
     static constexpr bool IsNumber = false;
-    static const std::string& Tag() { static const std::string t = ZarpoRegistry::Add(R::ZarpoTypeName); return t; }
+    static const std::string& Tag() {
+        static const std::string t = ZarpoRegistry::Add(R::ZarpoTypeName);
+        return t;
+    }
     static void WriteMembers(std::string& out, const R& v, ZarpoContext& ctx, bool& first) {
         ZarpoFields f = ZarpoFields::ForWriting(out, first, ctx);
         const_cast<R&>(v).ZarpoMembers(f);  // the writing visitor only reads the fields
@@ -373,7 +398,10 @@ template <class T>
 struct ZarpoType<std::vector<T>> {
     static constexpr bool IsObject = false;
     static constexpr bool IsNumber = false;
-    static const std::string& Tag() { static const std::string t = ZarpoRegistry::Add(ZarpoType<T>::Tag() + "[]"); return t; }
+    static const std::string& Tag() {
+        static const std::string t = ZarpoRegistry::Add(ZarpoType<T>::Tag() + "[]");
+        return t;
+    }
     static void Write(std::string& out, const std::vector<T>& v, ZarpoContext& ctx) {
         out += '[';
         bool first = true;
@@ -557,8 +585,8 @@ void ZarpoSerializier::ReadContent(const Engine::Json::Value& doc, const std::st
             ok = Z::Read(body, out, ctx);
         } else if constexpr (Z::IsNumber) {
             // A number converts between the numeric types (general conversion).
-            bool numericTag = tag == "System.Int32" || tag == "System.Int64" || tag == "System.Single" ||
-                              tag == "System.Double";
+            bool numericTag =
+                tag == "System.Int32" || tag == "System.Int64" || tag == "System.Single" || tag == "System.Double";
             if (!numericTag) throw ZarpoError("A " + tag + " cannot be read as " + Z::Tag());
             ok = Z::Read(body, out, ctx);
         } else {
@@ -594,12 +622,12 @@ ZarpoSerializier::ReadResult ZarpoSerializier::ReadTagged(std::string_view text,
 
 // Declares an enumeration's type tag and member names for the serializer.
 // Use at global scope: ZARPO_ENUM(Game::Sound::Kind, "Game.Sound.Kind", {Kind::A, "A"}, {Kind::B, "B"});
-#define ZARPO_ENUM(E, TAG, ...)                                                            \
-    template <>                                                                            \
-    struct Game::GlobalComponent::ZarpoEnumInfo<E> {                                       \
-        static constexpr const char* Tag = TAG;                                            \
-        static std::span<const std::pair<E, const char*>> Members() {                      \
-            static const std::pair<E, const char*> members[] = {__VA_ARGS__};              \
-            return members;                                                                \
-        }                                                                                  \
+#define ZARPO_ENUM(E, TAG, ...)                                               \
+    template <>                                                               \
+    struct Game::GlobalComponent::ZarpoEnumInfo<E> {                          \
+        static constexpr const char* Tag = TAG;                               \
+        static std::span<const std::pair<E, const char*>> Members() {         \
+            static const std::pair<E, const char*> members[] = {__VA_ARGS__}; \
+            return members;                                                   \
+        }                                                                     \
     }

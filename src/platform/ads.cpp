@@ -29,9 +29,9 @@ AdShowOutcome OutcomeFromName(const std::string& name) {
 
 const char* ToString(AdUnit unit) {
     switch (unit) {
-        case AdUnit::Banner: return "banner";
-        case AdUnit::Interstitial: return "interstitial";
-        case AdUnit::RewardedVideo: return "rewardedVideo";
+    case AdUnit::Banner: return "banner";
+    case AdUnit::Interstitial: return "interstitial";
+    case AdUnit::RewardedVideo: return "rewardedVideo";
     }
     return "?";
 }
@@ -273,9 +273,12 @@ void Ads::Configure(const Json::Value& doc) {
         ReadSetting(imp, "withData", s.impressionWithData, "ads");
         ReadSetting(imp, "network", s.impressionNetwork, "ads");
         if (imp.contains("revenue")) {
-            if (imp["revenue"].is_null()) s.impressionRevenue.reset();
-            else if (imp["revenue"].is_number()) s.impressionRevenue = imp["revenue"].get<double>();
-            else throw std::invalid_argument("ads settings: \"revenue\" has the wrong type");
+            if (imp["revenue"].is_null())
+                s.impressionRevenue.reset();
+            else if (imp["revenue"].is_number())
+                s.impressionRevenue = imp["revenue"].get<double>();
+            else
+                throw std::invalid_argument("ads settings: \"revenue\" has the wrong type");
         }
     }
     if (doc.contains("units")) {

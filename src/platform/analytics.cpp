@@ -26,9 +26,8 @@ const std::pair<DependencyStatus, const char*> kDependencyNames[] = {
 };
 
 const std::pair<FetchOutcome, const char*> kFetchNames[] = {
-    {FetchOutcome::Success, "success"},     {FetchOutcome::Failure, "failure"},
-    {FetchOutcome::Throttled, "throttled"}, {FetchOutcome::Pending, "pending"},
-    {FetchOutcome::TimeOut, "timeOut"},     {FetchOutcome::Canceled, "canceled"},
+    {FetchOutcome::Success, "success"}, {FetchOutcome::Failure, "failure"}, {FetchOutcome::Throttled, "throttled"},
+    {FetchOutcome::Pending, "pending"}, {FetchOutcome::TimeOut, "timeOut"}, {FetchOutcome::Canceled, "canceled"},
 };
 
 // The service keeps every value as text: booleans as "true"/"false", numbers
@@ -121,31 +120,29 @@ void Analytics::Fetch(double cacheExpirationSeconds, TaskCallback onDone) {
     scheduler_.Post(delay, [this, outcome, onDone = std::move(onDone)] {
         TaskStatus status = TaskStatus::Faulted;
         switch (outcome) {
-            case FetchOutcome::Success:
-                fetched_ = remote_;
-                hasFetched_ = true;
-                info_ = {LastFetchStatus::Success, FetchFailureReason::None, WallClockMs(), 0};
-                status = TaskStatus::Completed;
-                break;
-            case FetchOutcome::Throttled:
-                info_.lastFetchStatus = LastFetchStatus::Failure;
-                info_.lastFetchFailureReason = FetchFailureReason::Throttled;
-                info_.throttledEndTimeMs =
-                    WallClockMs() + static_cast<std::int64_t>(std::llround(settings_.throttleSeconds * 1000.0));
-                break;
-            case FetchOutcome::Pending:
-                info_.lastFetchStatus = LastFetchStatus::Pending;
-                info_.lastFetchFailureReason = FetchFailureReason::None;
-                status = TaskStatus::Completed;
-                break;
-            case FetchOutcome::Canceled:
-                status = TaskStatus::Canceled;
-                [[fallthrough]];
-            case FetchOutcome::Failure:
-            case FetchOutcome::TimeOut:
-                info_.lastFetchStatus = LastFetchStatus::Failure;
-                info_.lastFetchFailureReason = FetchFailureReason::Error;
-                break;
+        case FetchOutcome::Success:
+            fetched_ = remote_;
+            hasFetched_ = true;
+            info_ = {LastFetchStatus::Success, FetchFailureReason::None, WallClockMs(), 0};
+            status = TaskStatus::Completed;
+            break;
+        case FetchOutcome::Throttled:
+            info_.lastFetchStatus = LastFetchStatus::Failure;
+            info_.lastFetchFailureReason = FetchFailureReason::Throttled;
+            info_.throttledEndTimeMs =
+                WallClockMs() + static_cast<std::int64_t>(std::llround(settings_.throttleSeconds * 1000.0));
+            break;
+        case FetchOutcome::Pending:
+            info_.lastFetchStatus = LastFetchStatus::Pending;
+            info_.lastFetchFailureReason = FetchFailureReason::None;
+            status = TaskStatus::Completed;
+            break;
+        case FetchOutcome::Canceled: status = TaskStatus::Canceled; [[fallthrough]];
+        case FetchOutcome::Failure:
+        case FetchOutcome::TimeOut:
+            info_.lastFetchStatus = LastFetchStatus::Failure;
+            info_.lastFetchFailureReason = FetchFailureReason::Error;
+            break;
         }
         if (onDone) onDone(status);
     });

@@ -42,8 +42,8 @@ enum class FetchFailureReason { None, Throttled, Error };
 struct FetchInfo {
     LastFetchStatus lastFetchStatus = LastFetchStatus::Pending;
     FetchFailureReason lastFetchFailureReason = FetchFailureReason::None;
-    std::int64_t fetchTimeMs = 0;          // milliseconds since 1970, simulated clock
-    std::int64_t throttledEndTimeMs = 0;   // when a throttled fetch may be tried again
+    std::int64_t fetchTimeMs = 0;         // milliseconds since 1970, simulated clock
+    std::int64_t throttledEndTimeMs = 0;  // when a throttled fetch may be tried again
 };
 
 enum class ValueSource { Static, Default, Remote };
@@ -148,8 +148,8 @@ private:
 
     AnalyticsSettings settings_;
     std::deque<FetchOutcome> fetchScripts_;
-    std::map<std::string, std::string> remote_;     // on the simulated server
-    std::map<std::string, std::string> fetched_;    // fetched, not yet active
+    std::map<std::string, std::string> remote_;   // on the simulated server
+    std::map<std::string, std::string> fetched_;  // fetched, not yet active
     bool hasFetched_ = false;
     std::map<std::string, std::string> active_;
     std::map<std::string, std::string> defaults_;

@@ -12,20 +12,23 @@ Json::Value ToJson(const AndroidValue& value) {
     return std::visit(
         [](const auto& v) -> Json::Value {
             using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, std::monostate>) return nullptr;
-            else if constexpr (std::is_same_v<T, AndroidObject>) return {{"object", v.className}, {"id", v.id}};
-            else return v;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return nullptr;
+            else if constexpr (std::is_same_v<T, AndroidObject>)
+                return {{"object", v.className}, {"id", v.id}};
+            else
+                return v;
         },
         value);
 }
 
 const char* KindName(AndroidCall::Kind kind) {
     switch (kind) {
-        case AndroidCall::Kind::Static: return "CallStatic";
-        case AndroidCall::Kind::Instance: return "Call";
-        case AndroidCall::Kind::PackageInfo: return "GetPackageInfo";
-        case AndroidCall::Kind::ViewIntent: return "StartViewIntent";
-        case AndroidCall::Kind::KeepScreenOn: return "SetKeepScreenOn";
+    case AndroidCall::Kind::Static: return "CallStatic";
+    case AndroidCall::Kind::Instance: return "Call";
+    case AndroidCall::Kind::PackageInfo: return "GetPackageInfo";
+    case AndroidCall::Kind::ViewIntent: return "StartViewIntent";
+    case AndroidCall::Kind::KeepScreenOn: return "SetKeepScreenOn";
     }
     return "?";
 }
@@ -46,7 +49,8 @@ AndroidObject Android::NewObject(const std::string& className) { return {nextId_
 void Android::Record(AndroidCall call) {
     Json::Value args = Json::Value::array();
     for (const auto& a : call.arguments) args.push_back(ToJson(a));
-    journal_.Add({{"call", KindName(call.kind)}, {"class", call.className}, {"method", call.method}, {"arguments", args}});
+    journal_.Add(
+        {{"call", KindName(call.kind)}, {"class", call.className}, {"method", call.method}, {"arguments", args}});
     calls_.push_back(std::move(call));
 }
 
@@ -66,7 +70,8 @@ AndroidValue Android::CallStatic(const std::string& className, const std::string
     return Answered(className, method);
 }
 
-AndroidValue Android::Call(const AndroidObject& object, const std::string& method, std::vector<AndroidValue> arguments) {
+AndroidValue Android::Call(const AndroidObject& object, const std::string& method,
+                           std::vector<AndroidValue> arguments) {
     if (!isAndroid_) return {};
     if (!object) throw AndroidException("java.lang.NullPointerException", "call of " + method + " on a null object");
     Record({AndroidCall::Kind::Instance, object.className, method, std::move(arguments), object.id});
@@ -75,8 +80,11 @@ AndroidValue Android::Call(const AndroidObject& object, const std::string& metho
 
 AndroidObject Android::GetPackageInfo(const std::string& packageName, int flags) {
     if (!isAndroid_) return {};
-    Record({AndroidCall::Kind::PackageInfo, "android.content.pm.PackageManager", "getPackageInfo",
-            {packageName, flags}, 0});
+    Record({AndroidCall::Kind::PackageInfo,
+            "android.content.pm.PackageManager",
+            "getPackageInfo",
+            {packageName, flags},
+            0});
     if (std::find(installed_.begin(), installed_.end(), packageName) == installed_.end())
         throw AndroidException("android.content.pm.PackageManager$NameNotFoundException", packageName);
     return NewObject("android.content.pm.PackageInfo");

@@ -177,7 +177,7 @@ private:
 class Avatar {
 public:
     std::string name;
-    std::vector<std::pair<std::string, std::string>> bones;  // bone name -> transform path
+    std::vector<std::pair<std::string, std::string>> bones;                  // bone name -> transform path
     std::vector<std::pair<std::string, std::vector<std::string>>> ikChains;  // chain -> bone names
     bool IsHuman() const { return !bones.empty(); }
 

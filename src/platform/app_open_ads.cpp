@@ -12,16 +12,17 @@ namespace {
 
 const char* OrientationName(AppOpenOrientation o) {
     switch (o) {
-        case AppOpenOrientation::Portrait: return "portrait";
-        case AppOpenOrientation::LandscapeLeft: return "landscapeLeft";
-        case AppOpenOrientation::LandscapeRight: return "landscapeRight";
+    case AppOpenOrientation::Portrait: return "portrait";
+    case AppOpenOrientation::LandscapeLeft: return "landscapeLeft";
+    case AppOpenOrientation::LandscapeRight: return "landscapeRight";
     }
     return "?";
 }
 
 std::optional<FormError> ReadFormError(const Json::Value& doc, const char* key) {
     if (!doc.contains(key) || doc[key].is_null()) return std::nullopt;
-    if (!doc[key].is_string()) throw std::invalid_argument(std::string("consent settings: \"") + key + "\" must be text or null");
+    if (!doc[key].is_string())
+        throw std::invalid_argument(std::string("consent settings: \"") + key + "\" must be text or null");
     return FormError{1, doc[key].get<std::string>()};
 }
 
@@ -45,15 +46,19 @@ AppOpenAds& AppOpenAds::Shared() {
 void AppOpenAds::Deliver(double delay, std::function<void()> raise) {
     scheduler_.Post(delay, [this, raise = std::move(raise)] {
         worker_.Run([this, raise] {
-            if (raiseOnMain_) scheduler_.PostFromWorker(raise);
-            else raise();
+            if (raiseOnMain_)
+                scheduler_.PostFromWorker(raise);
+            else
+                raise();
         });
     });
 }
 
 void AppOpenAds::Load(const std::string& unitId, AppOpenOrientation orientation, const AdRequest&,
                       LoadCallback callback) {
-    journal_.Add({{"call", "Load"}, {"unitId", unitId}, {"orientation", OrientationName(orientation)},
+    journal_.Add({{"call", "Load"},
+                  {"unitId", unitId},
+                  {"orientation", OrientationName(orientation)},
                   {"time", scheduler_.Now()}});
     AppOpenLoadScript script;
     if (!loadScripts_.empty()) {
@@ -66,8 +71,10 @@ void AppOpenAds::Load(const std::string& unitId, AppOpenOrientation orientation,
     if (!script.fail) ad = std::make_shared<AppOpenAd>(AppOpenAd::Token{}, self_, unitId);
     Deliver(script.latency.value_or(settings_.loadLatency), [callback = std::move(callback), ad, script] {
         if (!callback) return;
-        if (ad) callback(ad, std::nullopt);
-        else callback(nullptr, script.error);
+        if (ad)
+            callback(ad, std::nullopt);
+        else
+            callback(nullptr, script.error);
     });
 }
 

@@ -125,9 +125,9 @@ private:
     bool loop_ = false, playOnAwake_ = false, mute_ = false;
     float spatialBlend_ = 0, minDistance_ = 1, maxDistance_ = 500;
     AudioRolloffMode rolloff_ = AudioRolloffMode::Logarithmic;
-    bool started_ = false;      // Play called and not stopped
-    double startDsp_ = 0;       // audio clock when the offset was taken
-    double offset_ = 0;         // clip seconds at startDsp_
+    bool started_ = false;  // Play called and not stopped
+    double startDsp_ = 0;   // audio clock when the offset was taken
+    double offset_ = 0;     // clip seconds at startDsp_
     bool paused_ = false;
     double pausedAt_ = 0;
 };

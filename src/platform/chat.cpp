@@ -40,7 +40,8 @@ const char* ToString(ChatResult result) {
 
 void ChatActivityManager::UpdateActivity(const ChatActivity& activity, ResultCallback onDone) {
     if (client_.disposed_) return;
-    client_.service_.journal_.Add({{"call", "UpdateActivity"}, {"state", activity.state}, {"details", activity.details}});
+    client_.service_.journal_.Add(
+        {{"call", "UpdateActivity"}, {"state", activity.state}, {"details", activity.details}});
     ChatResult result = client_.service_.NextActivityResult();
     client_.Queue([onDone = std::move(onDone), result] {
         if (onDone) onDone(result);
@@ -93,9 +94,8 @@ ChatService& ChatService::Shared() {
 }
 
 std::unique_ptr<ChatClient> ChatService::Create(std::int64_t applicationId, ChatCreateFlags flags) {
-    journal_.Add({{"call", "Create"},
-                  {"applicationId", applicationId},
-                  {"requireChatApp", flags == ChatCreateFlags::Default}});
+    journal_.Add(
+        {{"call", "Create"}, {"applicationId", applicationId}, {"requireChatApp", flags == ChatCreateFlags::Default}});
     return std::make_unique<ChatClient>(ChatClient::Token{}, *this, applicationId);
 }
 
@@ -126,7 +126,8 @@ void ChatService::Configure(const Json::Value& doc) {
         defaultReply_ = ResultFromName(name);
     }
     if (doc.contains("joinRequests")) {
-        if (!doc["joinRequests"].is_array()) throw std::invalid_argument("chat settings: \"joinRequests\" must be an array");
+        if (!doc["joinRequests"].is_array())
+            throw std::invalid_argument("chat settings: \"joinRequests\" must be an array");
         for (const auto& u : doc["joinRequests"]) joinRequests_.push_back(ReadUser(u));
     }
 }

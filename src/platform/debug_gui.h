@@ -20,7 +20,17 @@ namespace Engine {
 
 enum class GuiEventType { Layout, Repaint };
 
-enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class TextAnchor {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
 
 struct GuiStyle {
     int fontSize = 0;  // 0: the skin's
@@ -30,7 +40,18 @@ struct GuiStyle {
     std::string skin;
 };
 
-enum class GuiCommandKind { Label, Box, Button, Toggle, Slider, TextField, Texture, Window, BeginScrollView, EndScrollView };
+enum class GuiCommandKind {
+    Label,
+    Box,
+    Button,
+    Toggle,
+    Slider,
+    TextField,
+    Texture,
+    Window,
+    BeginScrollView,
+    EndScrollView
+};
 
 struct GuiCommand {
     GuiCommandKind kind;

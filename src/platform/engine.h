@@ -120,7 +120,9 @@ public:
 
 namespace FieldDetail {
 template <class T>
-concept HasFields = requires(T t, FieldVisitor& v) { t.Fields(v); };
+concept HasFields = requires(T t, FieldVisitor& v) {
+    t.Fields(v);
+};
 template <class T>
 struct IsRef : std::false_type {};
 template <class T>
@@ -143,8 +145,8 @@ void FieldVisitor::Field(const char* name, T& v) {
         a.set = [&v](Object* o) { v = Ref<Target>(dynamic_cast<Target*>(o)); };
         a.accept = [](Object* o) -> Object* { return dynamic_cast<Target*>(o); };
         a.resolveOnObject = [](GameObject* go) -> Object* {
-            return FieldDetail::ResolveOnObject(
-                go, typeid(Target), [](Object* o) -> Object* { return dynamic_cast<Target*>(o); });
+            return FieldDetail::ResolveOnObject(go, typeid(Target),
+                                                [](Object* o) -> Object* { return dynamic_cast<Target*>(o); });
         };
         Reference(name, a);
     } else if constexpr (FieldDetail::HasFields<T>) {
@@ -416,8 +418,7 @@ using AsyncOperationPtr = std::shared_ptr<AsyncOperation>;
 
 // Awaiting a load or any operation in a routine.
 struct WaitForOperation : WaitUntil {
-    explicit WaitForOperation(AsyncOperationPtr op)
-        : WaitUntil([op] { return !op || op->IsDone(); }) {}
+    explicit WaitForOperation(AsyncOperationPtr op) : WaitUntil([op] { return !op || op->IsDone(); }) {}
 };
 
 class SceneManager {
@@ -463,7 +464,9 @@ public:
     // The activation hooks of this object and its descendants run before it returns.
     void SetActive(bool active);
 
-    struct Scene GetScene() const { return Scene{sceneHandle_}; }
+    struct Scene GetScene() const {
+        return Scene{sceneHandle_};
+    }
     // The template this object was copied from, when it is a copy's root.
     GameObject* SourceTemplate() const { return sourceTemplate_.Get(); }
     bool IsTemplate() const { return isTemplate_; }
@@ -474,7 +477,9 @@ public:
     template <class T>
     T* GetComponent() const;
     template <class T>
-    bool HasComponent() const { return GetComponent<T>() != nullptr; }
+    bool HasComponent() const {
+        return GetComponent<T>() != nullptr;
+    }
     template <class T>
     std::vector<T*> GetComponents() const;
     template <class T>
@@ -522,8 +527,7 @@ private:
 // this returns.
 GameObject* Instantiate(const GameObject* original);
 GameObject* Instantiate(const GameObject* original, Transform* parent, bool worldPositionStays = false);
-GameObject* Instantiate(const GameObject* original, Vector3 position, Quaternion rotation,
-                        Transform* parent = nullptr);
+GameObject* Instantiate(const GameObject* original, Vector3 position, Quaternion rotation, Transform* parent = nullptr);
 template <class T>
 T* Instantiate(const T* component, Vector3 position, Quaternion rotation, Transform* parent = nullptr);
 
@@ -692,11 +696,13 @@ struct TypeRegistrar {
 };
 
 #define ENGINE_METHOD(Type, Name) [](::Engine::Component& c) { static_cast<Type&>(c).Name(); }
-#define ENGINE_REGISTER_NAMED(Type, Name, ...)                                                      \
-    static ::Engine::TypeRegistrar<Type> engineRegistrar_##Name{#Name, [](::Engine::ComponentType& t) { \
+#define ENGINE_REGISTER_NAMED(Type, Name, ...)                    \
+    static ::Engine::TypeRegistrar<Type> engineRegistrar_##Name { \
+#Name, [](::Engine::ComponentType& t) { \
                                                                      (void)t;                       \
                                                                      __VA_ARGS__;                   \
-                                                                 }}
+                                                                 }                         \
+    }
 #define ENGINE_REGISTER(Type, ...) ENGINE_REGISTER_NAMED(Type, Type, __VA_ARGS__)
 
 // ---------------------------------------------------------------- systems

@@ -33,8 +33,7 @@ public:
     // A member of an object: removed by the same (object, member) pair.
     template <class T>
     ListenerId Add(T* object, void (T::*member)(Args...)) {
-        return Push([object, member](Args... a) { (object->*member)(a...); }, object, KeyOf(member),
-                    OwnerOf(object));
+        return Push([object, member](Args... a) { (object->*member)(a...); }, object, KeyOf(member), OwnerOf(object));
     }
     template <class T>
     void Remove(T* object, void (T::*member)(Args...)) {
@@ -53,7 +52,8 @@ public:
     // Removes every listener whose object is the given one.
     void RemoveAllOf(const void* object) {
         auto next = std::make_shared<List>();
-        for (auto& e : *list_) if (e.object != object) next->push_back(e);
+        for (auto& e : *list_)
+            if (e.object != object) next->push_back(e);
         list_ = std::move(next);
     }
 
@@ -97,14 +97,17 @@ private:
     }
     template <class T>
     static Ref<Object> OwnerOf(T* object) {
-        if constexpr (std::is_base_of_v<Object, T>) return Ref<Object>(static_cast<Object*>(object));
-        else return Ref<Object>();
+        if constexpr (std::is_base_of_v<Object, T>)
+            return Ref<Object>(static_cast<Object*>(object));
+        else
+            return Ref<Object>();
     }
 
     ListenerId Push(Handler fn, const void* object, MemberKey member, Ref<Object> owner, bool owned = false) {
         auto next = std::make_shared<List>();
         next->reserve(list_->size() + 1);
-        for (auto& e : *list_) if (!e.owned || e.owner) next->push_back(e);
+        for (auto& e : *list_)
+            if (!e.owned || e.owner) next->push_back(e);
         ListenerId id = ++nextId_;
         next->push_back(Entry{id, std::move(fn), object, member, owner, owned});
         list_ = std::move(next);

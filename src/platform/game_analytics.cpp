@@ -4,22 +4,22 @@ namespace Engine {
 
 const char* ToString(GameAnalyticsAdAction action) {
     switch (action) {
-        case GameAnalyticsAdAction::Clicked: return "clicked";
-        case GameAnalyticsAdAction::Show: return "show";
-        case GameAnalyticsAdAction::FailedShow: return "failedShow";
-        case GameAnalyticsAdAction::RewardReceived: return "rewardReceived";
+    case GameAnalyticsAdAction::Clicked: return "clicked";
+    case GameAnalyticsAdAction::Show: return "show";
+    case GameAnalyticsAdAction::FailedShow: return "failedShow";
+    case GameAnalyticsAdAction::RewardReceived: return "rewardReceived";
     }
     return "?";
 }
 
 const char* ToString(GameAnalyticsAdType type) {
     switch (type) {
-        case GameAnalyticsAdType::Video: return "video";
-        case GameAnalyticsAdType::RewardedVideo: return "rewardedVideo";
-        case GameAnalyticsAdType::Playable: return "playable";
-        case GameAnalyticsAdType::Interstitial: return "interstitial";
-        case GameAnalyticsAdType::OfferWall: return "offerWall";
-        case GameAnalyticsAdType::Banner: return "banner";
+    case GameAnalyticsAdType::Video: return "video";
+    case GameAnalyticsAdType::RewardedVideo: return "rewardedVideo";
+    case GameAnalyticsAdType::Playable: return "playable";
+    case GameAnalyticsAdType::Interstitial: return "interstitial";
+    case GameAnalyticsAdType::OfferWall: return "offerWall";
+    case GameAnalyticsAdType::Banner: return "banner";
     }
     return "?";
 }

@@ -42,9 +42,7 @@ void HandleTable::Unregister(uint32_t slot) {
     FreeSlots().push_back(slot);
 }
 
-size_t HandleTable::LiveCount() {
-    return Slots().size() - 1 - FreeSlots().size();
-}
+size_t HandleTable::LiveCount() { return Slots().size() - 1 - FreeSlots().size(); }
 
 Object::Object() : instanceId_(NextInstanceId()++) { HandleTable::Register(this, slot_, generation_); }
 

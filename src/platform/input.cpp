@@ -89,7 +89,8 @@ public:
         s.scroll = 0;
         for (auto it = s.fingers.begin(); it != s.fingers.end();) {
             TouchPhase p = it->second.touch.phase;
-            if (p == TouchPhase::Ended || p == TouchPhase::Canceled) it = s.fingers.erase(it);
+            if (p == TouchPhase::Ended || p == TouchPhase::Canceled)
+                it = s.fingers.erase(it);
             else {
                 it->second.changed = false;
                 ++it;
@@ -153,8 +154,10 @@ std::vector<int> KeyList(const Json::Value& names, const std::string& where) {
     if (!names.is_array()) return keys;
     for (const Json::Value& n : names) {
         KeyCode k = n.is_string() ? KeyCodeByName(n.get<std::string>()) : KeyCode::None;
-        if (k == KeyCode::None) Debug::LogWarning("Input map: " + where + ": unknown key " + n.dump());
-        else keys.push_back(static_cast<int>(k));
+        if (k == KeyCode::None)
+            Debug::LogWarning("Input map: " + where + ": unknown key " + n.dump());
+        else
+            keys.push_back(static_cast<int>(k));
     }
     return keys;
 }
@@ -170,8 +173,10 @@ InputMap ParseMap(const Json::Value& doc) {
             axis.positive = KeyList(v.value("positive", Json::Value()), a.key());
             axis.negative = KeyList(v.value("negative", Json::Value()), a.key());
             std::string mouse = v.value("mouse", std::string());
-            axis.mouse = mouse == "x" ? MouseSource::X : mouse == "y" ? MouseSource::Y
-                       : mouse == "wheel" ? MouseSource::Wheel : MouseSource::None;
+            axis.mouse = mouse == "x"       ? MouseSource::X
+                         : mouse == "y"     ? MouseSource::Y
+                         : mouse == "wheel" ? MouseSource::Wheel
+                                            : MouseSource::None;
             if (!mouse.empty() && axis.mouse == MouseSource::None)
                 Debug::LogWarning("Input map: " + a.key() + ": unknown mouse source \"" + mouse + "\"");
             axis.scale = v.value("scale", 1.0f);
@@ -254,10 +259,10 @@ float Input::GetAxis(std::string_view name) {
     const MapAxis& a = it->second;
     float v = (AnyHeld(a.positive, s.held) ? 1.0f : 0.0f) - (AnyHeld(a.negative, s.held) ? 1.0f : 0.0f);
     switch (a.mouse) {
-        case MouseSource::None: break;
-        case MouseSource::X: v += s.mouseDelta.x * a.scale; break;
-        case MouseSource::Y: v += s.mouseDelta.y * a.scale; break;
-        case MouseSource::Wheel: v += s.scroll * a.scale; break;
+    case MouseSource::None: break;
+    case MouseSource::X: v += s.mouseDelta.x * a.scale; break;
+    case MouseSource::Y: v += s.mouseDelta.y * a.scale; break;
+    case MouseSource::Wheel: v += s.scroll * a.scale; break;
     }
     return v;
 }
@@ -267,8 +272,7 @@ bool Input::GetButtonUp(std::string_view name) { return !ButtonHeldNow(name) && 
 void Input::SetInputMap(const Json::Value& map) { S().map = ParseMap(map); }
 bool Input::OnDevice() { return !Application::IsEditor(); }
 void Input::EnsureSystem() {
-    if (Runtime::Exists() && !Runtime::Current().GetSystem<InputSystem>())
-        Runtime::Current().AddSystem<InputSystem>();
+    if (Runtime::Exists() && !Runtime::Current().GetSystem<InputSystem>()) Runtime::Current().AddSystem<InputSystem>();
 }
 
 bool Cursor::Visible() { return S().cursorVisible; }
@@ -340,8 +344,10 @@ void InputScript::ReleaseKey(KeyCode key) {
 }
 void InputScript::SetMouseButton(int button, bool held) {
     if (button < 0 || button > 2) return;
-    if (held) PressKey(MouseKey(button));
-    else ReleaseKey(MouseKey(button));
+    if (held)
+        PressKey(MouseKey(button));
+    else
+        ReleaseKey(MouseKey(button));
 }
 void InputScript::SetMousePosition(Vector3 position) {
     Queue([position] { S().mouse = position; });
@@ -400,19 +406,23 @@ namespace Engine {
 KeyCode KeyCodeByName(std::string_view name) {
     std::string n(name);
     for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (n.size() == 1 && n[0] >= 'a' && n[0] <= 'z') return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (n[0] - 'a'));
+    if (n.size() == 1 && n[0] >= 'a' && n[0] <= 'z')
+        return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (n[0] - 'a'));
     if (n.size() == 1 && n[0] >= '0' && n[0] <= '9')
         return static_cast<KeyCode>(static_cast<int>(KeyCode::Alpha0) + (n[0] - '0'));
     if (n.size() == 3 && n[0] == '[' && n[2] == ']' && n[1] >= '0' && n[1] <= '9')
         return static_cast<KeyCode>(static_cast<int>(KeyCode::Keypad0) + (n[1] - '0'));
     static const std::map<std::string, KeyCode, std::less<>> named = {
-        {"space", KeyCode::Space}, {"tab", KeyCode::Tab}, {"return", KeyCode::Return}, {"escape", KeyCode::Escape},
-        {"backspace", KeyCode::Backspace}, {"up", KeyCode::UpArrow}, {"down", KeyCode::DownArrow},
-        {"left", KeyCode::LeftArrow}, {"right", KeyCode::RightArrow}, {"left shift", KeyCode::LeftShift},
-        {"left ctrl", KeyCode::LeftControl}, {"left alt", KeyCode::LeftAlt}, {"[.]", KeyCode::KeypadPeriod},
-        {"[/]", KeyCode::KeypadDivide}, {"[*]", KeyCode::KeypadMultiply}, {"[-]", KeyCode::KeypadMinus},
-        {"[+]", KeyCode::KeypadPlus}, {"mouse 0", KeyCode::Mouse0}, {"mouse 1", KeyCode::Mouse1},
-        {"mouse 2", KeyCode::Mouse2},
+        {"space", KeyCode::Space},           {"tab", KeyCode::Tab},
+        {"return", KeyCode::Return},         {"escape", KeyCode::Escape},
+        {"backspace", KeyCode::Backspace},   {"up", KeyCode::UpArrow},
+        {"down", KeyCode::DownArrow},        {"left", KeyCode::LeftArrow},
+        {"right", KeyCode::RightArrow},      {"left shift", KeyCode::LeftShift},
+        {"left ctrl", KeyCode::LeftControl}, {"left alt", KeyCode::LeftAlt},
+        {"[.]", KeyCode::KeypadPeriod},      {"[/]", KeyCode::KeypadDivide},
+        {"[*]", KeyCode::KeypadMultiply},    {"[-]", KeyCode::KeypadMinus},
+        {"[+]", KeyCode::KeypadPlus},        {"mouse 0", KeyCode::Mouse0},
+        {"mouse 1", KeyCode::Mouse1},        {"mouse 2", KeyCode::Mouse2},
     };
     auto it = named.find(n);
     return it == named.end() ? KeyCode::None : it->second;
@@ -495,7 +505,8 @@ void InputScript::LoadJson(const Json::Value& steps) {
             throw EngineError(where + ": \"at\" must be seconds from 0");
         parsed.push_back(ScriptStep{at->get<double>(), ParseStep(step, where)});
     }
-    std::stable_sort(parsed.begin(), parsed.end(), [](const ScriptStep& a, const ScriptStep& b) { return a.at < b.at; });
+    std::stable_sort(parsed.begin(), parsed.end(),
+                     [](const ScriptStep& a, const ScriptStep& b) { return a.at < b.at; });
     S().script = std::move(parsed);
     S().scriptNext = 0;
 }

@@ -1,8 +1,8 @@
 #include "platform/json.h"
 
+#include <array>
 #include <cfloat>
 #include <climits>
-#include <array>
 #include <cmath>
 #include <limits>
 
@@ -10,7 +10,9 @@ namespace Engine::Json {
 
 ParseError::ParseError(std::string source, int line, int column, const std::string& what)
     : std::runtime_error(source + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + what),
-      source_(std::move(source)), line_(line), column_(column) {}
+      source_(std::move(source)),
+      line_(line),
+      column_(column) {}
 
 Value Parse(std::string_view text, std::string_view sourceName) {
     try {
@@ -22,7 +24,12 @@ Value Parse(std::string_view text, std::string_view sourceName) {
         if (offset > text.size()) offset = text.size();
         int line = 1, column = 1;
         for (size_t i = 0; i < offset; ++i) {
-            if (text[i] == '\n') { ++line; column = 1; } else { ++column; }
+            if (text[i] == '\n') {
+                ++line;
+                column = 1;
+            } else {
+                ++column;
+            }
         }
         std::string reason = e.what();
         // Drop the library's own prefix ("[json.exception.parse_error.101] parse error
@@ -180,9 +187,7 @@ int RequireInt(const Value& o, std::string_view n) { return Strict(o, n, "an int
 bool RequireBool(const Value& o, std::string_view n) { return Strict(o, n, "true or false", AsBool); }
 std::string RequireString(const Value& o, std::string_view n) { return Strict(o, n, "a string", AsString); }
 Vector3 RequireVector3(const Value& o, std::string_view n) { return Strict(o, n, "[x, y, z]", AsVector3); }
-Quaternion RequireEuler(const Value& o, std::string_view n) {
-    return Strict(o, n, "Euler angles [x, y, z]", AsEuler);
-}
+Quaternion RequireEuler(const Value& o, std::string_view n) { return Strict(o, n, "Euler angles [x, y, z]", AsEuler); }
 Color RequireColor(const Value& o, std::string_view n) { return Strict(o, n, "a colour [r, g, b, a]", AsColor); }
 
 }  // namespace Engine::Json

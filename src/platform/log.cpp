@@ -47,8 +47,11 @@ void Debug::RemoveSink(int id) {
 void Debug::ClearSinks() { Sinks().clear(); }
 
 void Debug::DrawLine(const float from[3], const float to[3], const float color[4], float duration) {
-    DrawCall c{DrawCall::Kind::Line, {from[0], from[1], from[2]}, {to[0], to[1], to[2]},
-               {color[0], color[1], color[2], color[3]}, duration};
+    DrawCall c{DrawCall::Kind::Line,
+               {from[0], from[1], from[2]},
+               {to[0], to[1], to[2]},
+               {color[0], color[1], color[2], color[3]},
+               duration};
     Draws().push_back(c);
 }
 const std::vector<Debug::DrawCall>& Debug::DrawCalls() { return Draws(); }
@@ -64,9 +67,8 @@ bool LogCapture::Contains(LogLevel level, std::string_view text) const {
                        [&](const LogEntry& e) { return e.level == level && e.text == text; });
 }
 bool LogCapture::ContainsSubstring(LogLevel level, std::string_view part) const {
-    return std::any_of(entries_.begin(), entries_.end(), [&](const LogEntry& e) {
-        return e.level == level && e.text.find(part) != std::string::npos;
-    });
+    return std::any_of(entries_.begin(), entries_.end(),
+                       [&](const LogEntry& e) { return e.level == level && e.text.find(part) != std::string::npos; });
 }
 size_t LogCapture::Count(LogLevel level) const {
     return static_cast<size_t>(

@@ -108,10 +108,10 @@ struct NavMeshGeometry {
 
 struct NavMeshBuildSettings {
     NavMeshAgentType agent;
-    float cellSize = 0.2f;    // voxel size on the ground plane
-    float cellHeight = 0.1f;  // voxel height
-    int tileSize = 64;        // tile edge in voxels (8..200)
-    int maxObstacles = 1024;  // carving obstacles alive at once
+    float cellSize = 0.2f;               // voxel size on the ground plane
+    float cellHeight = 0.1f;             // voxel height
+    int tileSize = 64;                   // tile edge in voxels (8..200)
+    int maxObstacles = 1024;             // carving obstacles alive at once
     std::vector<std::string> areaNames;  // empty: the default table
 };
 
@@ -123,8 +123,7 @@ public:
     NavMeshData& operator=(const NavMeshData&) = delete;
 
     // Null on failure, with the reason in *error when given.
-    static std::unique_ptr<NavMeshData> Build(const NavMeshGeometry& geometry,
-                                              const NavMeshBuildSettings& settings,
+    static std::unique_ptr<NavMeshData> Build(const NavMeshGeometry& geometry, const NavMeshBuildSettings& settings,
                                               std::string* error = nullptr);
     static std::unique_ptr<NavMeshData> LoadBaked(std::string_view jsonText, std::string_view sourceName,
                                                   std::string* error = nullptr);
@@ -134,7 +133,7 @@ public:
     const NavMeshAgentType& AgentType() const;
     const std::vector<std::string>& AreaNames() const;
     int GetAreaFromName(std::string_view name) const;  // -1 when unknown
-    bool Tiled() const;                                 // obstacles carve
+    bool Tiled() const;                                // obstacles carve
     int PolygonCount() const;
 
     // Plans from the mesh point nearest to `from` to the one nearest to `to`
@@ -248,13 +247,25 @@ class NavMeshObstacle : public Component {
 public:
     ~NavMeshObstacle() override;
     Vector3 Size() const { return size_; }
-    void SetSize(Vector3 v) { size_ = v; dirty_ = true; }
+    void SetSize(Vector3 v) {
+        size_ = v;
+        dirty_ = true;
+    }
     Vector3 Center() const { return center_; }
-    void SetCenter(Vector3 v) { center_ = v; dirty_ = true; }
+    void SetCenter(Vector3 v) {
+        center_ = v;
+        dirty_ = true;
+    }
     bool Carving() const { return carving_; }
-    void SetCarving(bool v) { carving_ = v; dirty_ = true; }
+    void SetCarving(bool v) {
+        carving_ = v;
+        dirty_ = true;
+    }
     bool CarveOnlyStationary() const { return carveOnlyStationary_; }
-    void SetCarveOnlyStationary(bool v) { carveOnlyStationary_ = v; dirty_ = true; }
+    void SetCarveOnlyStationary(bool v) {
+        carveOnlyStationary_ = v;
+        dirty_ = true;
+    }
 
     void Fields(FieldVisitor& v) override;
     void OnEnable() override;

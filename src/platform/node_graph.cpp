@@ -176,9 +176,7 @@ void NodeGraph::RemoveNode(Node* node) {
     nodes_.erase(nodes_.begin() + i);
 }
 
-void NodeGraph::PrepareSave() {
-    OnBeforeSave();
-}
+void NodeGraph::PrepareSave() { OnBeforeSave(); }
 
 void NodeGraph::Fields(FieldVisitor& v) {
     std::vector<PendingLink> links;
@@ -192,8 +190,9 @@ void NodeGraph::Fields(FieldVisitor& v) {
         if (i >= nodes_.size() || !nodes_[i] || nodes_[i]->typeName_ != type) {
             if (i < nodes_.size()) nodes_.erase(nodes_.begin() + static_cast<long>(i));
             Node* made = AddNode(type);
-            if (!made) throw EngineError("node graph " + Name() + ": node " + std::to_string(i) + ": '" + type +
-                                         "' is not a node type");
+            if (!made)
+                throw EngineError("node graph " + Name() + ": node " + std::to_string(i) + ": '" + type +
+                                  "' is not a node type");
             // AddNode appends; move it into its place.
             std::unique_ptr<Node> moved = std::move(nodes_.back());
             nodes_.pop_back();

@@ -487,13 +487,16 @@ public:
     static void SyncTransforms();
 
     static bool Raycast(Vector3 origin, Vector3 direction, float maxDistance = Mathf::Infinity,
-                        int layerMask = DefaultRaycastLayers, QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
+                        int layerMask = DefaultRaycastLayers,
+                        QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
     static bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance = Mathf::Infinity,
-                        int layerMask = DefaultRaycastLayers, QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
+                        int layerMask = DefaultRaycastLayers,
+                        QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
     static bool Raycast(const Ray& ray, float maxDistance = Mathf::Infinity, int layerMask = DefaultRaycastLayers,
                         QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
     static bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = Mathf::Infinity,
-                        int layerMask = DefaultRaycastLayers, QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
+                        int layerMask = DefaultRaycastLayers,
+                        QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
     // Every hit, one per collider, nearest first.
     static std::vector<RaycastHit> RaycastAll(Vector3 origin, Vector3 direction, float maxDistance = Mathf::Infinity,
                                               int layerMask = DefaultRaycastLayers,
@@ -516,21 +519,26 @@ public:
                            float maxDistance = Mathf::Infinity, int layerMask = DefaultRaycastLayers,
                            QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
     static bool SphereCast(const Ray& ray, float radius, float maxDistance = Mathf::Infinity,
-                           int layerMask = DefaultRaycastLayers, QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
+                           int layerMask = DefaultRaycastLayers,
+                           QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
     static bool SphereCast(const Ray& ray, float radius, RaycastHit& hit, float maxDistance = Mathf::Infinity,
-                           int layerMask = DefaultRaycastLayers, QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
+                           int layerMask = DefaultRaycastLayers,
+                           QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
     static std::vector<RaycastHit> SphereCastAll(Vector3 origin, float radius, Vector3 direction,
-                                                 float maxDistance = Mathf::Infinity, int layerMask = DefaultRaycastLayers,
+                                                 float maxDistance = Mathf::Infinity,
+                                                 int layerMask = DefaultRaycastLayers,
                                                  QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
     static std::vector<RaycastHit> SphereCastAll(const Ray& ray, float radius, float maxDistance = Mathf::Infinity,
                                                  int layerMask = DefaultRaycastLayers,
                                                  QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
     static bool BoxCast(Vector3 center, Vector3 halfExtents, Vector3 direction, RaycastHit& hit,
                         Quaternion orientation = Quaternion::Identity(), float maxDistance = Mathf::Infinity,
-                        int layerMask = DefaultRaycastLayers, QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
+                        int layerMask = DefaultRaycastLayers,
+                        QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
     static bool BoxCast(Vector3 center, Vector3 halfExtents, Vector3 direction,
                         Quaternion orientation = Quaternion::Identity(), float maxDistance = Mathf::Infinity,
-                        int layerMask = DefaultRaycastLayers, QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
+                        int layerMask = DefaultRaycastLayers,
+                        QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
     // Overlaps list colliders in the order they were registered.
     static std::vector<Collider*> OverlapSphere(Vector3 position, float radius, int layerMask = DefaultRaycastLayers,
                                                 QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);

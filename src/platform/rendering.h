@@ -104,7 +104,9 @@ public:
     void SetVector(std::string_view n, Vector4 v) { SetVector(Shader::PropertyToID(n), v); }
     void SetVector(int id, Vector4 v) { vectors_[id] = v; }
     std::shared_ptr<Texture> GetTexture(std::string_view n) const;
-    void SetTexture(std::string_view n, std::shared_ptr<Texture> t) { textures_[Shader::PropertyToID(n)] = std::move(t); }
+    void SetTexture(std::string_view n, std::shared_ptr<Texture> t) {
+        textures_[Shader::PropertyToID(n)] = std::move(t);
+    }
     Vector2 GetTextureOffset(std::string_view n) const;
     void SetTextureOffset(std::string_view n, Vector2 v) { offsets_[Shader::PropertyToID(n)] = v; }
     Vector2 GetTextureScale(std::string_view n) const;
@@ -247,7 +249,10 @@ public:
     void SetSize(Vector3 s) { size_ = s; }
     // The shared materials; Material() gives this renderer its own copy of the first.
     const std::vector<std::shared_ptr<Engine::Material>>& SharedMaterials() const { return materials_; }
-    void SetSharedMaterials(std::vector<std::shared_ptr<Engine::Material>> m) { materials_ = std::move(m); ownCopy_ = false; }
+    void SetSharedMaterials(std::vector<std::shared_ptr<Engine::Material>> m) {
+        materials_ = std::move(m);
+        ownCopy_ = false;
+    }
     std::shared_ptr<Engine::Material> SharedMaterial() const { return materials_.empty() ? nullptr : materials_[0]; }
     void SetSharedMaterial(std::shared_ptr<Engine::Material> m);
     std::shared_ptr<Engine::Material> Material();

@@ -88,7 +88,7 @@ private:
 struct RoutineState {
     Routine::Handle handle;
     Ref<Component> owner;
-    bool running = false;   // scheduled
+    bool running = false;  // scheduled
     bool finished = false;
     ~RoutineState() {
         if (handle) handle.destroy();

@@ -40,8 +40,7 @@ inline std::string ToString(int value, std::string_view format = {}) {
 class FormatArg {
 public:
     template <class T>
-        requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
-    FormatArg(T v) : value_(static_cast<std::int64_t>(v)) {}
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>) FormatArg(T v) : value_(static_cast<std::int64_t>(v)) {}
     FormatArg(bool v) : value_(std::string(v ? "True" : "False")) {}
     FormatArg(float v) : value_(v) {}
     FormatArg(double v) : value_(v) {}

@@ -18,15 +18,33 @@ class Transform;
 
 enum class Ease {
     Linear,
-    InSine, OutSine, InOutSine,
-    InQuad, OutQuad, InOutQuad,
-    InCubic, OutCubic, InOutCubic,
-    InQuart, OutQuart, InOutQuart,
-    InExpo, OutExpo, InOutExpo,
-    InCirc, OutCirc, InOutCirc,
-    InBack, OutBack, InOutBack,
-    InElastic, OutElastic, InOutElastic,
-    InBounce, OutBounce, InOutBounce,
+    InSine,
+    OutSine,
+    InOutSine,
+    InQuad,
+    OutQuad,
+    InOutQuad,
+    InCubic,
+    OutCubic,
+    InOutCubic,
+    InQuart,
+    OutQuart,
+    InOutQuart,
+    InExpo,
+    OutExpo,
+    InOutExpo,
+    InCirc,
+    OutCirc,
+    InOutCirc,
+    InBack,
+    OutBack,
+    InOutBack,
+    InElastic,
+    OutElastic,
+    InOutElastic,
+    InBounce,
+    OutBounce,
+    InOutBounce,
 };
 
 // Eased progress for t in [0, 1]; 0 and 1 map to themselves.
@@ -43,14 +61,26 @@ class Tween : public std::enable_shared_from_this<Tween> {
 public:
     virtual ~Tween() = default;
 
-    Tween& SetEase(Ease ease) { ease_ = ease; return *this; }
+    Tween& SetEase(Ease ease) {
+        ease_ = ease;
+        return *this;
+    }
     // loops < 0: forever. Yoyo plays every second loop backwards.
     Tween& SetLoops(int loops, LoopType type = LoopType::Restart);
-    Tween& SetDelay(float seconds) { delay_ = seconds; return *this; }
-    Tween& SetUnscaled(bool unscaled = true) { unscaled_ = unscaled; return *this; }
+    Tween& SetDelay(float seconds) {
+        delay_ = seconds;
+        return *this;
+    }
+    Tween& SetUnscaled(bool unscaled = true) {
+        unscaled_ = unscaled;
+        return *this;
+    }
     // Killed without completing once the target is destroyed.
     Tween& SetTarget(const Object* target);
-    Tween& OnComplete(std::function<void()> fn) { onComplete_ = std::move(fn); return *this; }
+    Tween& OnComplete(std::function<void()> fn) {
+        onComplete_ = std::move(fn);
+        return *this;
+    }
 
     // Stops the tween where it is; with complete, jumps to the end and raises
     // the completion first. A killed tween never completes afterwards.
@@ -139,9 +169,12 @@ public:
 protected:
     void Begin() override { start_ = get_(); }
     void Apply(float eased, bool) override {
-        if (eased >= 1.0f) set_(end_);
-        else if (eased <= 0.0f) set_(start_);
-        else set_(start_ + (end_ - start_) * eased);
+        if (eased >= 1.0f)
+            set_(end_);
+        else if (eased <= 0.0f)
+            set_(start_);
+        else
+            set_(start_ + (end_ - start_) * eased);
     }
 
 private:

@@ -209,14 +209,38 @@ struct PointerEventData {
     Ref<GameObject> pointerEnter;  // the top-most object hit
 };
 
-struct IPointerDownHandler { virtual ~IPointerDownHandler() = default; virtual void OnPointerDown(PointerEventData&) = 0; };
-struct IPointerUpHandler { virtual ~IPointerUpHandler() = default; virtual void OnPointerUp(PointerEventData&) = 0; };
-struct IPointerClickHandler { virtual ~IPointerClickHandler() = default; virtual void OnPointerClick(PointerEventData&) = 0; };
-struct IPointerEnterHandler { virtual ~IPointerEnterHandler() = default; virtual void OnPointerEnter(PointerEventData&) = 0; };
-struct IPointerExitHandler { virtual ~IPointerExitHandler() = default; virtual void OnPointerExit(PointerEventData&) = 0; };
-struct IBeginDragHandler { virtual ~IBeginDragHandler() = default; virtual void OnBeginDrag(PointerEventData&) = 0; };
-struct IDragHandler { virtual ~IDragHandler() = default; virtual void OnDrag(PointerEventData&) = 0; };
-struct IEndDragHandler { virtual ~IEndDragHandler() = default; virtual void OnEndDrag(PointerEventData&) = 0; };
+struct IPointerDownHandler {
+    virtual ~IPointerDownHandler() = default;
+    virtual void OnPointerDown(PointerEventData&) = 0;
+};
+struct IPointerUpHandler {
+    virtual ~IPointerUpHandler() = default;
+    virtual void OnPointerUp(PointerEventData&) = 0;
+};
+struct IPointerClickHandler {
+    virtual ~IPointerClickHandler() = default;
+    virtual void OnPointerClick(PointerEventData&) = 0;
+};
+struct IPointerEnterHandler {
+    virtual ~IPointerEnterHandler() = default;
+    virtual void OnPointerEnter(PointerEventData&) = 0;
+};
+struct IPointerExitHandler {
+    virtual ~IPointerExitHandler() = default;
+    virtual void OnPointerExit(PointerEventData&) = 0;
+};
+struct IBeginDragHandler {
+    virtual ~IBeginDragHandler() = default;
+    virtual void OnBeginDrag(PointerEventData&) = 0;
+};
+struct IDragHandler {
+    virtual ~IDragHandler() = default;
+    virtual void OnDrag(PointerEventData&) = 0;
+};
+struct IEndDragHandler {
+    virtual ~IEndDragHandler() = default;
+    virtual void OnEndDrag(PointerEventData&) = 0;
+};
 
 // One designer-bound call: a method registered by name on the components of
 // a target object (of one component type when named), with an optional fixed
@@ -255,8 +279,10 @@ void InvokePersistent(const std::vector<PersistentCall>& calls, const Json::Valu
 void Guarded(const char* what, const std::function<void()>& fn);
 template <class T>
 Json::Value ToJson(const T& v) {
-    if constexpr (std::is_arithmetic_v<T> || std::is_same_v<T, std::string>) return Json::Value(v);
-    else return Json::Value();
+    if constexpr (std::is_arithmetic_v<T> || std::is_same_v<T, std::string>)
+        return Json::Value(v);
+    else
+        return Json::Value();
 }
 }  // namespace UiDetail
 
@@ -271,7 +297,16 @@ void UiEvent<Args...>::Invoke(Args... args) {
     UiDetail::Guarded("interface event", [&] { listeners_->Raise(args...); });
 }
 
-enum class EventTriggerType { PointerEnter, PointerExit, PointerDown, PointerUp, PointerClick, Drag, BeginDrag, EndDrag };
+enum class EventTriggerType {
+    PointerEnter,
+    PointerExit,
+    PointerDown,
+    PointerUp,
+    PointerClick,
+    Drag,
+    BeginDrag,
+    EndDrag
+};
 
 // Designer-bound lists per pointer event on one element.
 class EventTrigger final : public Component,
@@ -522,8 +557,7 @@ bool EventSystem::Execute(GameObject* go, PointerEventData& data, void (Handler:
     for (auto& c : go->Components())
         if (c->IsActiveAndEnabled() && dynamic_cast<Handler*>(c.get())) handlers.emplace_back(c.get());
     for (auto& r : handlers)
-        if (Component* c = r.Get())
-            UiDetail::Guarded("pointer event", [&] { (dynamic_cast<Handler*>(c)->*fn)(data); });
+        if (Component* c = r.Get()) UiDetail::Guarded("pointer event", [&] { (dynamic_cast<Handler*>(c)->*fn)(data); });
     return !handlers.empty();
 }
 

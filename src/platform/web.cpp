@@ -14,11 +14,11 @@ namespace Engine {
 
 const char* ToString(WebResult result) {
     switch (result) {
-        case WebResult::InProgress: return "inProgress";
-        case WebResult::Success: return "success";
-        case WebResult::ConnectionError: return "connectionError";
-        case WebResult::ProtocolError: return "protocolError";
-        case WebResult::DataProcessingError: return "dataProcessingError";
+    case WebResult::InProgress: return "inProgress";
+    case WebResult::Success: return "success";
+    case WebResult::ConnectionError: return "connectionError";
+    case WebResult::ProtocolError: return "protocolError";
+    case WebResult::DataProcessingError: return "dataProcessingError";
     }
     return "?";
 }
@@ -60,9 +60,12 @@ bool IsAllowedWebUrl(const std::string& url) {
     std::string lower;
     std::transform(url.begin(), url.end(), std::back_inserter(lower), [](unsigned char c) { return std::tolower(c); });
     std::size_t rest;
-    if (lower.rfind("http://", 0) == 0) rest = 7;
-    else if (lower.rfind("https://", 0) == 0) rest = 8;
-    else return false;
+    if (lower.rfind("http://", 0) == 0)
+        rest = 7;
+    else if (lower.rfind("https://", 0) == 0)
+        rest = 8;
+    else
+        return false;
     if (rest >= url.size() || url[rest] == '/') return false;  // no host
     return std::none_of(url.begin(), url.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
 }
@@ -231,9 +234,8 @@ void LocalWebTransport::Begin(std::shared_ptr<WebTransfer> transfer) {
     }
     double timeout = transfer->Limits().timeoutSeconds;
     if (!found) {
-        scheduler_.Post(0, [transfer] {
-            transfer->Fail(WebResult::ConnectionError, "Cannot resolve destination host");
-        });
+        scheduler_.Post(0,
+                        [transfer] { transfer->Fail(WebResult::ConnectionError, "Cannot resolve destination host"); });
         return;
     }
     if (entry.hang || entry.delay > timeout) {

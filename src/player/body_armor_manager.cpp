@@ -9,14 +9,15 @@
 #include "ui/shop_manager.h"
 #include "world/pick_up_manager.h"
 
-
 void BodyArmorManager::Awake() { ForceInstance(this); }
 
 void BodyArmorManager::OnEnable() {
     BodyArmor.Current = Game::GlobalComponent::BaseProfile::ResolveValue<float>(BodyArmor.Name, 0.0f);
 }
 
-void BodyArmorManager::OnDisable() { Game::GlobalComponent::BaseProfile::StoreValue(BodyArmor.Current, BodyArmor.Name); }
+void BodyArmorManager::OnDisable() {
+    Game::GlobalComponent::BaseProfile::StoreValue(BodyArmor.Current, BodyArmor.Name);
+}
 
 void BodyArmorManager::Start() {
     PlayerInteractionsManager* access = PlayerInteractionsManager::Instance();

@@ -76,8 +76,10 @@ void HitEntity::OnHit(DamageType damageType, HitEntity* owner, float damage, Eng
 
 void HitEntity::SpecifficEffect(Engine::Vector3 hitPos) {
     BaseHitEffect* effect = nullptr;
-    if (HitEffect == HitEffectType::Blood) effect = BloodHitEffect::Instance();
-    else if (HitEffect == HitEffectType::Sparks) effect = SparksHitEffect::Instance();
+    if (HitEffect == HitEffectType::Blood)
+        effect = BloodHitEffect::Instance();
+    else if (HitEffect == HitEffectType::Sparks)
+        effect = SparksHitEffect::Instance();
     if (effect) effect->Emit(hitPos);
 }
 
@@ -101,8 +103,7 @@ void HitEntity::OnDie() {
 
 Engine::Vector3 HitEntity::NPCShootVectorOffset() const {
     const Engine::Transform& t = transform();
-    return t.Right() * NpcShootVectorOffset.x + t.Up() * NpcShootVectorOffset.y +
-           t.Forward() * NpcShootVectorOffset.z;
+    return t.Right() * NpcShootVectorOffset.x + t.Up() * NpcShootVectorOffset.y + t.Forward() * NpcShootVectorOffset.z;
 }
 
 static bool IsCurrentPlayer(const HitEntity* entity) {

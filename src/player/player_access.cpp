@@ -3,7 +3,6 @@
 #include "player/player_interactions_manager.h"
 #include "player/player_manager.h"
 
-
 void PlayerManager::Awake() {
     ClaimInstance(this, false, Duplicate::Keep);
     if (CharacterObj) player = CharacterObj->GetComponent<::Player>();
@@ -32,10 +31,7 @@ bool PlayerManager::OnPlayerSignline(const HitEntity* entity, float maxDistance)
     return !Engine::Physics::Raycast(from, towards / distance, length, PlayerSignlineMask);
 }
 
-
-void PlayerInteractionsManager::Awake() {
-    ClaimInstance(this, false, Duplicate::Keep);
-}
+void PlayerInteractionsManager::Awake() { ClaimInstance(this, false, Duplicate::Keep); }
 
 ::Player* PlayerInteractionsManager::Player() const {
     PlayerManager* manager = PlayerManager::Instance();

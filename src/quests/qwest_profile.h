@@ -2,7 +2,6 @@
 // profile names, the completed trainings, and the arena tutorial flag. The quest issue completes these in place.
 #pragma once
 
-
 #include <array>
 #include <string_view>
 

@@ -8,5 +8,6 @@ Engine::Event<GameItem*, int32_t>& PlayerEquipmentItemDisplay::OnAmountChanged()
 }
 
 namespace {
-const bool resetRegistered = (Engine::Runtime::AddResetHook([] { PlayerEquipmentItemDisplay::OnAmountChanged().Clear(); }), true);
+const bool resetRegistered =
+    (Engine::Runtime::AddResetHook([] { PlayerEquipmentItemDisplay::OnAmountChanged().Clear(); }), true);
 }  // namespace

@@ -18,7 +18,8 @@ ENGINE_REGISTER(PlayerInfoManager);
 
 namespace {
 constexpr const char* kTypeNames[PlayerInfoTypeCount] = {
-    "Money", "Gems", "Experience", "LvL", "VipLvL", "UpgradePoints", "AllReceivedGems", "TotalReceivedMoney",
+    "Money",           "Gems",           "Experience",      "LvL",
+    "VipLvL",          "UpgradePoints",  "AllReceivedGems", "TotalReceivedMoney",
     "TotalSpentMoney", "TotalTimeInGame"};
 
 constexpr PlayerInfoType AllTypes(int i) { return static_cast<PlayerInfoType>(i); }
@@ -52,16 +53,16 @@ void PlayerInfoManager::InfoItem::Change(int amount, bool useVip, int vipLevel) 
 
 PlayerInfoManager::InfoItem PlayerInfoManager::DefaultItem(PlayerInfoType type) {
     switch (type) {
-        case PlayerInfoType::Money: return InfoItem(0, 0, MoneyMaxValue, MoneyVipMultipler, 1000);
-        case PlayerInfoType::Gems: return InfoItem(0, 0, UniversalMaxValue, 1, 1);
-        case PlayerInfoType::Experience: return InfoItem(0, 0, UniversalMaxValue, ExpVipMultipler, 1000);
-        case PlayerInfoType::LvL: return InfoItem(1, 1, LevelMaxValue, 1, 1);
-        case PlayerInfoType::VipLvL: return InfoItem(0, 0, VipLvLmaxValue, 1, 1);
-        case PlayerInfoType::UpgradePoints: return InfoItem(0, 0, UniversalMaxValue, 1, 1);
-        case PlayerInfoType::AllReceivedGems: return InfoItem(0, 0, UniversalMaxValue, 1, 1);
-        case PlayerInfoType::TotalReceivedMoney: return InfoItem(0, 0, UniversalMaxValue, 1, 1);
-        case PlayerInfoType::TotalSpentMoney: return InfoItem(0, -UniversalMaxValue, UniversalMaxValue, 0, 1000);
-        case PlayerInfoType::TotalTimeInGame: return InfoItem(0, 0, UniversalMaxValue, 1, 1);
+    case PlayerInfoType::Money: return InfoItem(0, 0, MoneyMaxValue, MoneyVipMultipler, 1000);
+    case PlayerInfoType::Gems: return InfoItem(0, 0, UniversalMaxValue, 1, 1);
+    case PlayerInfoType::Experience: return InfoItem(0, 0, UniversalMaxValue, ExpVipMultipler, 1000);
+    case PlayerInfoType::LvL: return InfoItem(1, 1, LevelMaxValue, 1, 1);
+    case PlayerInfoType::VipLvL: return InfoItem(0, 0, VipLvLmaxValue, 1, 1);
+    case PlayerInfoType::UpgradePoints: return InfoItem(0, 0, UniversalMaxValue, 1, 1);
+    case PlayerInfoType::AllReceivedGems: return InfoItem(0, 0, UniversalMaxValue, 1, 1);
+    case PlayerInfoType::TotalReceivedMoney: return InfoItem(0, 0, UniversalMaxValue, 1, 1);
+    case PlayerInfoType::TotalSpentMoney: return InfoItem(0, -UniversalMaxValue, UniversalMaxValue, 0, 1000);
+    case PlayerInfoType::TotalTimeInGame: return InfoItem(0, 0, UniversalMaxValue, 1, 1);
     }
     return InfoItem();
 }
@@ -145,7 +146,8 @@ void PlayerInfoManager::ClearPlayerInfo() {
 
 void PlayerInfoManager::Awake() {
     if (!ClaimInstance(this, true)) return;
-    Engine::SceneManager::sceneLoaded().AddFor(this, [this](Engine::Scene s, Engine::LoadSceneMode) { OnSceneLoaded(s); });
+    Engine::SceneManager::sceneLoaded().AddFor(this,
+                                               [this](Engine::Scene s, Engine::LoadSceneMode) { OnSceneLoaded(s); });
     Engine::SceneManager::sceneUnloaded().AddFor(this, [this](Engine::Scene s) { OnSceneUnloaded(s); });
     InitInfoDictionary();
 }

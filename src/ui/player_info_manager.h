@@ -15,8 +15,16 @@
 namespace Game::Character {
 
 enum class PlayerInfoType {
-    Money = 0, Gems = 1, Experience = 2, LvL = 3, VipLvL = 4, UpgradePoints = 5, AllReceivedGems = 6,
-    TotalReceivedMoney = 7, TotalSpentMoney = 8, TotalTimeInGame = 9
+    Money = 0,
+    Gems = 1,
+    Experience = 2,
+    LvL = 3,
+    VipLvL = 4,
+    UpgradePoints = 5,
+    AllReceivedGems = 6,
+    TotalReceivedMoney = 7,
+    TotalSpentMoney = 8,
+    TotalTimeInGame = 9
 };
 inline constexpr int PlayerInfoTypeCount = 10;
 const char* NameOf(PlayerInfoType type);
@@ -35,20 +43,30 @@ public:
 
         InfoItem() = default;
         InfoItem(int start, int min, int max, float vipPercent, int saveThreshold)
-            : minValue(min), maxValue(max), vipMultipler(vipPercent), changeToSave(saveThreshold),
-              currentValue(start), lastSavedValue(start) {}
+            : minValue(min),
+              maxValue(max),
+              vipMultipler(vipPercent),
+              changeToSave(saveThreshold),
+              currentValue(start),
+              lastSavedValue(start) {}
         // Copies the value, bounds, VIP percent and threshold; the copy counts
         // its current value as saved.
         InfoItem(const InfoItem& o)
-            : minValue(o.minValue), maxValue(o.maxValue), vipMultipler(o.vipMultipler),
-              changeToSave(o.changeToSave), currentValue(o.currentValue), lastSavedValue(o.currentValue) {}
+            : minValue(o.minValue),
+              maxValue(o.maxValue),
+              vipMultipler(o.vipMultipler),
+              changeToSave(o.changeToSave),
+              currentValue(o.currentValue),
+              lastSavedValue(o.currentValue) {}
         InfoItem& operator=(const InfoItem&) = default;
 
         // With the VIP flag the amount grows by vipMultipler x vipLevel percent,
         // computed in single precision in the order of the shop's formula and
         // truncated toward zero. The value stays within its bounds.
         void Change(int amount, bool useVip, int vipLevel);
-        void Set(int value) { Change(static_cast<int>(ClampToInt(static_cast<long long>(value) - currentValue)), false, 0); }
+        void Set(int value) {
+            Change(static_cast<int>(ClampToInt(static_cast<long long>(value) - currentValue)), false, 0);
+        }
         static int VipAmount(int amount, float vipMultipler, int vipLevel);
 
     private:

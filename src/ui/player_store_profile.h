@@ -1,5 +1,5 @@
-// What the application core needs of the shop so far: the saved loadout's reset, the old-weapon flags and the roulettes' resets.
-// The shop issue completes these in place.
+// What the application core needs of the shop so far: the saved loadout's reset, the old-weapon flags and the
+// roulettes' resets. The shop issue completes these in place.
 #pragma once
 
 #include <string>

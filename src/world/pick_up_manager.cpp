@@ -2,10 +2,7 @@
 
 #include "ui/game_item.h"
 
-
-void PickUpManager::Awake() {
-    ClaimInstance(this, false, Duplicate::Keep);
-}
+void PickUpManager::Awake() { ClaimInstance(this, false, Duplicate::Keep); }
 
 void PickUpManager::Fields(Engine::FieldVisitor& v) {
     v.Field("HealthKitGameItem", HealthKitGameItem);

@@ -340,7 +340,8 @@ TEST_P(KillExperience, TruncatedAndOnlyForThePlayersNonFriendlyKills) {
     Registry().PlayerKillEvent.Add([&](HitEntity*) { ++killEvents; });
     AlarmProbe* victim = Npc("Victim", Vector3(), c.victimFaction, ActionType::Neutral);
     victim->ExperienceForAKill = 100.7f;
-    HitEntity* killer = c.byPlayer ? static_cast<HitEntity*>(hero) : Npc("Killer", Vector3(), Faction::Gang, ActionType::Agressive);
+    HitEntity* killer =
+        c.byPlayer ? static_cast<HitEntity*>(hero) : Npc("Killer", Vector3(), Faction::Gang, ActionType::Agressive);
     victim->OnHit(DamageType::Bullet, killer, 500, Vector3(), Vector3(), 0);
     EXPECT_EQ(PlayerInfoManager::Experience(), c.experience);
     EXPECT_EQ(killEvents, c.killEvent ? 1 : 0);

@@ -1,12 +1,12 @@
 #include "ai/entity_manager.h"
 
+#include "core/persistant_data.h"
 #include "platform/json.h"
 #include "player/hit_entity.h"
 #include "player/player.h"
 #include "player/player_interactions_manager.h"
 #include "player/player_manager.h"
 #include "quests/game_event_manager.h"
-#include "core/persistant_data.h"
 #include "support/game_fixture.h"
 
 #include <vector>

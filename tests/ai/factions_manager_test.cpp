@@ -1,7 +1,7 @@
 #include "ai/factions_manager.h"
 
-#include "player/hit_entity.h"
 #include "core/persistant_data.h"
+#include "player/hit_entity.h"
 #include "support/game_fixture.h"
 
 #include <memory>
@@ -163,9 +163,7 @@ TEST_F(FactionsTest, PoliceHostilityDoesNotLeakIntoTheNextScene) {
     EXPECT_EQ(FactionsManager::Instance(), second);
 }
 
-TEST_F(FactionsTest, InstanceWithoutAManagerThrows) {
-    EXPECT_THROW(FactionsManager::Instance(), std::runtime_error);
-}
+TEST_F(FactionsTest, InstanceWithoutAManagerThrows) { EXPECT_THROW(FactionsManager::Instance(), std::runtime_error); }
 
 }  // namespace
 
@@ -204,8 +202,8 @@ TEST_F(SavedRelationsTest, LoadingRestoresSavedAndTakesPoliceFromTheDefaults) {
 }
 
 TEST_F(SavedRelationsTest, LoadingSkipsUnknownFactionsAndUnpairedIndices) {
-    FactionsManager* m = ManagerWithSave({int32_t(Faction::Mafia), 13, -1, int32_t(Faction::Zombie), int32_t(Faction::Boss)},
-                                         {-1, -2, -3, -4});
+    FactionsManager* m = ManagerWithSave(
+        {int32_t(Faction::Mafia), 13, -1, int32_t(Faction::Zombie), int32_t(Faction::Boss)}, {-1, -2, -3, -4});
     std::vector<Faction> listed;
     for (const PlayerRelations& r : m->PlayerRelationsList()) listed.push_back(r.NpcFaction);
     EXPECT_EQ(listed, (std::vector<Faction>{Faction::Mafia, Faction::Zombie, Faction::Police, Faction::Civilian,

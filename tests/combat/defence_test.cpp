@@ -47,6 +47,7 @@ TEST_P(DefenceArithmetic, LimitsAndValues) {
     EXPECT_EQ(d.defencePrimitives.size(), c.entries);
 }
 
+// clang-format off
 const std::vector<DefenceCase> kCases = {
     {"FreshAnswersZero", [] { return Defence(); }, 0, 1,
      {{DamageType::Instant, 0}, {DamageType::Bullet, 0}, {DamageType::Energy, 0}}, 0},
@@ -92,6 +93,7 @@ const std::vector<DefenceCase> kCases = {
     {"SetOntoItself", [] { Defence d = kB; d.Set(d); return d; }, 0, 1,
      {{DamageType::Bullet, 0.3f}, {DamageType::Energy, 0.4f}}, 2},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Defence, DefenceArithmetic, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return info.param.name; });

@@ -152,9 +152,10 @@ TEST_F(ObjectUtilsTest, LayerInMask) {
         int mask, layer;
         bool in;
     };
-    const Case cases[] = {{0b100, 2, true}, {0b100, 3, false}, {-1, 31, true}, {0, 0, false},
-                          {-1, 32, false}, {-1, -1, false}};
-    for (const Case& c : cases) EXPECT_EQ(ExtensionMethods::LayerInMask(c.mask, c.layer), c.in) << c.mask << " " << c.layer;
+    const Case cases[] = {{0b100, 2, true}, {0b100, 3, false}, {-1, 31, true},
+                          {0, 0, false},    {-1, 32, false},   {-1, -1, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ExtensionMethods::LayerInMask(c.mask, c.layer), c.in) << c.mask << " " << c.layer;
 }
 
 TEST_F(ObjectUtilsTest, DestroyChildrensDetachesAtOnceAndDestroysAtTheEndOfTheFrame) {

@@ -15,9 +15,9 @@
 #include "world/mini_map.h"
 
 using namespace Game::GlobalComponent;
+using Engine::Vector3;
 using Game::Character::PlayerInfoManager;
 using Game::Character::Stats::LevelManager;
-using Engine::Vector3;
 
 namespace {
 
@@ -305,7 +305,7 @@ TEST_F(TweakerTest, CopiesSelectedValuesDownToTheGivenDepth) {
     EXPECT_EQ(changeable->transform().LocalPosition(), Vector3(1, 2, 3));
     EXPECT_EQ(cArm->transform().LocalPosition(), Vector3(0, 1, 0));
     EXPECT_EQ(cArm->transform().LocalScale(), Vector3(1, 1, 1));  // scale not selected
-    EXPECT_EQ(cHand->transform().LocalPosition(), Vector3());      // below howDeep
+    EXPECT_EQ(cHand->transform().LocalPosition(), Vector3());     // below howDeep
 
     // World values: the hand lands where the target's hand is, whatever its parents.
     tweaker->copyLocalValue = false;

@@ -69,10 +69,12 @@ TEST_F(PeriodicTest, DeltaTimeReadsThePeriodOnTheFirstRun) {
 TEST_F(PeriodicTest, ACallbackErrorRepeatsAtTheNextStep) {
     ExpectError("boom");
     int calls = 0;
-    SlowUpdateProc p([&] {
-        ++calls;
-        if (calls == 1) throw std::runtime_error("boom");
-    }, 1.0f);
+    SlowUpdateProc p(
+        [&] {
+            ++calls;
+            if (calls == 1) throw std::runtime_error("boom");
+        },
+        1.0f);
     EXPECT_THROW(p.ProceedOnFixedUpdate(), std::runtime_error);
     p.ProceedOnFixedUpdate();
     EXPECT_EQ(calls, 2);

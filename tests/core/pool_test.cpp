@@ -101,7 +101,8 @@ TEST_F(PoolTest, AtTheLimitATakeFailsAndAFullPoolDoesNotBlockOtherRefills) {
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "No such pool named Crate");
     }
-    EXPECT_TRUE(Log().Contains(Engine::LogLevel::Warning, "PoolManager: pool, named Crate exceed maximum object count 100"));
+    EXPECT_TRUE(
+        Log().Contains(Engine::LogLevel::Warning, "PoolManager: pool, named Crate exceed maximum object count 100"));
     pool->InitPoolingPrefab(other, 1);
     pool->GetFromPool(other);  // queues a refill behind the full pool's
     Physics(1.4);

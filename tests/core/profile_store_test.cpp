@@ -78,7 +78,8 @@ TEST(ZarpoText, PlainValues) {
         {Z(DethType::Drown), R"({"$content":"Drown","$type":"SuicideAchievment+DethType"})"},
         {Z(Engine::DateTime(2024, 2, 29, 13, 5, 9, 250, Engine::DateTimeKind::Utc)),
          R"({"$content":"2024-02-29T13:05:09.2500000Z","$type":"System.DateTime"})"},
-        {Z(Engine::DateTime(2024, 1, 2, 3, 4, 5)), R"({"$content":"2024-01-02T03:04:05.0000000","$type":"System.DateTime"})"},
+        {Z(Engine::DateTime(2024, 1, 2, 3, 4, 5)),
+         R"({"$content":"2024-01-02T03:04:05.0000000","$type":"System.DateTime"})"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.text, c.expected);
 }
@@ -88,10 +89,13 @@ TEST(ZarpoText, ContainersAndRecords) {
     EXPECT_EQ(Z(p), R"({"x":3,"y":0.5,"tags":[1,2],"$type":"Game.Test.Point"})");
     EXPECT_EQ(Z(std::vector<int32_t>{1, 2}), R"({"$content":[1,2],"$type":"System.Int32[]"})");
     std::map<std::string, bool> named{{"a", true}, {"b", false}};
-    EXPECT_EQ(Z(named), R"({"a":true,"b":false,"$type":"System.Collections.Generic.Dictionary`2[[System.String],[System.Boolean]]"})");
+    EXPECT_EQ(
+        Z(named),
+        R"({"a":true,"b":false,"$type":"System.Collections.Generic.Dictionary`2[[System.String],[System.Boolean]]"})");
     std::map<int32_t, int32_t> counts{{7, 2}};
-    EXPECT_EQ(Z(counts),
-              R"({"$content":[{"Key":7,"Value":2}],"$type":"System.Collections.Generic.Dictionary`2[[System.Int32],[System.Int32]]"})");
+    EXPECT_EQ(
+        Z(counts),
+        R"({"$content":[{"Key":7,"Value":2}],"$type":"System.Collections.Generic.Dictionary`2[[System.Int32],[System.Int32]]"})");
     EXPECT_EQ(Z(std::shared_ptr<Node>()), "null");
 }
 
@@ -136,7 +140,9 @@ TEST(ZarpoRead, SharedReferencesAndCyclesRoundTrip) {
     a->links = {b, b};
     b->links = {a};
     std::string text = Z(a);
-    EXPECT_EQ(text, R"({"$id":"1","name":"a","links":[{"$id":"2","name":"b","links":[{"$ref":"1"}]},{"$ref":"2"}],"$type":"Game.Test.Node"})");
+    EXPECT_EQ(
+        text,
+        R"({"$id":"1","name":"a","links":[{"$id":"2","name":"b","links":[{"$ref":"1"}]},{"$ref":"2"}],"$type":"Game.Test.Node"})");
     auto back = ZarpoSerializier::JSONDeserialize<std::shared_ptr<Node>>(text);
     ASSERT_EQ(back->links.size(), 2u);
     EXPECT_EQ(back->links[0], back->links[1]);
@@ -151,8 +157,8 @@ TEST(ZarpoRead, ClosedRegistryAndFailures) {
     };
     const Case bad[] = {
         {R"({"$content":1,"$type":"System.Diagnostics.Process"})"},  // no such type here
-        {R"({"$content":"x","$type":"System.String"})"},              // a text is not a number
-        {R"({"$content":3000000000,"$type":"System.Int64"})"},        // out of the 32-bit range
+        {R"({"$content":"x","$type":"System.String"})"},             // a text is not a number
+        {R"({"$content":3000000000,"$type":"System.Int64"})"},       // out of the 32-bit range
         {R"([1,2)"},
         {""},
     };
@@ -189,7 +195,8 @@ protected:
 TEST_F(ProfileStoreTest, StoreValueWritesTheTaggedTextAndSaves) {
     BaseProfile::StoreValue(int32_t{42}, "Answer");
     EXPECT_EQ(Stored("Answer"), R"({"$content":42,"$type":"System.Int32"})");
-    EXPECT_EQ(S::ReadAllText(Path()), "{\n  \"v1_3_Answer\": \"{\\\"$content\\\":42,\\\"$type\\\":\\\"System.Int32\\\"}\"\n}");
+    EXPECT_EQ(S::ReadAllText(Path()),
+              "{\n  \"v1_3_Answer\": \"{\\\"$content\\\":42,\\\"$type\\\":\\\"System.Int32\\\"}\"\n}");
 }
 
 TEST_F(ProfileStoreTest, ResolveValueStoresTheDefaultWhenMissingOrUnreadable) {

@@ -1,5 +1,5 @@
-#include "core/persistant_data.h"
 #include "core/save_store.h"
+#include "core/persistant_data.h"
 #include "platform/storage.h"
 #include "support/engine_fixture.h"
 
@@ -13,14 +13,10 @@ namespace {
 
 class SaveStoreTest : public TestSupport::EngineTest {
 protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-    }
+    void SetUp() override { EngineTest::SetUp(); }
     std::string Path() const { return DataFolder() + "/AppPreferences.json"; }
     std::string FileText() const { return S::ReadAllText(Path()).value_or("<missing>"); }
-    PersistantData* MakeStore(const std::string& name = "Store") {
-        return Make(name)->AddComponent<PersistantData>();
-    }
+    PersistantData* MakeStore(const std::string& name = "Store") { return Make(name)->AddComponent<PersistantData>(); }
 };
 
 struct TextCase {
@@ -44,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TextCase{"Empty", [](SaveDictionary&) {}, "{}"},
         TextCase{"Int", [](SaveDictionary& d) { d.SetInt("appLaunchCount", 3); }, "{\n  \"appLaunchCount\": 3\n}"},
-        TextCase{"NegativeInt", [](SaveDictionary& d) { d.SetInt("k", -2147483647 - 1); }, "{\n  \"k\": -2147483648\n}"},
+        TextCase{"NegativeInt", [](SaveDictionary& d) { d.SetInt("k", -2147483647 - 1); },
+                 "{\n  \"k\": -2147483648\n}"},
         TextCase{"Quarter", [](SaveDictionary& d) { d.SetFloat("k", 0.25f); }, "{\n  \"k\": 0.25\n}"},
         TextCase{"WholeFloat", [](SaveDictionary& d) { d.SetFloat("k", 3.0f); }, "{\n  \"k\": 3.0\n}"},
         TextCase{"LargeFloat", [](SaveDictionary& d) { d.SetFloat("k", 1e20f); }, "{\n  \"k\": 1E+20\n}"},
@@ -55,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "{\n  \"k\": \"a\\\"b\\\\c\\n\\t\\u0001\"\n}"},
         TextCase{"NonAscii", [](SaveDictionary& d) { d.SetString("ключ", "héllo €"); },
                  "{\n  \"ключ\": \"héllo €\"\n}"},
-        TextCase{"BrokenUtf8", [](SaveDictionary& d) { d.SetString("k", "a\xff"); }, "{\n  \"k\": \"a\xEF\xBF\xBD\"\n}"},
+        TextCase{"BrokenUtf8", [](SaveDictionary& d) { d.SetString("k", "a\xff"); },
+                 "{\n  \"k\": \"a\xEF\xBF\xBD\"\n}"},
         TextCase{"TypedValueAndDirectInt",
                  [](SaveDictionary& d) {
                      d.SetString("v1_3_SoundVolume", "{\"$content\":1.0,\"$type\":\"System.Double\"}");

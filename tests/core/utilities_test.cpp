@@ -53,7 +53,8 @@ TEST_F(UtilitiesTest, CurvesRandomAndGeometry) {
     EXPECT_EQ(NormalRandom::Range({1, 0, 100, 101}, 20), 0.0f);
     EXPECT_EQ(NormalRandom::Range({1, 0, -100, 100}, 0), 0.0f);
     Engine::Rect rc = Engine::Rect::MinMaxRect(0, 0, 10, 10);
-    Engine::Vector3 hit = FastMath::LineIntersectionRect({5, 5, 0}, {15, 15, 0}, rc);  // crosses right and top at a corner
+    Engine::Vector3 hit =
+        FastMath::LineIntersectionRect({5, 5, 0}, {15, 15, 0}, rc);  // crosses right and top at a corner
     EXPECT_FLOAT_EQ(hit.x, 10);
     Engine::Vector3 right = FastMath::LineIntersectionRect({5, 5, 0}, {20, 12, 0}, rc);
     EXPECT_FLOAT_EQ(right.x, 10);

@@ -34,18 +34,22 @@ TEST_F(CalendarTest, FieldsRoundTripAcrossTheWholeRange) {
     std::uniform_int_distribution<int64_t> pick(0, DateTime::MaxTicks);
     for (int i = 0; i < 20000; ++i) {
         DateTime t(pick(rng));
-        auto back = DateTime::TryCreate(t.Year(), t.Month(), t.Day(), t.Hour(), t.Minute(), t.Second(), t.Millisecond());
+        auto back =
+            DateTime::TryCreate(t.Year(), t.Month(), t.Day(), t.Hour(), t.Minute(), t.Second(), t.Millisecond());
         ASSERT_TRUE(back.has_value()) << t.Ticks();
         ASSERT_EQ(back->Ticks(), t.Ticks() - t.Ticks() % TimeSpan::TicksPerMillisecond);
     }
 }
 
 TEST_F(CalendarTest, InvalidFieldsAreRejected) {
-    struct Case { int y, mo, d, h, mi, s; bool valid; };
+    struct Case {
+        int y, mo, d, h, mi, s;
+        bool valid;
+    };
     const Case cases[] = {
-        {2024, 2, 29, 0, 0, 0, true},   {2023, 2, 29, 0, 0, 0, false}, {2000, 2, 29, 0, 0, 0, true},
-        {1900, 2, 29, 0, 0, 0, false},  {2023, 4, 31, 0, 0, 0, false}, {2023, 13, 1, 0, 0, 0, false},
-        {0, 1, 1, 0, 0, 0, false},      {10000, 1, 1, 0, 0, 0, false}, {2023, 1, 1, 24, 0, 0, false},
+        {2024, 2, 29, 0, 0, 0, true},   {2023, 2, 29, 0, 0, 0, false},   {2000, 2, 29, 0, 0, 0, true},
+        {1900, 2, 29, 0, 0, 0, false},  {2023, 4, 31, 0, 0, 0, false},   {2023, 13, 1, 0, 0, 0, false},
+        {0, 1, 1, 0, 0, 0, false},      {10000, 1, 1, 0, 0, 0, false},   {2023, 1, 1, 24, 0, 0, false},
         {2023, 1, 1, 23, 60, 0, false}, {2023, 1, 1, 23, 59, 60, false}, {2023, 1, 0, 0, 0, 0, false},
     };
     for (const Case& c : cases) {
@@ -147,12 +151,25 @@ TEST_F(CalendarTest, FileTimeBothWays) {
 }
 
 TEST_F(CalendarTest, ExactDayParse) {
-    struct Case { const char* text; bool ok; int y = 0, m = 0, d = 0; };
+    struct Case {
+        const char* text;
+        bool ok;
+        int y = 0, m = 0, d = 0;
+    };
     const Case cases[] = {
-        {"24-10-2023", true, 2023, 10, 24}, {"02-11-2023", true, 2023, 11, 2}, {"29-02-2024", true, 2024, 2, 29},
-        {"4-10-2023", false}, {"", false}, {"24-10-2023 ", false}, {" 24-10-2023", false},
-        {"31-02-2023", false}, {"24/10/2023", false}, {"2a-10-2023", false}, {"24-10-23", false},
-        {"00-10-2023", false}, {"24-10-20231", false},
+        {"24-10-2023", true, 2023, 10, 24},
+        {"02-11-2023", true, 2023, 11, 2},
+        {"29-02-2024", true, 2024, 2, 29},
+        {"4-10-2023", false},
+        {"", false},
+        {"24-10-2023 ", false},
+        {" 24-10-2023", false},
+        {"31-02-2023", false},
+        {"24/10/2023", false},
+        {"2a-10-2023", false},
+        {"24-10-23", false},
+        {"00-10-2023", false},
+        {"24-10-20231", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -181,9 +198,15 @@ TEST_F(CalendarTest, InvariantTextRoundTripsAndRejectsOtherText) {
 }
 
 TEST_F(CalendarTest, FileNameStamps) {
-    struct Case { int h; const char* stamp; };
+    struct Case {
+        int h;
+        const char* stamp;
+    };
     // The 12-hour clock without AM/PM: midnight and noon both read 12.
-    const Case cases[] = {{0, "240105-120509"}, {9, "240105-090509"}, {12, "240105-120509"}, {13, "240105-010509"},
+    const Case cases[] = {{0, "240105-120509"},
+                          {9, "240105-090509"},
+                          {12, "240105-120509"},
+                          {13, "240105-010509"},
                           {23, "240105-110509"}};
     for (const Case& c : cases) {
         EXPECT_EQ(DateTime(2024, 1, 5, c.h, 5, 9).ToString(DateTime::ScreenshotFormat), c.stamp) << c.h;

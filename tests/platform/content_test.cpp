@@ -87,8 +87,10 @@ TEST_F(Content, BadContentFailsCleanlyAndLeavesNothingHalfLoaded) {
     std::vector<Case> cases = {
         {R"({"name": "X", "roots": [{"name": "A"},]})", "test:1:"},
         {R"({"name": "X", "roots": [{"name": "A", "components": {"Nope": {}}}]})", "unknown component type"},
-        {R"({"name": "X", "roots": [{"name": "A", "components": {"Linker": {"sped": 1}}}]})", "Linker.sped: unknown field"},
-        {R"({"name": "X", "roots": [{"name": "A", "components": {"Linker": {"speed": "fast"}}}]})", "expected a number"},
+        {R"({"name": "X", "roots": [{"name": "A", "components": {"Linker": {"sped": 1}}}]})",
+         "Linker.sped: unknown field"},
+        {R"({"name": "X", "roots": [{"name": "A", "components": {"Linker": {"speed": "fast"}}}]})",
+         "expected a number"},
         {R"({"name": "X", "roots": [{"name": "A", "components": {"Linker": {"target": "./Missing"}}}]})",
          "reference './Missing' names nothing"},
         {R"({"name": "X", "roots": [{"name": "A", "layer": "Nowhere"}]})", "unknown layer"},
@@ -152,10 +154,9 @@ TEST_F(Content, LoadAskedDuringAFrameActsAtItsEnd) {
 }
 
 TEST_F(Content, DocumentsPlaceTemplateInstancesThatWaitForTheScene) {
-    Scene s = Rt().LoadSceneFromJson(
-        Json::Parse(R"({"name": "Placed", "roots": [{"name": "Holder", "children": [
+    Scene s = Rt().LoadSceneFromJson(Json::Parse(R"({"name": "Placed", "roots": [{"name": "Holder", "children": [
                        {"template": "Bullet", "name": "B1", "position": [4, 0, 0]}]}]})"),
-        "placed", LoadSceneMode::Single);
+                                     "placed", LoadSceneMode::Single);
     GameObject* b1 = GameObject::Find("Holder/B1");
     ASSERT_NE(b1, nullptr);
     EXPECT_EQ(b1->GetScene(), s);

@@ -88,11 +88,11 @@ TEST_F(Lifecycle, ActivationTable) {
     };
     // Each case starts from parent P with child C, both active, after one frame.
     std::vector<Case> cases = {
-        {"deactivate parent: children first",
-         [](Lifecycle&) { GameObject::Find("P")->SetActive(false); }, "OnDisable:C OnDisable:P"},
+        {"deactivate parent: children first", [](Lifecycle&) { GameObject::Find("P")->SetActive(false); },
+         "OnDisable:C OnDisable:P"},
         {"deactivate child only", [](Lifecycle&) { GameObject::Find("P/C")->SetActive(false); }, "OnDisable:C"},
-        {"disable component",
-         [](Lifecycle&) { GameObject::Find("P")->GetComponent<QuietProbe>()->SetEnabled(false); }, "OnDisable:P"},
+        {"disable component", [](Lifecycle&) { GameObject::Find("P")->GetComponent<QuietProbe>()->SetEnabled(false); },
+         "OnDisable:P"},
         {"destroy immediate: disable children first, destroy parents first",
          [](Lifecycle&) { DestroyImmediate(GameObject::Find("P")); },
          "OnDisable:C OnDisable:P OnDestroy:P OnDestroy:C"},
@@ -225,7 +225,7 @@ TEST(FrameLoop, FixedStepsAccumulateOverUnevenFramesAndTimeScale) {
     EXPECT_EQ(c->fixed, 1);
     EXPECT_FLOAT_EQ(c->seenDelta, 0.02f);
     EXPECT_FLOAT_EQ(c->seenTime, 0.02f);  // the first step reads 0.02
-    rt.Step(0.07);  // 3 more, 0.01 left over
+    rt.Step(0.07);                        // 3 more, 0.01 left over
     EXPECT_EQ(c->fixed, 4);
     Time::SetTimeScale(0);
     rt.Step(0.1);
@@ -247,7 +247,8 @@ TEST_F(Lifecycle, ObjectsMarkedToSurviveLoadsStay) {
     keep->AddComponent<QuietProbe>();
     DontDestroyOnLoad(keep);
     Make("Go")->AddComponent<QuietProbe>();
-    Json::Value scene = Json::Parse(R"({"name": "Next", "roots": [{"name": "New", "components": {"QuietProbe": {}}}]})");
+    Json::Value scene =
+        Json::Parse(R"({"name": "Next", "roots": [{"name": "New", "components": {"QuietProbe": {}}}]})");
     std::vector<std::string> notices;
     SceneManager::sceneUnloaded().Add([&](Scene s) { notices.push_back("unloaded:" + s.Name()); });
     SceneManager::sceneLoaded().Add([&](Scene s, LoadSceneMode) { notices.push_back("loaded:" + s.Name()); });

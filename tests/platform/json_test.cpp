@@ -20,14 +20,14 @@ TEST(JsonParse, KeepsDocumentOrderAndTellsIntegersFromFractions) {
 }
 
 TEST(JsonTryParse, MalformedTextGivesAnErrorInsteadOfThrowing) {
-    struct Case { const char* text; int line; int column; };
+    struct Case {
+        const char* text;
+        int line;
+        int column;
+    };
     const Case cases[] = {
-        {"", 1, 1},
-        {"{", 1, 2},
-        {"[1,\n 2,]", 2, 4},
-        {"{\"a\":\"\\x\"}", 1, 8},
-        {"\"\xff\"", 1, 2},
-        {"{} trailing", 1, 6},
+        {"", 1, 1},         {"{", 1, 2},           {"[1,\n 2,]", 2, 4}, {"{\"a\":\"\\x\"}", 1, 8},
+        {"\"\xff\"", 1, 2}, {"{} trailing", 1, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -102,7 +102,11 @@ TEST(JsonFields, EulerAnglesBecomeTheSameRotationAsTheMathLayer) {
 
 TEST(JsonFields, StrictReadersNameTheField) {
     Value v = Json::Parse(R"({"MaxSpeed":"fast","size":[2,1.5],"n":null})");
-    struct Case { const char* field; std::function<void()> read; const char* message; };
+    struct Case {
+        const char* field;
+        std::function<void()> read;
+        const char* message;
+    };
     const Case cases[] = {
         {"MaxSpeed", [&] { Json::RequireFloat(v, "MaxSpeed"); }, "field \"MaxSpeed\": expected a number"},
         {"size", [&] { Json::RequireVector3(v, "size"); }, "field \"size\": expected [x, y, z]"},

@@ -30,7 +30,7 @@ TEST(MathConventions, EulerAppliesZThenXThenY) {
         {{0, 90, 0}, Vector3::Forward(), {1, 0, 0}},    // positive yaw turns forward to the right
         {{30, 0, 0}, Vector3::Forward(), {0, -0.5f, 0.8660254f}},
         {{0, 0, 90}, Vector3::Right(), {0, 1, 0}},
-        {{0, 90, 90}, Vector3::Up(), {0, 0, 1}},  // z before y: up -> left -> forward
+        {{0, 90, 90}, Vector3::Up(), {0, 0, 1}},   // z before y: up -> left -> forward
         {{90, 0, 90}, Vector3::Up(), {-1, 0, 0}},  // z before x: up -> left, which x leaves
     };
     for (const Case& c : cases) {
@@ -44,10 +44,9 @@ TEST(MathConventions, EulerReadsBackInZeroTo360) {
         Vector3 in, expected;
     };
     const Case cases[] = {
-        {{10, 20, 30}, {10, 20, 30}},      {{-10, -20, -30}, {350, 340, 330}},
-        {{0, 360, 0}, {0, 0, 0}},          {{120, 0, 0}, {60, 180, 180}},
-        {{-90, 45, 0}, {270, 45, 0}},      {{0, -0.0001f, 0}, {0, 359.9999f, 0}},
-        {{89.9f, 10, 5}, {89.9f, 10, 5}},  {{720, -720, 1080}, {0, 0, 0}},
+        {{10, 20, 30}, {10, 20, 30}},     {{-10, -20, -30}, {350, 340, 330}}, {{0, 360, 0}, {0, 0, 0}},
+        {{120, 0, 0}, {60, 180, 180}},    {{-90, 45, 0}, {270, 45, 0}},       {{0, -0.0001f, 0}, {0, 359.9999f, 0}},
+        {{89.9f, 10, 5}, {89.9f, 10, 5}}, {{720, -720, 1080}, {0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.in.x << "," << c.in.y << "," << c.in.z);
@@ -126,8 +125,7 @@ TEST(MathVectors, Operations) {
     ExpectNear(Vector3::Lerp({0, 0, 0}, {10, 0, 0}, 1.5f), {10, 0, 0});
     ExpectNear(Vector3::LerpUnclamped({0, 0, 0}, {10, 0, 0}, 1.5f), {15, 0, 0});
     // Direction by angle, length linearly.
-    ExpectNear(Vector3::Slerp(Vector3::Forward() * 2, Vector3::Right() * 4, 0.5f),
-               Vector3(1, 0, 1).Normalized() * 3);
+    ExpectNear(Vector3::Slerp(Vector3::Forward() * 2, Vector3::Right() * 4, 0.5f), Vector3(1, 0, 1).Normalized() * 3);
     EXPECT_NEAR(Vector3::Slerp(Vector3::Forward(), Vector3::Back(), 0.5f).Magnitude(), 1, 1e-5);
     ExpectNear(Vector3::RotateTowards(Vector3::Forward(), Vector3::Right() * 3, 45, 1),
                Vector3(0.70710678f, 0, 0.70710678f) * 2);
@@ -204,8 +202,17 @@ TEST(MathScalars, RoundHalfToEvenAndSafeConversions) {
     struct Case {
         float in, rounded;
     };
-    const Case cases[] = {{0.5f, 0}, {1.5f, 2}, {2.5f, 2}, {3.5f, 4}, {-0.5f, 0}, {-1.5f, -2},
-                          {-2.5f, -2}, {2.4999998f, 2}, {2.5000002f, 3}, {-2.6f, -3}, {8388609.0f, 8388609.0f}};
+    const Case cases[] = {{0.5f, 0},
+                          {1.5f, 2},
+                          {2.5f, 2},
+                          {3.5f, 4},
+                          {-0.5f, 0},
+                          {-1.5f, -2},
+                          {-2.5f, -2},
+                          {2.4999998f, 2},
+                          {2.5000002f, 3},
+                          {-2.6f, -3},
+                          {8388609.0f, 8388609.0f}};
     for (const Case& c : cases) {
         EXPECT_EQ(Mathf::Round(c.in), c.rounded) << c.in;
         EXPECT_EQ(Mathf::RoundToInt(c.in), static_cast<int>(c.rounded)) << c.in;
@@ -262,7 +269,8 @@ TEST(MathScalars, SmoothDampAgainstHandComputedValues) {
 TEST(MathMatrices, TrsInverseAndProjection) {
     Matrix4x4 trs = Matrix4x4::TRS({1, 2, 3}, Quaternion::Euler(10, 20, 30), {2, 3, 4});
     Vector3 p{0.5f, -1, 2};
-    ExpectNear(trs.MultiplyPoint3x4(p), Quaternion::Euler(10, 20, 30) * Vector3::Scale(p, {2, 3, 4}) + Vector3(1, 2, 3));
+    ExpectNear(trs.MultiplyPoint3x4(p),
+               Quaternion::Euler(10, 20, 30) * Vector3::Scale(p, {2, 3, 4}) + Vector3(1, 2, 3));
     ExpectNear(trs.Inverse().MultiplyPoint(trs.MultiplyPoint(p)), p);
     ExpectNear(trs.MultiplyVector(Vector3::Forward()), Quaternion::Euler(10, 20, 30) * Vector3(0, 0, 4));
     EXPECT_EQ(Matrix4x4::Scale({1, 0, 1}).Inverse(), Matrix4x4());
@@ -292,8 +300,8 @@ TEST(MathPlanes, RaysAndIntersections) {
                                 Plane({0, 0, -1}, Vector3{0, 0, 3}), point));
     ExpectNear(point, {1, 2, 3});
     point = {9, 9, 9};
-    EXPECT_FALSE(IntersectPlanes(Plane(Vector3::Up(), 0.0f), Plane(Vector3::Up(), 1.0f), Plane(Vector3::Right(), 0.0f),
-                                 point));
+    EXPECT_FALSE(
+        IntersectPlanes(Plane(Vector3::Up(), 0.0f), Plane(Vector3::Up(), 1.0f), Plane(Vector3::Right(), 0.0f), point));
     EXPECT_EQ(point, Vector3(9, 9, 9));
 }
 
@@ -311,9 +319,9 @@ TEST(MathPlanes, FrustumBoxTest) {
         bool visible;
     };
     const Case perspectiveCases[] = {
-        {{0, 0, 10}, 1, true},   {{0, 0, -10}, 1, false}, {{0, 0, 200}, 1, false}, {{100, 0, 10}, 1, false},
-        {{0, -100, 10}, 1, false}, {{0, 0, 0.3f}, 0.2f, true}, {{0, 0, 100.4f}, 1, true},
-        {{6.5f, 0, 10}, 1, true},  // straddles the right side (tan 30° × 10 = 5.77)
+        {{0, 0, 10}, 1, true},     {{0, 0, -10}, 1, false},   {{0, 0, 200}, 1, false},
+        {{100, 0, 10}, 1, false},  {{0, -100, 10}, 1, false}, {{0, 0, 0.3f}, 0.2f, true},
+        {{0, 0, 100.4f}, 1, true}, {{6.5f, 0, 10}, 1, true},  // straddles the right side (tan 30° × 10 = 5.77)
         {{7.0f, 0, 10}, 1, false},
     };
     for (const Case& c : perspectiveCases)
@@ -358,14 +366,14 @@ TEST(MathCurves, Evaluation) {
         float time, value;
     };
     const Case cases[] = {
-        {R"({"keys": [[0, 0], [1, 2], [2, 0]]})", 0.5f, 1},           // omitted tangents: straight segments
+        {R"({"keys": [[0, 0], [1, 2], [2, 0]]})", 0.5f, 1},  // omitted tangents: straight segments
         {R"({"keys": [[0, 0], [1, 2], [2, 0]]})", 1.5f, 1},
-        {R"({"keys": [[0, 0], [1, 2], [2, 0]]})", -1, 0},             // clamped before
-        {R"({"keys": [[0, 0], [1, 2], [2, 0]]})", 3, 0},              // and after
-        {R"({"keys": [[2, 0], [0, 0], [1, 2]]})", 1.5f, 1},           // keys sorted by time
+        {R"({"keys": [[0, 0], [1, 2], [2, 0]]})", -1, 0},                // clamped before
+        {R"({"keys": [[0, 0], [1, 2], [2, 0]]})", 3, 0},                 // and after
+        {R"({"keys": [[2, 0], [0, 0], [1, 2]]})", 1.5f, 1},              // keys sorted by time
         {R"({"keys": [[0, 0, 0, 0], [1, 1, 0, 0]]})", 0.25f, 0.15625f},  // flat tangents: smooth step
         {R"({"keys": [[0, 0, 2, 2], [1, 1, 0, 0]]})", 0.5f, 0.75f},
-        {R"({"keys": [[0, 5, 0, Infinity], [1, 9]]})", 0.5f, 5},      // an infinite tangent holds
+        {R"({"keys": [[0, 5, 0, Infinity], [1, 9]]})", 0.5f, 5},  // an infinite tangent holds
         {R"({"keys": [[0, 4]]})", 10, 4},
         {R"({"keys": []})", 0.5f, 0},
     };

@@ -166,7 +166,7 @@ TEST(Events, SnapshotDuplicatesAndRemoval) {
     ListenerId second = 0;
     auto first = e.Add([&](int v) {
         calls.push_back("a" + std::to_string(v));
-        e.Remove(second);                                             // still called in this raise
+        e.Remove(second);                                                    // still called in this raise
         e.Add([&](int w) { calls.push_back("late" + std::to_string(w)); });  // not in this raise
     });
     second = e.Add([&](int v) { calls.push_back("b" + std::to_string(v)); });

@@ -171,7 +171,13 @@ TEST_F(StorageTest, DeletingALinkedFolderLeavesItsTarget) {
 }
 
 TEST(StorageNames, FileNameHelpers) {
-    struct Case { const char* path; const char* name; const char* stem; const char* ext; const char* dir; };
+    struct Case {
+        const char* path;
+        const char* name;
+        const char* stem;
+        const char* ext;
+        const char* dir;
+    };
     const Case cases[] = {
         {"a/b/c.json", "c.json", "c", ".json", "a/b"},
         {"/x/screen-1920x1080-240105-120509.png", "screen-1920x1080-240105-120509.png",
@@ -191,12 +197,25 @@ TEST(StorageNames, FileNameHelpers) {
 }
 
 TEST(StorageNames, ResourceNamesCannotLeaveTheContentFolder) {
-    struct Case { const char* name; bool valid; };
+    struct Case {
+        const char* name;
+        bool valid;
+    };
     const Case cases[] = {
-        {"Config/MobileLayouts/DefaultLayout", true}, {"MobileResources/Stick", true}, {"mm9", true},
-        {"a..b", true}, {"with space", true},
-        {"", false}, {"..", false}, {"../secret", false}, {"Config/../../x", false}, {"/etc/passwd", false},
-        {"Config\\ThirdPersonConfig", false}, {"./Config", false}, {"Config//X", false}, {"Config/", false},
+        {"Config/MobileLayouts/DefaultLayout", true},
+        {"MobileResources/Stick", true},
+        {"mm9", true},
+        {"a..b", true},
+        {"with space", true},
+        {"", false},
+        {"..", false},
+        {"../secret", false},
+        {"Config/../../x", false},
+        {"/etc/passwd", false},
+        {"Config\\ThirdPersonConfig", false},
+        {"./Config", false},
+        {"Config//X", false},
+        {"Config/", false},
     };
     for (const Case& c : cases) EXPECT_EQ(Storage::IsValidResourceName(c.name), c.valid) << c.name;
     EXPECT_FALSE(Storage::IsValidResourceName(std::string_view("a\0b", 3)));
@@ -350,7 +369,7 @@ TEST_F(StorageTest, PreferencesSurviveAFailedWrite) {
     Preferences::SetInt("RewardNo", 2);
     Storage::Testing::FailNextWrite();
     Preferences::SetInt("RewardNo", 9);
-    EXPECT_EQ(Preferences::GetInt("RewardNo"), 9);  // kept in memory
+    EXPECT_EQ(Preferences::GetInt("RewardNo"), 9);              // kept in memory
     EXPECT_NE(Get("prefs.json").find("2"), std::string::npos);  // the file is still whole
     EXPECT_TRUE(Preferences::Save());
     Preferences::Open(file);
@@ -358,7 +377,10 @@ TEST_F(StorageTest, PreferencesSurviveAFailedWrite) {
 }
 
 TEST_F(StorageTest, PreferencesFromABadFileStartEmpty) {
-    struct Case { const char* text; const char* error; };
+    struct Case {
+        const char* text;
+        const char* error;
+    };
     const Case cases[] = {{"{\"a\":", "prefs.json:1:6"}, {"[1,2]", "not a JSON object"}, {"", "prefs.json:1:1"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

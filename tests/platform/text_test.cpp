@@ -69,13 +69,14 @@ TEST(TextNumbers, IntegerFormats) {
         const char* expected;
     };
     const Case cases[] = {
-        {7, "", "7"},       {-7, "", "-7"},     {7, "00", "07"},     {123, "00", "123"},  {-5, "00", "-05"},
-        {5, "D2", "05"},    {-5, "D3", "-005"}, {42, "D", "42"},     {0, "D", "0"},       {0, "#", ""},
-        {15, "#", "15"},    {3, "F2", "3.00"},  {0, "0", "0"},       {120, "#", "120"},   {5, "d2", "05"},
+        {7, "", "7"},    {-7, "", "-7"},     {7, "00", "07"}, {123, "00", "123"}, {-5, "00", "-05"},
+        {5, "D2", "05"}, {-5, "D3", "-005"}, {42, "D", "42"}, {0, "D", "0"},      {0, "#", ""},
+        {15, "#", "15"}, {3, "F2", "3.00"},  {0, "0", "0"},   {120, "#", "120"},  {5, "d2", "05"},
     };
     for (const Case& c : cases) EXPECT_EQ(Text::ToString(c.value, c.format), c.expected) << c.value << " " << c.format;
     EXPECT_EQ(Text::ToString(INT64_MIN), "-9223372036854775808");
-    for (const char* bad : {"X", "0.0.0", "0%", "0;0;0;0"}) EXPECT_THROW(Text::ToString(5, bad), std::invalid_argument) << bad;
+    for (const char* bad : {"X", "0.0.0", "0%", "0;0;0;0"})
+        EXPECT_THROW(Text::ToString(5, bad), std::invalid_argument) << bad;
     EXPECT_THROW(Text::ToString(5.0f, "D2"), std::invalid_argument);
 }
 
@@ -127,7 +128,7 @@ TEST(TextSorting, StableSortAndBinarySearch) {
         int expected;
     };
     const Case cases[] = {
-        {1, 0}, {5, 4}, {2, 2},  // the first equal one the halving meets
+        {1, 0},  {5, 4},  {2, 2},  // the first equal one the halving meets
         {0, ~0}, {3, ~4}, {9, ~5}, {1.5f, ~1},
     };
     for (const Case& c : cases) EXPECT_EQ(Text::BinarySearch(sorted, c.value), c.expected) << c.value;

@@ -2,12 +2,12 @@
 
 #include "ai/entity_manager.h"
 #include "combat/hit_effects.h"
+#include "core/persistant_data.h"
 #include "player/body_armor_manager.h"
 #include "player/player.h"
 #include "player/player_interactions_manager.h"
 #include "player/player_manager.h"
 #include "quests/game_event_manager.h"
-#include "core/persistant_data.h"
 #include "support/game_fixture.h"
 #include "ui/game_item.h"
 #include "ui/player_equipment_item_display.h"
@@ -153,7 +153,8 @@ const std::string kKill = "hit died receiver listeners damage 150 effect";
 const std::vector<HitCase> kHitCases = {
     {"PlainBullet", DamageType::Bullet, 30, {}, 0, false, false, 0, 0, 70, 0, 0, 30, kHit},
     {"DefenceLessPiercing", DamageType::Bullet, 10, 0.3f, 0.1f, false, false, 0, 0, 92, 0, 0, 8, "hit damage 8 effect"},
-    {"PiercingAboveDefence", DamageType::Bullet, 10, 0.3f, 0.5f, false, false, 0, 0, 90, 0, 0, 10, "hit damage 10 effect"},
+    {"PiercingAboveDefence", DamageType::Bullet, 10, 0.3f, 0.5f, false, false, 0, 0, 90, 0, 0, 10,
+     "hit damage 10 effect"},
     {"DefenceOfOtherTypeIgnored", DamageType::Energy, 30, {}, 0, false, false, 0, 0, 70, 0, 0, 30, kHit},
     {"FullDefenceBlocks", DamageType::Explosion, 30, 1.0f, 0, false, false, 0, 0, 100, 0, 0, 0, "hit damage 0 effect"},
     {"ImmortalRecordsAndShowsOnly", DamageType::Bullet, 50, 0.2f, 0, true, false, 0, 0, 100, 0, 0, 40, "effect"},
@@ -167,8 +168,34 @@ const std::vector<HitCase> kHitCases = {
     {"InstantSkipsArmour", DamageType::Instant, 30, {}, 0, false, true, 50, 0, 70, 50, 0, 30, kHit},
     {"ArmourTakesAllHoweverLittleIsLeft", DamageType::Bullet, 30, {}, 0, false, true, 10, 0, 100, 0, 0, 30, kHit},
     {"ArmourAfterDefence", DamageType::Bullet, 30, 0.5f, 0, false, true, 50, 0, 100, 35, 0, 15, "hit damage 15 effect"},
-    {"HealthKitSavesFromBullet", DamageType::Bullet, 150, {}, 0, false, true, 0, 1, 100, 0, 0, 150, "hit damage 150 effect"},
-    {"HealthKitSavesFromMelee", DamageType::MeleeHit, 150, {}, 0, false, true, 0, 2, 100, 0, 1, 150, "hit damage 150 effect"},
+    {"HealthKitSavesFromBullet",
+     DamageType::Bullet,
+     150,
+     {},
+     0,
+     false,
+     true,
+     0,
+     1,
+     100,
+     0,
+     0,
+     150,
+     "hit damage 150 effect"},
+    {"HealthKitSavesFromMelee",
+     DamageType::MeleeHit,
+     150,
+     {},
+     0,
+     false,
+     true,
+     0,
+     2,
+     100,
+     0,
+     1,
+     150,
+     "hit damage 150 effect"},
     {"HealthKitNotForExplosion", DamageType::Explosion, 150, {}, 0, false, true, 0, 1, 0, 0, 1, 150, kKill},
     {"NoKitKills", DamageType::Bullet, 150, {}, 0, false, true, 0, 0, 0, 0, 0, 150, kKill},
 };

@@ -41,14 +41,17 @@ TEST_F(Runner, DefaultRunStartsUpAndWritesTheSaveFile) {
 TEST_F(Runner, EveryBundledSceneLoadsAndRunsCleanly) {
     for (const char* scene : {"Loading", "Menu", "Game", "PerformanceDetecting", "RaceCity", "GameTower", "ShopRoom"}) {
         SCOPED_TRACE(scene);
-        EXPECT_EQ(RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--scene", scene, "--seconds", "0.5"}),
+        EXPECT_EQ(RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--scene", scene,
+                               "--seconds", "0.5"}),
                   0);
     }
 }
 
 TEST_F(Runner, AChosenSceneStartsWithTheBootstrapObjects) {
     // The save store comes from the bootstrap list, so the game scene saves too.
-    EXPECT_EQ(RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--scene", "Game", "--seconds", "1"}), 0);
+    EXPECT_EQ(
+        RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--scene", "Game", "--seconds", "1"}),
+        0);
     EXPECT_TRUE(std::filesystem::exists(data_ + "/AppPreferences.json"));
 }
 
@@ -57,7 +60,9 @@ TEST_F(Runner, BadArgumentsAndMissingThingsExitWithTwo) {
     EXPECT_EQ(RunOvercity({"--bogus"}), 2);
     EXPECT_EQ(RunOvercity({"--content", data_ + "/nowhere"}), 2);
     EXPECT_EQ(RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--scene", "NoSuchScene"}), 2);
-    EXPECT_EQ(RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--input", data_ + "/missing.json"}), 2);
+    EXPECT_EQ(
+        RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--input", data_ + "/missing.json"}),
+        2);
 }
 
 }  // namespace

@@ -34,9 +34,9 @@ protected:
 
 TEST(LevelThresholds, DefaultsGiveTheKnownTable) {
     LevelManager levels;  // plain arithmetic: no scene needed
-    const std::pair<int, int> table[] = {{0, 1000}, {1, 1100}, {2, 1210}, {3, 1331},  {4, 1464},   {5, 1610},
-                                         {6, 1771}, {7, 1948}, {8, 2142}, {9, 2356},  {10, 2591},  {20, 6715},
-                                         {30, 17409}, {40, 45145}, {50, 117087}};
+    const std::pair<int, int> table[] = {{0, 1000},  {1, 1100},  {2, 1210},   {3, 1331},   {4, 1464},
+                                         {5, 1610},  {6, 1771},  {7, 1948},   {8, 2142},   {9, 2356},
+                                         {10, 2591}, {20, 6715}, {30, 17409}, {40, 45145}, {50, 117087}};
     for (auto [level, need] : table) EXPECT_EQ(levels.CalculateExpForLvl(level, 1000), need) << "level " << level;
 }
 
@@ -47,8 +47,8 @@ TEST(VipArithmetic, SinglePrecisionInTheShopsOrder) {
         int vipLevel;
         int expected;
     };
-    const Case cases[] = {{100, 10, 3, 130}, {95, 10, 1, 104}, {1000, 20, 10, 3000}, {7, 10, 0, 7},
-                          {-95, 10, 1, -104}, {16777217, 10, 1, 18454938}};
+    const Case cases[] = {{100, 10, 3, 130}, {95, 10, 1, 104},   {1000, 20, 10, 3000},
+                          {7, 10, 0, 7},     {-95, 10, 1, -104}, {16777217, 10, 1, 18454938}};
     for (const auto& c : cases)
         EXPECT_EQ(PlayerInfoManager::InfoItem::VipAmount(c.amount, c.percent, c.vipLevel), c.expected) << c.amount;
 }
@@ -106,7 +106,8 @@ TEST_F(EconomyTest, ListenersInOrderTwiceAndNotAfterTheirOwnerIsGone) {
 
 TEST_F(EconomyTest, LifetimeTotalsCountEarningsWithVipInTheGameScene) {
     auto& e = Economy();
-    Rt().LoadSceneFromJson(Engine::Json::Parse(R"({"name": "Game", "roots": []})"), "Game", Engine::LoadSceneMode::Additive);
+    Rt().LoadSceneFromJson(Engine::Json::Parse(R"({"name": "Game", "roots": []})"), "Game",
+                           Engine::LoadSceneMode::Additive);
     PlayerInfoManager::SetVipLevel(3);
     e.ChangeInfoValue(T::Money, 100, true);
     e.AddMoney(-50);
@@ -182,12 +183,14 @@ TEST_F(EconomyTest, ResetKeepsLifetimeTotalsAndGivesBackEveryGemReceived) {
 
 TEST_F(EconomyTest, SceneUnloadDropsListenersAndSaves) {
     auto& e = Economy();
-    Rt().LoadSceneFromJson(Engine::Json::Parse(R"({"name": "Menu", "roots": []})"), "Menu", Engine::LoadSceneMode::Single);
+    Rt().LoadSceneFromJson(Engine::Json::Parse(R"({"name": "Menu", "roots": []})"), "Menu",
+                           Engine::LoadSceneMode::Single);
     e.AddOnValueChangedEvent(T::Money, [](int) {});
     e.AddMoney(1500);
     EXPECT_EQ(Saved(T::Money), 1500);
     e.AddMoney(-5);
-    Rt().LoadSceneFromJson(Engine::Json::Parse(R"({"name": "Other", "roots": []})"), "Other", Engine::LoadSceneMode::Single);
+    Rt().LoadSceneFromJson(Engine::Json::Parse(R"({"name": "Other", "roots": []})"), "Other",
+                           Engine::LoadSceneMode::Single);
     EXPECT_EQ(e.ListenerCount(T::Money), 0u);
     EXPECT_EQ(Saved(T::Money), 1495);
     EXPECT_EQ(&PlayerInfoManager::Instance(), &e);  // survives scene loads

@@ -62,9 +62,9 @@ AnimatorControllerParameterType ParamType(const std::string& s, std::string_view
 
 AnimatorConditionMode ConditionMode(const std::string& s, std::string_view source) {
     static const std::pair<const char*, AnimatorConditionMode> modes[] = {
-        {"if", AnimatorConditionMode::If},         {"ifNot", AnimatorConditionMode::IfNot},
+        {"if", AnimatorConditionMode::If},           {"ifNot", AnimatorConditionMode::IfNot},
         {"greater", AnimatorConditionMode::Greater}, {"less", AnimatorConditionMode::Less},
-        {"equals", AnimatorConditionMode::Equals}, {"notEqual", AnimatorConditionMode::NotEqual}};
+        {"equals", AnimatorConditionMode::Equals},   {"notEqual", AnimatorConditionMode::NotEqual}};
     for (auto& [n, m] : modes)
         if (s == n) return m;
     throw EngineError(std::string(source) + ": unknown condition mode \"" + s + "\"");
@@ -168,7 +168,8 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const Json::Val
                     std::string from = Json::RequireString(tj, "from");
                     t.from = from == "Any" ? -1 : state(from);
                     t.to = state(Json::RequireString(tj, "to"));
-                    if (tj.contains("exitTime") && tj["exitTime"].is_number()) t.exitTime = Json::ReadFloat(tj, "exitTime");
+                    if (tj.contains("exitTime") && tj["exitTime"].is_number())
+                        t.exitTime = Json::ReadFloat(tj, "exitTime");
                     t.duration = Json::ReadFloat(tj, "duration");
                     if (tj.contains("conditions"))
                         for (auto& cj : tj.at("conditions")) {
@@ -223,7 +224,9 @@ std::shared_ptr<Avatar> Avatar::FromJson(const Json::Value& doc, std::string_vie
                     names.push_back(b.get<std::string>());
                     bool known = false;
                     for (auto& [n, p] : a->bones) known = known || n == names.back();
-                    if (!known) throw EngineError(src + ": chain \"" + chain + "\" names unknown bone \"" + names.back() + "\"");
+                    if (!known)
+                        throw EngineError(src + ": chain \"" + chain + "\" names unknown bone \"" + names.back() +
+                                          "\"");
                 }
                 a->ikChains.emplace_back(chain, std::move(names));
             }
@@ -441,14 +444,14 @@ int Animator::FindParamByName(std::string_view name, AnimatorControllerParameter
     return FindParam(StringToHash(name), type, name);
 }
 
-#define ENGINE_PARAM_SETTERS(Func, Kind, Type, Member)                                     \
-    void Animator::Func(std::string_view n, Type v) {                                       \
-        int i = FindParamByName(n, AnimatorControllerParameterType::Kind);                  \
-        if (i >= 0) params_[i].Member = v;                                                  \
-    }                                                                                       \
-    void Animator::Func(int h, Type v) {                                                    \
-        int i = FindParam(h, AnimatorControllerParameterType::Kind, {});                    \
-        if (i >= 0) params_[i].Member = v;                                                  \
+#define ENGINE_PARAM_SETTERS(Func, Kind, Type, Member)                     \
+    void Animator::Func(std::string_view n, Type v) {                      \
+        int i = FindParamByName(n, AnimatorControllerParameterType::Kind); \
+        if (i >= 0) params_[i].Member = v;                                 \
+    }                                                                      \
+    void Animator::Func(int h, Type v) {                                   \
+        int i = FindParam(h, AnimatorControllerParameterType::Kind, {});   \
+        if (i >= 0) params_[i].Member = v;                                 \
     }
 ENGINE_PARAM_SETTERS(SetFloat, Float, float, f)
 ENGINE_PARAM_SETTERS(SetInteger, Int, int, i)
@@ -659,12 +662,12 @@ bool Animator::ConditionsHold(const AnimatorTransition& t) const {
         float x = type == AnimatorControllerParameterType::Int ? static_cast<float>(v.i) : v.f;
         bool ok = false;
         switch (c.mode) {
-            case AnimatorConditionMode::If: ok = v.b; break;
-            case AnimatorConditionMode::IfNot: ok = !v.b; break;
-            case AnimatorConditionMode::Greater: ok = x > c.threshold; break;
-            case AnimatorConditionMode::Less: ok = x < c.threshold; break;
-            case AnimatorConditionMode::Equals: ok = x == c.threshold; break;
-            case AnimatorConditionMode::NotEqual: ok = x != c.threshold; break;
+        case AnimatorConditionMode::If: ok = v.b; break;
+        case AnimatorConditionMode::IfNot: ok = !v.b; break;
+        case AnimatorConditionMode::Greater: ok = x > c.threshold; break;
+        case AnimatorConditionMode::Less: ok = x < c.threshold; break;
+        case AnimatorConditionMode::Equals: ok = x == c.threshold; break;
+        case AnimatorConditionMode::NotEqual: ok = x != c.threshold; break;
         }
         if (!ok) return false;
     }
@@ -753,20 +756,20 @@ void Animator::Step(float dt) {
         // Transitions from any state come first, then the state's own, in order.
         for (int pass = 0; pass < 2 && !taken; ++pass) {
             for (auto& t : def.transitions) {
-            if (pass == 0 ? t.from >= 0 : t.from != rt.current.state) continue;
-            if (t.from < 0 && t.to == rt.current.state) continue;
-            if (t.exitTime) {
-                double e = *t.exitTime;
-                bool reached;
-                if (e >= 1)
-                    reached = now >= e;
-                else  // below one: once per loop
-                    reached = std::floor(now - e) > std::floor(before - e) || (before == 0 && now >= e);
-                if (!reached) continue;
-            }
-            if (!ConditionsHold(t)) continue;
-            taken = &t;
-            break;
+                if (pass == 0 ? t.from >= 0 : t.from != rt.current.state) continue;
+                if (t.from < 0 && t.to == rt.current.state) continue;
+                if (t.exitTime) {
+                    double e = *t.exitTime;
+                    bool reached;
+                    if (e >= 1)
+                        reached = now >= e;
+                    else  // below one: once per loop
+                        reached = std::floor(now - e) > std::floor(before - e) || (before == 0 && now >= e);
+                    if (!reached) continue;
+                }
+                if (!ConditionsHold(t)) continue;
+                taken = &t;
+                break;
             }
         }
         if (taken) {

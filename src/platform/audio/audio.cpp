@@ -139,7 +139,8 @@ void AudioSource::UnPause() {
 
 void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volumeScale) {
     if (!clip) return;
-    AudioRecorder::Record({clip->name, transform().Position(), HeardVolume(volume_ * volumeScale), AudioSettings::DspTime()});
+    AudioRecorder::Record(
+        {clip->name, transform().Position(), HeardVolume(volume_ * volumeScale), AudioSettings::DspTime()});
 }
 
 double AudioSource::Elapsed() const {
@@ -159,8 +160,10 @@ bool AudioSource::IsPlaying() const {
 float AudioSource::Time() const {
     if (!clip_ || !started_) return static_cast<float>(offset_);
     double e = Elapsed();
-    if (loop_ && clip_->length > 0) e = std::fmod(e, static_cast<double>(clip_->length));
-    else if (e > clip_->length) e = clip_->length;
+    if (loop_ && clip_->length > 0)
+        e = std::fmod(e, static_cast<double>(clip_->length));
+    else if (e > clip_->length)
+        e = clip_->length;
     return static_cast<float>(e);
 }
 

@@ -40,12 +40,12 @@ std::string ReadFile(const fs::path& p) {
 
 std::string Describe(const Json::Value& v) {
     switch (v.type()) {
-        case Json::Value::value_t::null: return "null";
-        case Json::Value::value_t::boolean: return "a boolean";
-        case Json::Value::value_t::string: return "a string";
-        case Json::Value::value_t::array: return "a list";
-        case Json::Value::value_t::object: return "an object";
-        default: return "a number";
+    case Json::Value::value_t::null: return "null";
+    case Json::Value::value_t::boolean: return "a boolean";
+    case Json::Value::value_t::string: return "a string";
+    case Json::Value::value_t::array: return "a list";
+    case Json::Value::value_t::object: return "an object";
+    default: return "a number";
     }
 }
 
@@ -66,8 +66,7 @@ struct RefRequest {
 class JsonReader final : public FieldVisitor {
 public:
     // Content mode: unknown fields are errors; references are resolved later.
-    JsonReader(const Json::Value& root, std::string where, bool strict)
-        : strict_(strict), where_(std::move(where)) {
+    JsonReader(const Json::Value& root, std::string where, bool strict) : strict_(strict), where_(std::move(where)) {
         frames_.push_back(Frame{&root, {}, 0, true});
     }
 
@@ -80,9 +79,12 @@ public:
 
     void Value(const char* name, bool& v) override {
         if (auto* n = Slot(name)) {
-            if (n->is_boolean()) v = n->get<bool>();
-            else if (n->is_number_integer()) v = n->get<int64_t>() != 0;
-            else Fail(name, "expected true or false, found " + Describe(*n));
+            if (n->is_boolean())
+                v = n->get<bool>();
+            else if (n->is_number_integer())
+                v = n->get<int64_t>() != 0;
+            else
+                Fail(name, "expected true or false, found " + Describe(*n));
         }
     }
     void Value(const char* name, int& v) override {
@@ -92,10 +94,14 @@ public:
     }
     void Value(const char* name, int64_t& v) override {
         if (auto* n = Slot(name)) {
-            if (n->is_number_integer()) v = n->get<int64_t>();
-            else if (n->is_number_float() && std::floor(n->get<double>()) == n->get<double>()) v = static_cast<int64_t>(n->get<double>());
-            else if (n->is_boolean()) v = n->get<bool>() ? 1 : 0;
-            else Fail(name, "expected a whole number, found " + Describe(*n));
+            if (n->is_number_integer())
+                v = n->get<int64_t>();
+            else if (n->is_number_float() && std::floor(n->get<double>()) == n->get<double>())
+                v = static_cast<int64_t>(n->get<double>());
+            else if (n->is_boolean())
+                v = n->get<bool>() ? 1 : 0;
+            else
+                Fail(name, "expected a whole number, found " + Describe(*n));
         }
     }
     void Value(const char* name, float& v) override {
@@ -105,15 +111,20 @@ public:
     }
     void Value(const char* name, double& v) override {
         if (auto* n = Slot(name)) {
-            if (n->is_number()) v = n->get<double>();
-            else Fail(name, "expected a number, found " + Describe(*n));
+            if (n->is_number())
+                v = n->get<double>();
+            else
+                Fail(name, "expected a number, found " + Describe(*n));
         }
     }
     void Value(const char* name, std::string& v) override {
         if (auto* n = Slot(name)) {
-            if (n->is_string()) v = n->get<std::string>();
-            else if (n->is_null()) v.clear();
-            else Fail(name, "expected a string, found " + Describe(*n));
+            if (n->is_string())
+                v = n->get<std::string>();
+            else if (n->is_null())
+                v.clear();
+            else
+                Fail(name, "expected a string, found " + Describe(*n));
         }
     }
     void Value(const char* name, Vector2& v) override {
@@ -240,7 +251,8 @@ private:
         std::vector<float> out;
         if (n.is_array()) {
             if (n.size() < min || n.size() > max)
-                Fail(name, "expected " + std::to_string(min) + (min == max ? "" : " to " + std::to_string(max)) + " numbers");
+                Fail(name,
+                     "expected " + std::to_string(min) + (min == max ? "" : " to " + std::to_string(max)) + " numbers");
             for (auto& e : n) out.push_back(Num(e, Where(name)));
         } else if (n.is_object()) {
             static const char* keys[4] = {"x", "y", "z", "w"};
@@ -248,8 +260,10 @@ private:
             bool colour = n.contains("r");
             for (size_t i = 0; i < max; ++i) {
                 const char* k = colour ? colourKeys[i] : keys[i];
-                if (n.contains(k)) out.push_back(Num(n[k], Where(name)));
-                else if (i < min) Fail(name, std::string("missing '") + k + "'");
+                if (n.contains(k))
+                    out.push_back(Num(n[k], Where(name)));
+                else if (i < min)
+                    Fail(name, std::string("missing '") + k + "'");
             }
         } else {
             Fail(name, "expected a list of numbers, found " + Describe(n));
@@ -260,14 +274,14 @@ private:
     std::string Where(const char* name) const {
         std::string w = where_;
         for (auto& n : names_) w += "." + n;
-        if (name) w += std::string(".") + name;
-        else if (frames_.size() > 1) w += "[" + std::to_string(frames_.back().index) + "]";
+        if (name)
+            w += std::string(".") + name;
+        else if (frames_.size() > 1)
+            w += "[" + std::to_string(frames_.back().index) + "]";
         return w;
     }
 
-    [[noreturn]] void Fail(const char* name, const std::string& what) {
-        throw EngineError(Where(name) + ": " + what);
-    }
+    [[noreturn]] void Fail(const char* name, const std::string& what) { throw EngineError(Where(name) + ": " + what); }
 
     bool strict_;
     std::string where_;
@@ -357,7 +371,7 @@ public:
         roots_[go] = treeRoot;
         // Not active until the caller says so: hooks wait for activation.
         go->activeInHierarchy_ = false;
-        static const std::set<std::string> keys = {"name",  "id",    "tag",      "layer",      "active",  "position",
+        static const std::set<std::string> keys = {"name",  "id",       "tag",   "layer",      "active",  "position",
                                                    "euler", "rotation", "scale", "components", "children"};
         for (auto it = doc.begin(); it != doc.end(); ++it)
             if (!keys.count(it.key())) throw EngineError(where + ": unknown key '" + it.key() + "'");
@@ -403,7 +417,8 @@ public:
         if (doc.contains("children")) {
             const auto& children = doc["children"];
             if (!children.is_array()) throw EngineError(where + ": \"children\" must be a list");
-            for (auto& c : children) Build(c, go->transform_, scene, asTemplate, treeRoot, path.empty() ? name : path + "/" + name);
+            for (auto& c : children)
+                Build(c, go->transform_, scene, asTemplate, treeRoot, path.empty() ? name : path + "/" + name);
         }
         return go;
     }
@@ -449,14 +464,16 @@ public:
 private:
     // {"template": "Name", "name"?, "id"?, "tag"?, "layer"?, "active"?, "position"?, "euler"?, "scale"?}:
     // a copy of a template placed in the document, named after the template.
-    GameObject* BuildInstance(const Json::Value& doc, Transform* parent, int scene, bool asTemplate, GameObject* treeRoot,
-                              const std::string& path) {
+    GameObject* BuildInstance(const Json::Value& doc, Transform* parent, int scene, bool asTemplate,
+                              GameObject* treeRoot, const std::string& path) {
         std::string templateName = doc["template"].is_string() ? doc["template"].get<std::string>() : std::string();
         std::string where = source_ + ": object '" + (path.empty() ? templateName : path + "/" + templateName) + "'";
         if (asTemplate) throw EngineError(where + ": templates cannot hold template instances");
-        static const std::set<std::string> keys = {"template", "name", "id", "tag", "layer", "active", "position", "euler", "scale"};
+        static const std::set<std::string> keys = {"template", "name",     "id",    "tag",  "layer",
+                                                   "active",   "position", "euler", "scale"};
         for (auto it = doc.begin(); it != doc.end(); ++it)
-            if (!keys.count(it.key())) throw EngineError(where + ": unknown key '" + it.key() + "' for a template instance");
+            if (!keys.count(it.key()))
+                throw EngineError(where + ": unknown key '" + it.key() + "' for a template instance");
         GameObject* original = templateName.empty() ? nullptr : rt_.FindTemplate(templateName);
         if (!original) throw EngineError(where + ": no template named '" + templateName + "'");
         GameObject* go = rt_.Copy(original, parent, nullptr, nullptr, false, scene);
@@ -490,7 +507,8 @@ private:
         return go;
     }
 
-    void AddComponent(GameObject* go, const std::string& typeName, const Json::Value& fields, const std::string& where) {
+    void AddComponent(GameObject* go, const std::string& typeName, const Json::Value& fields,
+                      const std::string& where) {
         const ComponentType* type = ComponentRegistry::Find(typeName);
         std::string w = where + ": " + typeName;
         if (!type) throw EngineError(w + ": unknown component type");
@@ -549,7 +567,8 @@ private:
             }
             return nullptr;
         }
-        throw EngineError(r.where + ": a reference is \"@Name\", \"/Path\", \"./Path\", \".\" or \"#id\", not '" + text + "'");
+        throw EngineError(r.where + ": a reference is \"@Name\", \"/Path\", \"./Path\", \".\" or \"#id\", not '" +
+                          text + "'");
     }
 
     Runtime& rt_;
@@ -746,7 +765,8 @@ GameObject* Runtime::Copy(const GameObject* original, Transform* parent, const V
     }
     if (position) root->transform_->SetPosition(*position);
     if (rotation) root->transform_->SetRotation(*rotation);
-    root->sourceTemplate_ = original->isTemplate_ ? Ref<GameObject>(const_cast<GameObject*>(original)) : original->sourceTemplate_;
+    root->sourceTemplate_ =
+        original->isTemplate_ ? Ref<GameObject>(const_cast<GameObject*>(original)) : original->sourceTemplate_;
     if (activate) RunActivation(root);
     return root;
 }
@@ -773,7 +793,8 @@ Scene Runtime::LoadSceneFromJson(const Json::Value& document, std::string_view s
     if (!document.is_object()) throw EngineError(src + ": a scene must be a JSON object");
     std::string name = document.value("name", std::string());
     if (name.empty()) throw EngineError(src + ": a scene needs a \"name\"");
-    int buildIndex = document.contains("buildIndex") ? document["buildIndex"].get<int>() : SceneManager::BuildIndexOf(name);
+    int buildIndex =
+        document.contains("buildIndex") ? document["buildIndex"].get<int>() : SceneManager::BuildIndexOf(name);
     int handle = nextSceneHandle_++;
     scenes_.push_back(SceneRecord{handle, name, buildIndex, false, false});
     ContentLoader loader(*this, src);

@@ -3,14 +3,13 @@
 #include "platform/engine.h"
 #include "platform/engine/scratch.h"
 
-#include <algorithm>
-#include <cmath>
-#include <chrono>
 #include <cxxabi.h>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace Engine {
-
 
 namespace {
 Vector3 SafeDivide(Vector3 a, Vector3 b) {
@@ -39,8 +38,10 @@ void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
     if (!gameObject_ || destroyed_) return;
-    if (enabled) Runtime::Current().EnableComponent(this);
-    else Runtime::Current().DisableComponent(this);
+    if (enabled)
+        Runtime::Current().EnableComponent(this);
+    else
+        Runtime::Current().DisableComponent(this);
 }
 
 bool Component::IsActiveAndEnabled() const { return enableCalled_ && !destroyed_; }
@@ -48,7 +49,9 @@ bool Component::IsActiveAndEnabled() const { return enableCalled_ && !destroyed_
 const std::string& Component::Tag() const { return gameObject_->Tag(); }
 bool Component::CompareTag(std::string_view tag) const { return gameObject_->CompareTag(tag); }
 
-RoutineHandle Component::StartRoutine(Routine routine) { return Runtime::Current().StartRoutine(this, std::move(routine)); }
+RoutineHandle Component::StartRoutine(Routine routine) {
+    return Runtime::Current().StartRoutine(this, std::move(routine));
+}
 RoutineHandle Component::StartRoutine(const RoutineHandle& stopped) {
     return Runtime::Current().RestartRoutine(this, stopped);
 }
@@ -156,13 +159,17 @@ void Transform::LookAt(Vector3 worldPoint, Vector3 worldUp) {
 
 void Transform::Rotate(Vector3 eulerDegrees, Space space) {
     Quaternion r = Quaternion::Euler(eulerDegrees);
-    if (space == Space::Self) SetLocalRotation(localRotation_ * r);
-    else SetRotation(r * Rotation());
+    if (space == Space::Self)
+        SetLocalRotation(localRotation_ * r);
+    else
+        SetRotation(r * Rotation());
 }
 
 void Transform::Rotate(Vector3 axis, float degrees, Space space) {
-    if (space == Space::Self) SetLocalRotation(localRotation_ * Quaternion::AngleAxis(degrees, axis));
-    else SetRotation(Quaternion::AngleAxis(degrees, axis) * Rotation());
+    if (space == Space::Self)
+        SetLocalRotation(localRotation_ * Quaternion::AngleAxis(degrees, axis));
+    else
+        SetRotation(Quaternion::AngleAxis(degrees, axis) * Rotation());
 }
 
 void Transform::RotateAround(Vector3 point, Vector3 axis, float degrees) {
@@ -291,7 +298,8 @@ GameObject::GameObject() = default;
 
 GameObject* GameObject::Create(std::string name, Transform* parent) {
     Runtime& rt = Runtime::Current();
-    GameObject* go = rt.NewObject(std::move(name), parent, parent ? parent->GetGameObject()->sceneHandle_ : rt.ActiveSceneHandle());
+    GameObject* go =
+        rt.NewObject(std::move(name), parent, parent ? parent->GetGameObject()->sceneHandle_ : rt.ActiveSceneHandle());
     rt.RunActivation(go);
     return go;
 }
@@ -468,10 +476,13 @@ void Sleeper::SetRealSleep(bool real) { Sleeps().real = real; }
 
 Stopwatch::Stopwatch() { Restart(); }
 void Stopwatch::Restart() {
-    startNs_ = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    startNs_ = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                   .count();
 }
 double Stopwatch::ElapsedMilliseconds() const {
-    int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    int64_t now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     return static_cast<double>(now - startNs_) / 1e6;
 }
 

@@ -113,8 +113,10 @@ GameObject* Runtime::NewObject(std::string name, Transform* parent, int sceneHan
         parent->children_.push_back(tr);
         go->sceneHandle_ = parent->GetGameObject()->sceneHandle_;
     }
-    if (go->isTemplate_) templates_.push_back(std::move(owned));
-    else objects_.push_back(std::move(owned));
+    if (go->isTemplate_)
+        templates_.push_back(std::move(owned));
+    else
+        objects_.push_back(std::move(owned));
     return go;
 }
 
@@ -137,8 +139,10 @@ void Runtime::RunActivation(GameObject* go) {
     if (go->isTemplate_ || go->destroyed_) return;
     Transform* p = go->transform_->parent_;
     bool shouldBeActive = go->activeSelf_ && (!p || p->GetGameObject()->activeInHierarchy_);
-    if (shouldBeActive && !go->activeInHierarchy_) ActivateTree(go);
-    else if (!shouldBeActive && go->activeInHierarchy_) DeactivateTree(go);
+    if (shouldBeActive && !go->activeInHierarchy_)
+        ActivateTree(go);
+    else if (!shouldBeActive && go->activeInHierarchy_)
+        DeactivateTree(go);
 }
 
 void Runtime::ActivateTree(GameObject* go) {
@@ -271,8 +275,10 @@ void Runtime::DestroyObject(Object* o, float delay) {
     if (!o) return;
     if (delay <= 0) {
         // Marked now: an object destroyed in its own creation hooks never starts or updates.
-        if (auto* go = dynamic_cast<GameObject*>(o)) go->destroyQueued_ = true;
-        else if (auto* c = dynamic_cast<Component*>(o)) c->destroyQueued_ = true;
+        if (auto* go = dynamic_cast<GameObject*>(o))
+            go->destroyQueued_ = true;
+        else if (auto* c = dynamic_cast<Component*>(o))
+            c->destroyQueued_ = true;
     }
     pendingDestroy_.push_back({Ref<Object>(o), Time::TimeSinceStartAsDouble() + std::max(0.0f, delay)});
 }
@@ -385,7 +391,8 @@ void Runtime::FreeDestroyed() {
     // returns into live memory.
     CompactHookLists();
     componentGraveyard_.clear();
-    if (std::none_of(objects_.begin(), objects_.end(), [](const std::unique_ptr<GameObject>& o) { return o->destroyed_; }))
+    if (std::none_of(objects_.begin(), objects_.end(),
+                     [](const std::unique_ptr<GameObject>& o) { return o->destroyed_; }))
         return;
     auto it = std::stable_partition(objects_.begin(), objects_.end(),
                                     [](const std::unique_ptr<GameObject>& o) { return !o->destroyed_; });
@@ -508,10 +515,10 @@ void Runtime::RunHook(int hook) {
         if (!c || !c->enableCalled_ || !c->started_ || c->destroyQueued_ || c->gameObject_->destroyQueued_) continue;
         try {
             switch (hook) {
-                case kHookUpdate: c->Update(); break;
-                case kHookFixed: c->FixedUpdate(); break;
-                case kHookLate: c->LateUpdate(); break;
-                default: c->OnGUI(); break;
+            case kHookUpdate: c->Update(); break;
+            case kHookFixed: c->FixedUpdate(); break;
+            case kHookLate: c->LateUpdate(); break;
+            default: c->OnGUI(); break;
             }
         } catch (const std::exception& e) {
             static const char* names[4] = {"Update", "FixedUpdate", "LateUpdate", "OnGUI"};
@@ -649,26 +656,21 @@ void Runtime::ResumeRoutines(WaitKind phase) {
         auto& p = s->Promise();
         bool ready = false;
         switch (p.wait) {
-            case WaitKind::FixedStep: ready = phase == WaitKind::FixedStep; break;
-            case WaitKind::EndOfFrame: ready = phase == WaitKind::EndOfFrame; break;
-            case WaitKind::NextFrame: ready = phase == WaitKind::NextFrame && Time::FrameCount() > p.waitFrame; break;
-            case WaitKind::ScaledSeconds:
-                ready = phase == WaitKind::NextFrame && Time::TimeSinceStartAsDouble() - p.waitStart + kTimeTolerance >= p.waitSeconds;
-                break;
-            case WaitKind::RealSeconds:
-                ready = phase == WaitKind::NextFrame &&
-                        Time::RealtimeSinceStartupAsDouble() - p.waitStart + kTimeTolerance >= p.waitSeconds;
-                break;
-            case WaitKind::Until:
-                ready = phase == WaitKind::NextFrame && (!p.condition || p.condition());
-                break;
-            case WaitKind::While:
-                ready = phase == WaitKind::NextFrame && (!p.condition || !p.condition());
-                break;
-            case WaitKind::Routine:
-                ready = phase == WaitKind::NextFrame && (!p.other || p.other->finished);
-                break;
-            case WaitKind::None: ready = phase == WaitKind::NextFrame; break;
+        case WaitKind::FixedStep: ready = phase == WaitKind::FixedStep; break;
+        case WaitKind::EndOfFrame: ready = phase == WaitKind::EndOfFrame; break;
+        case WaitKind::NextFrame: ready = phase == WaitKind::NextFrame && Time::FrameCount() > p.waitFrame; break;
+        case WaitKind::ScaledSeconds:
+            ready = phase == WaitKind::NextFrame &&
+                    Time::TimeSinceStartAsDouble() - p.waitStart + kTimeTolerance >= p.waitSeconds;
+            break;
+        case WaitKind::RealSeconds:
+            ready = phase == WaitKind::NextFrame &&
+                    Time::RealtimeSinceStartupAsDouble() - p.waitStart + kTimeTolerance >= p.waitSeconds;
+            break;
+        case WaitKind::Until: ready = phase == WaitKind::NextFrame && (!p.condition || p.condition()); break;
+        case WaitKind::While: ready = phase == WaitKind::NextFrame && (!p.condition || !p.condition()); break;
+        case WaitKind::Routine: ready = phase == WaitKind::NextFrame && (!p.other || p.other->finished); break;
+        case WaitKind::None: ready = phase == WaitKind::NextFrame; break;
         }
         if (!ready) continue;
         if (!Resume(s)) s->running = false;

@@ -30,7 +30,9 @@ constexpr int MaxQueryNodes = 8192;
 bool Finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 Vector3 ToVector(const float* p) { return {p[0], p[1], p[2]}; }
 
-unsigned short FlagsOfMask(int areaMask) { return static_cast<unsigned short>(static_cast<unsigned>(areaMask) & 0xFFFFu); }
+unsigned short FlagsOfMask(int areaMask) {
+    return static_cast<unsigned short>(static_cast<unsigned>(areaMask) & 0xFFFFu);
+}
 
 void SetError(std::string* error, std::string text) {
     if (error) *error = std::move(text);
@@ -133,7 +135,8 @@ void NavMeshGeometry::AddBox(Vector3 center, Vector3 size, Quaternion rotation, 
         Vector3 local{(i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z};
         c[i] = center + rotation * local;
     }
-    static constexpr int faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+    static constexpr int faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
+                                        {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
     for (const auto& f : faces) {
         AddTriangle(c[f[0]], c[f[1]], c[f[2]], area);
         AddTriangle(c[f[0]], c[f[2]], c[f[3]], area);
@@ -233,8 +236,8 @@ struct NavMeshData::Impl {
     }
 
     // Corners from start (on polys[0]) to end (on polys[n-1]).
-    bool StraightPath(const float* start, const float* end, const dtPolyRef* path, int n,
-                      std::vector<Vector3>& corners, int options, int* count) {
+    bool StraightPath(const float* start, const float* end, const dtPolyRef* path, int n, std::vector<Vector3>& corners,
+                      int options, int* count) {
         int c = 0;
         dtStatus s = query->findStraightPath(start, end, path, n, straight.data(), straightFlags.data(),
                                              straightRefs.data(), &c, MaxCorners, options);
@@ -448,8 +451,8 @@ std::unique_ptr<NavMeshData> NavMeshData::Build(const NavMeshGeometry& geometry,
                 header.hmin = static_cast<unsigned short>(layer.hmin);
                 header.hmax = static_cast<unsigned short>(layer.hmax);
                 BuiltLayer built;
-                ok = dtStatusSucceed(dtBuildTileCacheLayer(&compressor, &header, layer.heights, layer.areas,
-                                                           layer.cons, &built.data, &built.size));
+                ok = dtStatusSucceed(dtBuildTileCacheLayer(&compressor, &header, layer.heights, layer.areas, layer.cons,
+                                                           &built.data, &built.size));
                 if (ok) layers.push_back(built);
             }
             rcFreeHeightfieldLayerSet(lset);
@@ -602,7 +605,8 @@ std::unique_ptr<NavMeshData> NavMeshData::LoadBaked(std::string_view jsonText, s
             Vector3 pos{v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
             if (!Finite(pos) || std::fabs(pos.x) > 1e6f || std::fabs(pos.y) > 1e6f || std::fabs(pos.z) > 1e6f)
                 return fail(at + ": a vertex is out of range");
-            auto key = std::make_tuple(std::llround(pos.x * 1000.0), std::llround(pos.y * 1000.0), std::llround(pos.z * 1000.0));
+            auto key = std::make_tuple(std::llround(pos.x * 1000.0), std::llround(pos.y * 1000.0),
+                                       std::llround(pos.z * 1000.0));
             auto [it, added] = weld.try_emplace(key, static_cast<int>(verts.size()));
             if (added) verts.push_back(pos);
             if (ring.empty() || ring.back() != it->second) ring.push_back(it->second);
@@ -613,7 +617,8 @@ std::unique_ptr<NavMeshData> NavMeshData::LoadBaked(std::string_view jsonText, s
         // area on the ground plane as computed here.
         double twice = 0;
         for (size_t i = 0; i < ring.size(); ++i) {
-            Vector3 a = verts[static_cast<size_t>(ring[i])], b = verts[static_cast<size_t>(ring[(i + 1) % ring.size()])];
+            Vector3 a = verts[static_cast<size_t>(ring[i])],
+                    b = verts[static_cast<size_t>(ring[(i + 1) % ring.size()])];
             twice += static_cast<double>(a.x) * b.z - static_cast<double>(b.x) * a.z;
         }
         if (std::fabs(twice) < 1e-6) return fail(at + " has no area on the ground plane");
@@ -656,7 +661,8 @@ std::unique_ptr<NavMeshData> NavMeshData::LoadBaked(std::string_view jsonText, s
             if (!added && it->second.first >= 0) {
                 int q = it->second.first, qe = it->second.second;
                 pdata[p * nvp * 2 + nvp + e] = static_cast<unsigned short>(q);
-                pdata[static_cast<size_t>(q) * nvp * 2 + nvp + static_cast<size_t>(qe)] = static_cast<unsigned short>(p);
+                pdata[static_cast<size_t>(q) * nvp * 2 + nvp + static_cast<size_t>(qe)] =
+                    static_cast<unsigned short>(p);
                 it->second.first = -1;  // an edge links two polygons at most
             }
         }
@@ -805,7 +811,8 @@ bool NavMeshData::SamplePathPosition(const NavMeshPath& path, int areaMask, floa
     }
     // Every polygon crossing along the straight path, with the polygon entered there.
     int n = static_cast<int>(std::min<size_t>(path.polys_.size(), MaxPathPolys));
-    for (int i = 0; i < n; ++i) m.polys[static_cast<size_t>(i)] = static_cast<dtPolyRef>(path.polys_[static_cast<size_t>(i)]);
+    for (int i = 0; i < n; ++i)
+        m.polys[static_cast<size_t>(i)] = static_cast<dtPolyRef>(path.polys_[static_cast<size_t>(i)]);
     Vector3 s = path.corners_.front(), e = path.corners_.back();
     float start[3] = {s.x, s.y, s.z}, end[3] = {e.x, e.y, e.z};
     int count = 0;
@@ -862,7 +869,8 @@ bool NavMeshData::AdvancePath(NavMeshPath& path, Vector3 position) {
     Vector3 e = path.corners_.back();
     float end[3] = {e.x, e.y, e.z};
     int n = static_cast<int>(std::min<size_t>(path.polys_.size(), MaxPathPolys));
-    for (int i = 0; i < n; ++i) m.polys[static_cast<size_t>(i)] = static_cast<dtPolyRef>(path.polys_[static_cast<size_t>(i)]);
+    for (int i = 0; i < n; ++i)
+        m.polys[static_cast<size_t>(i)] = static_cast<dtPolyRef>(path.polys_[static_cast<size_t>(i)]);
     return m.StraightPath(here, end, m.polys.data(), n, path.corners_, 0, nullptr);
 }
 
@@ -923,7 +931,8 @@ void NavMeshData::UpdateObstacles() { impl_->Flush(); }
 
 float NavMeshData::PathLength(const NavMeshPath& path) {
     float length = 0;
-    for (size_t i = 1; i < path.corners_.size(); ++i) length += Vector3::Distance(path.corners_[i - 1], path.corners_[i]);
+    for (size_t i = 1; i < path.corners_.size(); ++i)
+        length += Vector3::Distance(path.corners_[i - 1], path.corners_[i]);
     return length;
 }
 

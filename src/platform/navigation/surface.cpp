@@ -7,9 +7,8 @@
 
 namespace Engine {
 
-ENGINE_REGISTER(NavMeshSurface, { t.methods["BuildNavMesh"] = [](Component& c) {
-                    static_cast<NavMeshSurface&>(c).BuildNavMesh();
-                }; });
+ENGINE_REGISTER(NavMeshSurface,
+                { t.methods["BuildNavMesh"] = [](Component& c) { static_cast<NavMeshSurface&>(c).BuildNavMesh(); }; });
 
 namespace {
 
@@ -111,7 +110,9 @@ NavMeshGeometry NavMeshSurface::CollectGeometry() const {
         } else if (auto* capsule = dynamic_cast<CapsuleCollider*>(c)) {
             int d = std::clamp(capsule->Direction(), 0, 2);
             float along = d == 0 ? scale.x : d == 1 ? scale.y : scale.z;
-            float across = d == 0 ? std::max(scale.y, scale.z) : d == 1 ? std::max(scale.x, scale.z) : std::max(scale.x, scale.y);
+            float across = d == 0   ? std::max(scale.y, scale.z)
+                           : d == 1 ? std::max(scale.x, scale.z)
+                                    : std::max(scale.x, scale.y);
             float r = capsule->Radius() * across;
             float straight = std::max(0.0f, capsule->Height() * along - 2 * r);
             Vector3 center = t.TransformPoint(capsule->Center());

@@ -301,11 +301,14 @@ void Body::ApplyMaterials() {
 }
 
 void Body::ApplyKindFlags() {
-    int flags = rigid_->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+    int flags =
+        rigid_->getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
     if (desc_.kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
     rigid_->setCollisionFlags(flags);
-    if (desc_.kinematic || !wheels_.empty()) rigid_->forceActivationState(DISABLE_DEACTIVATION);
-    else if (rigid_->getActivationState() == DISABLE_DEACTIVATION) rigid_->forceActivationState(ACTIVE_TAG);
+    if (desc_.kinematic || !wheels_.empty())
+        rigid_->forceActivationState(DISABLE_DEACTIVATION);
+    else if (rigid_->getActivationState() == DISABLE_DEACTIVATION)
+        rigid_->forceActivationState(ACTIVE_TAG);
     if (desc_.useGravity && !desc_.kinematic) {
         rigid_->setFlags(rigid_->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
         rigid_->setGravity(ToBt(world_->Gravity()));
@@ -315,9 +318,11 @@ void Body::ApplyKindFlags() {
     }
     int c = int(desc_.constraints);
     auto free = [&](RigidbodyConstraints f) { return (c & int(f)) ? 0.0f : 1.0f; };
-    rigid_->setLinearFactor(btVector3(free(RigidbodyConstraints::FreezePositionX), free(RigidbodyConstraints::FreezePositionY),
+    rigid_->setLinearFactor(btVector3(free(RigidbodyConstraints::FreezePositionX),
+                                      free(RigidbodyConstraints::FreezePositionY),
                                       free(RigidbodyConstraints::FreezePositionZ)));
-    rigid_->setAngularFactor(btVector3(free(RigidbodyConstraints::FreezeRotationX), free(RigidbodyConstraints::FreezeRotationY),
+    rigid_->setAngularFactor(btVector3(free(RigidbodyConstraints::FreezeRotationX),
+                                       free(RigidbodyConstraints::FreezeRotationY),
                                        free(RigidbodyConstraints::FreezeRotationZ)));
     rigid_->setDamping(0, 0);  // drag is ours, applied before integration
 }
@@ -340,14 +345,17 @@ void Body::ApplyMassProperties() {
                 btMatrix3x3 diag(li.x(), 0, 0, 0, li.y(), 0, 0, 0, li.z());
                 btMatrix3x3 ib = r * diag * r.transpose();
                 btVector3 d = ToBt(c->desc_.position - com_);
-                sum += btVector3(ib[0][0] + m * (d.y() * d.y() + d.z() * d.z()), ib[1][1] + m * (d.x() * d.x() + d.z() * d.z()),
+                sum += btVector3(ib[0][0] + m * (d.y() * d.y() + d.z() * d.z()),
+                                 ib[1][1] + m * (d.x() * d.x() + d.z() * d.z()),
                                  ib[2][2] + m * (d.x() * d.x() + d.y() * d.y()));
             }
         }
         inertia_ = {std::max(float(sum.x()), 1e-7f), std::max(float(sum.y()), 1e-7f), std::max(float(sum.z()), 1e-7f)};
     }
-    if (desc_.kinematic) rigid_->setMassProps(0, btVector3(0, 0, 0));
-    else rigid_->setMassProps(desc_.mass, ToBt(inertia_));
+    if (desc_.kinematic)
+        rigid_->setMassProps(0, btVector3(0, 0, 0));
+    else
+        rigid_->setMassProps(desc_.mass, ToBt(inertia_));
     rigid_->updateInertiaTensor();
     ApplyKindFlags();
 }
@@ -359,7 +367,8 @@ void Body::Rebuild() {
     bool wasSleeping = inWorld_ && IsSleeping();
     if (inWorld_) w.removeRigidBody(rigid_);
     inWorld_ = false;
-    std::sort(colliders_.begin(), colliders_.end(), [](const Collider* a, const Collider* b) { return a->Id() < b->Id(); });
+    std::sort(colliders_.begin(), colliders_.end(),
+              [](const Collider* a, const Collider* b) { return a->Id() < b->Id(); });
     for (Collider* c : colliders_) c->childIndex_ = -1;
     children_.clear();
     for (Collider* c : colliders_)

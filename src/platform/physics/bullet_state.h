@@ -3,8 +3,8 @@
 
 #include "platform/physics/world.h"
 
-#include <btBulletDynamicsCommon.h>
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <cmath>
 #include <memory>

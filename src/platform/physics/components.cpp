@@ -8,7 +8,9 @@ namespace Engine {
 namespace {
 
 bool Finite3(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-bool Finite4(Quaternion q) { return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w); }
+bool Finite4(Quaternion q) {
+    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
 
 bool CheckFinite(float v, const Component& c, const char* what) {
     if (std::isfinite(v)) return true;
@@ -118,8 +120,10 @@ void Rigidbody::SetRotation(Quaternion q) {
 
 void Rigidbody::MovePosition(Vector3 p) {
     if (!Valid(p, "position")) return;
-    if (body_) body_->MovePosition(p);
-    else GetTransform()->SetPosition(p);
+    if (body_)
+        body_->MovePosition(p);
+    else
+        GetTransform()->SetPosition(p);
 }
 
 void Rigidbody::MoveRotation(Quaternion q) {
@@ -127,8 +131,10 @@ void Rigidbody::MoveRotation(Quaternion q) {
         Debug::LogError("Rigidbody of " + Name() + ": rotation must be finite; left as it was");
         return;
     }
-    if (body_) body_->MoveRotation(q);
-    else GetTransform()->SetRotation(q);
+    if (body_)
+        body_->MoveRotation(q);
+    else
+        GetTransform()->SetRotation(q);
 }
 
 Vector3 Rigidbody::Velocity() const { return body_ ? body_->Velocity() : velocity_; }

@@ -107,8 +107,10 @@ void Joint::Build() {
     switch (desc_.type) {
     case JointType::Hinge: {
         auto* h = new btHingeConstraint(*a->Native(), rbB, fa, fb, false);
-        if (desc_.useLimits) h->setLimit(desc_.minAngle * Deg2Rad, desc_.maxAngle * Deg2Rad);
-        else h->setLimit(1, -1);  // a low limit above the high one frees the hinge
+        if (desc_.useLimits)
+            h->setLimit(desc_.minAngle * Deg2Rad, desc_.maxAngle * Deg2Rad);
+        else
+            h->setLimit(1, -1);  // a low limit above the high one frees the hinge
         constraint_ = h;
         break;
     }
@@ -135,8 +137,10 @@ void Joint::SetLimits(bool useLimits, float minDegrees, float maxDegrees) {
     desc_.maxAngle = maxDegrees;
     if (constraint_ && desc_.type == JointType::Hinge) {
         auto* h = static_cast<btHingeConstraint*>(constraint_);
-        if (useLimits) h->setLimit(minDegrees * Deg2Rad, maxDegrees * Deg2Rad);
-        else h->setLimit(1, -1);
+        if (useLimits)
+            h->setLimit(minDegrees * Deg2Rad, maxDegrees * Deg2Rad);
+        else
+            h->setLimit(1, -1);
     }
 }
 
@@ -148,9 +152,7 @@ float Joint::Angle() const {
 // ---------------------------------------------------------------------------------------------
 // Wheels
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 void* VehicleRig::castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) {
     btVector3 dir = to - from;
@@ -403,7 +405,8 @@ void Wheel::GetWorldPose(Vector3& position, Quaternion& rotation) const {
     } else {
         position = body_->Position() + chassis * desc_.center;
     }
-    rotation = chassis * Quaternion::AngleAxis(steerAngle_, Vector3::Up()) * Quaternion::AngleAxis(spin, Vector3::Right());
+    rotation =
+        chassis * Quaternion::AngleAxis(steerAngle_, Vector3::Up()) * Quaternion::AngleAxis(spin, Vector3::Right());
 }
 
 }  // namespace Engine::PhysicsCore

@@ -28,9 +28,15 @@ GameObject* CreatePrimitive(PrimitiveType type) {
     Vector3 size = Vector3::One();
     switch (type) {
     case PrimitiveType::Sphere: name = "Sphere"; break;
-    case PrimitiveType::Capsule: name = "Capsule"; size = {1, 2, 1}; break;
+    case PrimitiveType::Capsule:
+        name = "Capsule";
+        size = {1, 2, 1};
+        break;
     case PrimitiveType::Cube: break;
-    case PrimitiveType::Plane: name = "Plane"; size = {10, 0, 10}; break;
+    case PrimitiveType::Plane:
+        name = "Plane";
+        size = {10, 0, 10};
+        break;
     }
     GameObject* go = GameObject::Create(name);
     switch (type) {

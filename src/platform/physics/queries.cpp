@@ -56,7 +56,8 @@ struct SweepCollector : public btCollisionWorld::ConvexResultCallback {
         : world(w), filter(f), length(len), sink(s) {}
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return BulletState::AcceptObjectForQuery(world, static_cast<const btCollisionObject*>(proxy->m_clientObject), filter);
+        return BulletState::AcceptObjectForQuery(world, static_cast<const btCollisionObject*>(proxy->m_clientObject),
+                                                 filter);
     }
 
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
@@ -85,11 +86,13 @@ struct OverlapCollector : public btCollisionWorld::ContactResultCallback {
     int count = 0;
     bool stopAtFirst = false;
 
-    OverlapCollector(const PhysicsWorld& w, QueryFilter f, const btCollisionObject* p) : world(w), filter(f), probe(p) {}
+    OverlapCollector(const PhysicsWorld& w, QueryFilter f, const btCollisionObject* p)
+        : world(w), filter(f), probe(p) {}
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         if (stopAtFirst && count > 0) return false;
-        return BulletState::AcceptObjectForQuery(world, static_cast<const btCollisionObject*>(proxy->m_clientObject), filter);
+        return BulletState::AcceptObjectForQuery(world, static_cast<const btCollisionObject*>(proxy->m_clientObject),
+                                                 filter);
     }
 
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
@@ -130,8 +133,7 @@ struct OverlapCollector : public btCollisionWorld::ContactResultCallback {
 void Ray(const PhysicsWorld& w, Vector3 origin, Vector3 dir, float maxDistance, QueryFilter f, HitSink& sink) {
     btVector3 o = ToBt(origin), d = ToBt(dir);
     CastRay(
-        *w.State().world, o, d, maxDistance,
-        [&](const Collider& c) { return BulletState::AcceptForQuery(w, &c, f); },
+        *w.State().world, o, d, maxDistance, [&](const Collider& c) { return BulletState::AcceptForQuery(w, &c, f); },
         [&](Collider& c, const RayShapeHit& h) {
             QueryHit q;
             q.point = FromBt(o + d * h.distance);
@@ -277,8 +279,8 @@ bool RayCollider(const Collider& c, const btCollisionObject* object, const btTra
         btVector3 to = o + d * maxDistance;
         btCollisionWorld::ClosestRayResultCallback cb(o, to);
         btTransform from(btQuaternion::getIdentity(), o), end(btQuaternion::getIdentity(), to);
-        btCollisionWorld::rayTestSingle(from, end, const_cast<btCollisionObject*>(object),
-                                        BulletState::ShapeOf(c), t, cb);
+        btCollisionWorld::rayTestSingle(from, end, const_cast<btCollisionObject*>(object), BulletState::ShapeOf(c), t,
+                                        cb);
         if (!cb.hasHit() || BulletState::PointInside(c, o)) return false;
         hit.distance = cb.m_closestHitFraction * maxDistance;
         hit.normal = cb.m_hitNormalWorld.safeNormalize();
@@ -349,7 +351,8 @@ void PhysicsWorld::SphereCastAll(Vector3 origin, float radius, Vector3 dir, floa
 bool PhysicsWorld::BoxCast(Vector3 center, Vector3 half, Vector3 dir, Quaternion orientation, float maxDistance,
                            QueryFilter f, QueryHit* hit) const {
     if (!Finite(half)) return false;
-    half = {std::max(std::fabs(half.x), MinSize), std::max(std::fabs(half.y), MinSize), std::max(std::fabs(half.z), MinSize)};
+    half = {std::max(std::fabs(half.x), MinSize), std::max(std::fabs(half.y), MinSize),
+            std::max(std::fabs(half.z), MinSize)};
     btBoxShape shape(ToBt(half));
     HitSink sink;
     QueryHit local;
@@ -368,7 +371,8 @@ void PhysicsWorld::OverlapSphere(Vector3 center, float radius, QueryFilter f, st
     SortById(out);
 }
 
-int PhysicsWorld::OverlapSphereNonAlloc(Vector3 center, float radius, std::span<Collider*> buffer, QueryFilter f) const {
+int PhysicsWorld::OverlapSphereNonAlloc(Vector3 center, float radius, std::span<Collider*> buffer,
+                                        QueryFilter f) const {
     if (buffer.empty() || !Finite(center) || !Finite(radius) || radius < 0) return 0;
     btSphereShape shape(std::max(radius, 1e-4f));
     OverlapCollector cb(*this, f, nullptr);
@@ -390,7 +394,8 @@ void PhysicsWorld::OverlapBox(Vector3 center, Vector3 half, Quaternion orientati
                               std::vector<Collider*>& out) const {
     out.clear();
     if (!Finite(center) || !Finite(half) || !Finite(orientation)) return;
-    half = {std::max(std::fabs(half.x), MinSize), std::max(std::fabs(half.y), MinSize), std::max(std::fabs(half.z), MinSize)};
+    half = {std::max(std::fabs(half.x), MinSize), std::max(std::fabs(half.y), MinSize),
+            std::max(std::fabs(half.z), MinSize)};
     btBoxShape shape(ToBt(half));
     OverlapCollector cb(*this, f, nullptr);
     cb.list = &out;
@@ -398,7 +403,8 @@ void PhysicsWorld::OverlapBox(Vector3 center, Vector3 half, Quaternion orientati
     SortById(out);
 }
 
-void PhysicsWorld::OverlapCapsule(Vector3 p0, Vector3 p1, float radius, QueryFilter f, std::vector<Collider*>& out) const {
+void PhysicsWorld::OverlapCapsule(Vector3 p0, Vector3 p1, float radius, QueryFilter f,
+                                  std::vector<Collider*>& out) const {
     out.clear();
     if (!Finite(p0) || !Finite(p1) || !Finite(radius) || radius < 0) return;
     radius = std::max(radius, 1e-4f);
@@ -410,8 +416,10 @@ void PhysicsWorld::OverlapCapsule(Vector3 p0, Vector3 p1, float radius, QueryFil
         btVector3 up(0, 1, 0), a = ToBt(axis / len);
         btVector3 cross = up.cross(a);
         float dot = up.dot(a);
-        if (cross.length2() < 1e-12f) rot = dot > 0 ? btQuaternion::getIdentity() : btQuaternion(btVector3(1, 0, 0), SIMD_PI);
-        else rot = btQuaternion(cross.normalized(), std::acos(std::clamp(dot, -1.0f, 1.0f)));
+        if (cross.length2() < 1e-12f)
+            rot = dot > 0 ? btQuaternion::getIdentity() : btQuaternion(btVector3(1, 0, 0), SIMD_PI);
+        else
+            rot = btQuaternion(cross.normalized(), std::acos(std::clamp(dot, -1.0f, 1.0f)));
     }
     btCapsuleShape shape(radius, len);
     OverlapCollector cb(*this, f, nullptr);

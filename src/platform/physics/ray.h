@@ -66,7 +66,7 @@ template <class Accept, class Report>
 void CastRay(btCollisionWorld& world, const btVector3& origin, const btVector3& unitDirection, float maxDistance,
              Accept&& accept, Report&& report) {
     BroadphaseRay<std::remove_reference_t<Accept>, std::remove_reference_t<Report>> cb(origin, unitDirection,
-                                                                                        maxDistance, accept, report);
+                                                                                       maxDistance, accept, report);
     world.getBroadphase()->rayTest(origin, origin + unitDirection * maxDistance, cb);
 }
 

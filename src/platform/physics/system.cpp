@@ -56,7 +56,9 @@ PhysicsCore::ShapeDesc ShapeOf(const Collider& c, Vector3 scale) {
         s.direction = k->Direction();
         int d = s.direction >= 0 && s.direction <= 2 ? s.direction : 1;
         float along = d == 0 ? scale.x : d == 1 ? scale.y : scale.z;
-        float across = d == 0 ? std::max(scale.y, scale.z) : d == 1 ? std::max(scale.x, scale.z) : std::max(scale.x, scale.y);
+        float across = d == 0   ? std::max(scale.y, scale.z)
+                       : d == 1 ? std::max(scale.x, scale.z)
+                                : std::max(scale.x, scale.y);
         s.radius = k->Radius() * across;
         s.height = k->Height() * along;
     } else if (auto* m = dynamic_cast<const MeshCollider*>(&c)) {
@@ -97,8 +99,10 @@ void CallGuarded(const char* hook, Component& c, const std::function<void()>& fn
 
 PhysicsSystem::PhysicsSystem() {
     world_ = std::make_unique<PhysicsCore::PhysicsWorld>([](PhysicsCore::Severity s, const std::string& m) {
-        if (s == PhysicsCore::Severity::Warning) Debug::LogWarning(m);
-        else Debug::LogError(m);
+        if (s == PhysicsCore::Severity::Warning)
+            Debug::LogWarning(m);
+        else
+            Debug::LogError(m);
     });
     if (!Runtime::Exists()) return;
     // Content settings: settings/world.json, "physics": {"gravity": [x, y, z],
@@ -183,7 +187,8 @@ void PhysicsSystem::RegisterBody(Rigidbody& rb) {
     rb.syncedRotation_ = d.rotation;
     // Parents first, so that writing poses back after a step never moves a child body.
     int depth = Depth(&t);
-    auto at = std::find_if(bodies_.begin(), bodies_.end(), [&](Rigidbody* o) { return Depth(o->GetTransform()) > depth; });
+    auto at =
+        std::find_if(bodies_.begin(), bodies_.end(), [&](Rigidbody* o) { return Depth(o->GetTransform()) > depth; });
     bodies_.insert(at, &rb);
     for (Collider* c : rb.GetComponentsInChildren<Collider>(false)) MarkCollider(*c);
     for (Joint* j : rb.GetComponents<Joint>()) MarkJoint(*j);
@@ -506,7 +511,9 @@ void PhysicsSystem::Deliver(const PhysicsCore::ContactEvent& e, bool sideA) {
         if (e.trigger) {
             Collider& o = *otherRef.Get();
             switch (e.phase) {
-            case PhysicsCore::ContactPhase::Enter: CallGuarded("OnTriggerEnter", *c, [&] { c->OnTriggerEnter(o); }); break;
+            case PhysicsCore::ContactPhase::Enter:
+                CallGuarded("OnTriggerEnter", *c, [&] { c->OnTriggerEnter(o); });
+                break;
             case PhysicsCore::ContactPhase::Stay:
                 if (c->WantsTriggerStay()) CallGuarded("OnTriggerStay", *c, [&] { c->OnTriggerStay(o); });
                 break;
@@ -573,8 +580,12 @@ Vector3 Physics::Gravity() { return PhysicsSystem::Get().World().Gravity(); }
 void Physics::SetGravity(Vector3 g) { PhysicsSystem::Get().World().SetGravity(g); }
 bool Physics::QueriesHitTriggers() { return PhysicsSystem::Get().World().QueriesHitTriggers(); }
 void Physics::SetQueriesHitTriggers(bool on) { PhysicsSystem::Get().World().SetQueriesHitTriggers(on); }
-void Physics::IgnoreLayerCollision(int a, int b, bool ignore) { PhysicsSystem::Get().World().IgnoreLayerCollision(a, b, ignore); }
-bool Physics::GetIgnoreLayerCollision(int a, int b) { return PhysicsSystem::Get().World().GetIgnoreLayerCollision(a, b); }
+void Physics::IgnoreLayerCollision(int a, int b, bool ignore) {
+    PhysicsSystem::Get().World().IgnoreLayerCollision(a, b, ignore);
+}
+bool Physics::GetIgnoreLayerCollision(int a, int b) {
+    return PhysicsSystem::Get().World().GetIgnoreLayerCollision(a, b);
+}
 void Physics::SyncTransforms() { PhysicsSystem::Get().SyncTransforms(); }
 
 bool Physics::Raycast(Vector3 origin, Vector3 direction, float maxDistance, int mask, QueryTriggerInteraction q) {
@@ -620,7 +631,8 @@ int Physics::RaycastNonAlloc(Vector3 origin, Vector3 direction, std::span<Raycas
     PhysicsSystem& s = Ready();
     auto& hits = ScratchHits();
     if (hits.size() < results.size()) hits.resize(results.size());
-    int n = s.World().RaycastNonAlloc(origin, direction, std::span(hits.data(), results.size()), maxDistance, {mask, q});
+    int n =
+        s.World().RaycastNonAlloc(origin, direction, std::span(hits.data(), results.size()), maxDistance, {mask, q});
     for (int i = 0; i < n; ++i) results[size_t(i)] = ToHit(hits[size_t(i)]);
     DrawCast(s, PhysicsDrawCall::Kind::Ray, origin, direction, maxDistance, {}, {}, n > 0);
     return n;
@@ -651,8 +663,8 @@ bool Physics::SphereCast(Vector3 origin, float radius, Vector3 direction, Raycas
     PhysicsCore::QueryHit h;
     bool found = s.World().SphereCast(origin, radius, direction, maxDistance, {mask, q}, &h);
     if (found) hit = ToHit(h);
-    DrawCast(s, PhysicsDrawCall::Kind::SphereCast, origin, direction, found ? h.distance : maxDistance,
-             {radius, 0, 0}, {}, found);
+    DrawCast(s, PhysicsDrawCall::Kind::SphereCast, origin, direction, found ? h.distance : maxDistance, {radius, 0, 0},
+             {}, found);
     return found;
 }
 
@@ -726,7 +738,8 @@ std::vector<Collider*> Physics::OverlapBox(Vector3 center, Vector3 halfExtents, 
     return ToColliders(found);
 }
 
-std::vector<Collider*> Physics::OverlapCapsule(Vector3 p0, Vector3 p1, float radius, int mask, QueryTriggerInteraction q) {
+std::vector<Collider*> Physics::OverlapCapsule(Vector3 p0, Vector3 p1, float radius, int mask,
+                                               QueryTriggerInteraction q) {
     PhysicsSystem& s = Ready();
     std::vector<PhysicsCore::Collider*> found;
     s.World().OverlapCapsule(p0, p1, radius, {mask, q}, found);
@@ -765,13 +778,22 @@ void Physics::DrawColliders() {
         d.origin = core->WorldPosition();
         d.rotation = core->WorldRotation();
         switch (shape.type) {
-        case PhysicsCore::ShapeType::Box: d.kind = PhysicsDrawCall::Kind::Box; d.size = shape.size; break;
-        case PhysicsCore::ShapeType::Sphere: d.kind = PhysicsDrawCall::Kind::Sphere; d.size = {shape.radius, 0, 0}; break;
+        case PhysicsCore::ShapeType::Box:
+            d.kind = PhysicsDrawCall::Kind::Box;
+            d.size = shape.size;
+            break;
+        case PhysicsCore::ShapeType::Sphere:
+            d.kind = PhysicsDrawCall::Kind::Sphere;
+            d.size = {shape.radius, 0, 0};
+            break;
         case PhysicsCore::ShapeType::Capsule:
             d.kind = PhysicsDrawCall::Kind::Capsule;
             d.size = {shape.radius, shape.height, float(shape.direction)};
             break;
-        case PhysicsCore::ShapeType::Mesh: d.kind = PhysicsDrawCall::Kind::Mesh; d.size = core->WorldBounds().Size(); break;
+        case PhysicsCore::ShapeType::Mesh:
+            d.kind = PhysicsDrawCall::Kind::Mesh;
+            d.size = core->WorldBounds().Size();
+            break;
         }
         s.Draw(d);
     }

@@ -149,9 +149,12 @@ btCollisionShape* BulletState::BuildShape(PhysicsWorld& w, Collider& c, bool onB
             s.direction = 1;
         }
         float cyl = std::max(0.0f, s.height - 2 * s.radius);
-        if (s.direction == 0) shape = new btCapsuleShapeX(s.radius, cyl);
-        else if (s.direction == 2) shape = new btCapsuleShapeZ(s.radius, cyl);
-        else shape = new btCapsuleShape(s.radius, cyl);
+        if (s.direction == 0)
+            shape = new btCapsuleShapeX(s.radius, cyl);
+        else if (s.direction == 2)
+            shape = new btCapsuleShapeZ(s.radius, cyl);
+        else
+            shape = new btCapsuleShape(s.radius, cyl);
         c.volume_ = Pi * s.radius * s.radius * cyl + 4.0f / 3.0f * Pi * s.radius * s.radius * s.radius;
         break;
     }
@@ -191,9 +194,9 @@ btCollisionShape* BulletState::BuildShape(PhysicsWorld& w, Collider& c, bool onB
                 st->vertices.push_back(Finite(v.z) ? v.z : 0);
             }
             st->indices = std::move(good);
-            st->array = std::make_unique<btTriangleIndexVertexArray>(
-                int(st->indices.size() / 3), st->indices.data(), int(3 * sizeof(int)), int(m->vertices.size()),
-                st->vertices.data(), int(3 * sizeof(btScalar)));
+            st->array = std::make_unique<btTriangleIndexVertexArray>(int(st->indices.size() / 3), st->indices.data(),
+                                                                     int(3 * sizeof(int)), int(m->vertices.size()),
+                                                                     st->vertices.data(), int(3 * sizeof(btScalar)));
             shape = new btBvhTriangleMeshShape(st->array.get(), true);
             c.meshStorage_ = st;
         }
@@ -303,7 +306,8 @@ bool BulletState::AcceptForQuery(const PhysicsWorld& w, const Collider* c, const
 }
 
 bool BulletState::AcceptObjectForQuery(const PhysicsWorld& w, const btCollisionObject* o, const QueryFilter& f) {
-    if (o->getUserIndex() == KindCollider) return AcceptForQuery(w, static_cast<const Collider*>(o->getUserPointer()), f);
+    if (o->getUserIndex() == KindCollider)
+        return AcceptForQuery(w, static_cast<const Collider*>(o->getUserPointer()), f);
     if (o->getUserIndex() == KindBody) {
         // Children are judged one by one; any of them may pass.
         for (const Collider* c : static_cast<const Body*>(o->getUserPointer())->children_)
@@ -379,9 +383,7 @@ void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
 
 bool PhysicsWorld::GetIgnoreLayerCollision(int a, int b) const { return !LayersCollide(a, b); }
 
-bool PhysicsWorld::LayersCollide(int a, int b) const {
-    return (layerMasks_[a & 31] >> (b & 31)) & 1u;
-}
+bool PhysicsWorld::LayersCollide(int a, int b) const { return (layerMasks_[a & 31] >> (b & 31)) & 1u; }
 
 void PhysicsWorld::RefreshPairs() {
     // The pair cache only asks the filter when a pair first appears: re-adding
@@ -451,7 +453,8 @@ void PhysicsWorld::DestroyBody(Body* b) {
         if (j->desc_.body == b) j->desc_.body = nullptr;
         if (j->desc_.connected == b) j->desc_.connected = nullptr;
         Body* other = j->desc_.body ? j->desc_.body : j->desc_.connected;
-        if (other) other->joints_.erase(std::remove(other->joints_.begin(), other->joints_.end(), j), other->joints_.end());
+        if (other)
+            other->joints_.erase(std::remove(other->joints_.begin(), other->joints_.end(), j), other->joints_.end());
     }
     b->joints_.clear();
     // Colliders stay where they are, now static.
@@ -650,7 +653,8 @@ void PhysicsWorld::GatherEvents(float) {
         bool flip = false;
         // A trigger always stands alone on an object without contact response,
         // so the objects tell without a look at the colliders.
-        bool trigger = ((o0->getCollisionFlags() | o1->getCollisionFlags()) & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
+        bool trigger =
+            ((o0->getCollisionFlags() | o1->getCollisionFlags()) & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
         if (f0 && f1) {
             if (f0 == f1 || (!f0->Listened() && !f1->Listened())) continue;
             flip = f0->Id() > f1->Id();
@@ -670,10 +674,20 @@ void PhysicsWorld::GatherEvents(float) {
             }
             Vector3 normal = FromBt(p.m_normalWorldOnB);  // from body 1 toward body 0
             if (flip) normal = -normal;
-            eventPoints_.push_back({FromBt((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f), normal, p.getDistance()});
+            eventPoints_.push_back(
+                {FromBt((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f), normal, p.getDistance()});
             if (!(st.runs.size() > runsBefore && st.runs.back().a == a && st.runs.back().b == b))
-                st.runs.push_back({a->Id(), b->Id(), a, b, uint32_t(eventPoints_.size() - 1), 0, uint32_t(st.runs.size()),
-                                   o0, o1, trigger, {}});
+                st.runs.push_back({a->Id(),
+                                   b->Id(),
+                                   a,
+                                   b,
+                                   uint32_t(eventPoints_.size() - 1),
+                                   0,
+                                   uint32_t(st.runs.size()),
+                                   o0,
+                                   o1,
+                                   trigger,
+                                   {}});
             ++st.runs.back().count;
             st.runs.back().impulse += normal * p.getAppliedImpulse();
         }
@@ -696,8 +710,10 @@ void PhysicsWorld::GatherEvents(float) {
         while (pi < st.previous.size()) {
             const auto& p = st.previous[pi];
             if (p.ka > ka || (p.ka == ka && p.kb >= kb)) break;
-            if (!p.o0->isActive() && !p.o1->isActive()) st.current.push_back(p);  // resting, still touching
-            else events_.push_back({ContactPhase::Exit, p.trigger, p.a, p.b, {}, {}, 0, 0});
+            if (!p.o0->isActive() && !p.o1->isActive())
+                st.current.push_back(p);  // resting, still touching
+            else
+                events_.push_back({ContactPhase::Exit, p.trigger, p.a, p.b, {}, {}, 0, 0});
             ++pi;
         }
     };
@@ -806,8 +822,10 @@ void Collider::SetLayer(int layer) {
 
 void Collider::SetMaterial(const Material& m) {
     desc_.material = m;
-    if (object_) ApplyMaterial(*object_, IsDefaultMaterial(m), m);
-    else if (body_) body_->ApplyMaterials();
+    if (object_)
+        ApplyMaterial(*object_, IsDefaultMaterial(m), m);
+    else if (body_)
+        body_->ApplyMaterials();
 }
 
 void Collider::SetShape(const ShapeDesc& shape) {

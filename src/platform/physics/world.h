@@ -221,11 +221,11 @@ private:
     PhysicsWorld* world_ = nullptr;
     uint64_t id_ = 0;
     BodyDesc desc_;
-    btRigidBody* rigid_ = nullptr;          // owned
-    btCompoundShape* compound_ = nullptr;   // owned
-    btCollisionShape* empty_ = nullptr;     // owned, stands in while no solid collider exists
-    std::vector<Collider*> colliders_;      // creation order
-    std::vector<Collider*> children_;       // compound child index -> collider
+    btRigidBody* rigid_ = nullptr;         // owned
+    btCompoundShape* compound_ = nullptr;  // owned
+    btCollisionShape* empty_ = nullptr;    // owned, stands in while no solid collider exists
+    std::vector<Collider*> colliders_;     // creation order
+    std::vector<Collider*> children_;      // compound child index -> collider
     std::vector<Joint*> joints_;
     std::vector<Wheel*> wheels_;
     Vector3 com_;
@@ -256,7 +256,7 @@ struct JointDesc {
     Vector3 axis{1, 0, 0};      // local to body's pose (the hinge or twist axis)
     Vector3 swingAxis{0, 1, 0};
     bool useLimits = false;
-    float minAngle = 0, maxAngle = 0;  // hinge, degrees
+    float minAngle = 0, maxAngle = 0;                                                    // hinge, degrees
     float lowTwistLimit = -20, highTwistLimit = 70, swing1Limit = 40, swing2Limit = 40;  // degrees
     bool enableCollision = false;
 };
@@ -410,7 +410,8 @@ public:
     // distance is clamped to MaxQueryDistance.
     static constexpr float MaxQueryDistance = 1e4f;
     bool Raycast(Vector3 origin, Vector3 direction, float maxDistance, QueryFilter f, QueryHit* hit = nullptr) const;
-    void RaycastAll(Vector3 origin, Vector3 direction, float maxDistance, QueryFilter f, std::vector<QueryHit>& out) const;
+    void RaycastAll(Vector3 origin, Vector3 direction, float maxDistance, QueryFilter f,
+                    std::vector<QueryHit>& out) const;
     // Fills at most buffer.size() hits (any of them when there are more) and allocates nothing.
     int RaycastNonAlloc(Vector3 origin, Vector3 direction, std::span<QueryHit> buffer, float maxDistance,
                         QueryFilter f) const;

@@ -109,7 +109,8 @@ int Shader::PropertyToID(std::string_view name) {
     return static_cast<int>(h);
 }
 
-Material::Material(std::shared_ptr<Shader> shader) : name(shader ? shader->name : std::string()), shader_(std::move(shader)) {}
+Material::Material(std::shared_ptr<Shader> shader)
+    : name(shader ? shader->name : std::string()), shader_(std::move(shader)) {}
 
 bool Material::HasProperty(int id) const {
     return floats_.count(id) || colors_.count(id) || vectors_.count(id) || textures_.count(id);
@@ -271,7 +272,8 @@ void Camera::Render() {
         auto byte = [](float v) { return static_cast<uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); };
         const uint8_t px[4] = {byte(background_.r), byte(background_.g), byte(background_.b), byte(background_.a)};
         frame.rgba.resize(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) * 4);
-        for (size_t i = 0; i < frame.rgba.size(); i += 4) std::copy(px, px + 4, frame.rgba.begin() + static_cast<std::ptrdiff_t>(i));
+        for (size_t i = 0; i < frame.rgba.size(); i += 4)
+            std::copy(px, px + 4, frame.rgba.begin() + static_cast<std::ptrdiff_t>(i));
     }
     for (auto& c : gameObject().Components())
         if (auto* f = dynamic_cast<ImageFilter*>(c.get()); f && c->Enabled()) {
@@ -294,7 +296,8 @@ void Renderer::Fields(FieldVisitor& v) {
 
 Bounds Renderer::WorldBounds() const {
     Vector3 s = transform().LossyScale();
-    return Bounds(transform().Position(), {size_.x * std::fabs(s.x), size_.y * std::fabs(s.y), size_.z * std::fabs(s.z)});
+    return Bounds(transform().Position(),
+                  {size_.x * std::fabs(s.x), size_.y * std::fabs(s.y), size_.z * std::fabs(s.z)});
 }
 
 void Renderer::SetSharedMaterial(std::shared_ptr<Engine::Material> m) {

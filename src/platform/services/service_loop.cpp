@@ -38,11 +38,15 @@ std::size_t ServiceLoop::Pump(double realTimeNow) {
         try {
             callback();
         } catch (const std::exception& e) {
-            if (onError) onError(e.what());
-            else std::fprintf(stderr, "service callback failed: %s\n", e.what());
+            if (onError)
+                onError(e.what());
+            else
+                std::fprintf(stderr, "service callback failed: %s\n", e.what());
         } catch (...) {
-            if (onError) onError("unknown exception");
-            else std::fprintf(stderr, "service callback failed: unknown exception\n");
+            if (onError)
+                onError("unknown exception");
+            else
+                std::fprintf(stderr, "service callback failed: unknown exception\n");
         }
     }
     return due.size();

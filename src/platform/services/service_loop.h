@@ -75,9 +75,7 @@ public:
     void Post(double delaySeconds, ServiceLoop::Callback callback) {
         loop_->Post(delaySeconds, Guard(std::move(callback)));
     }
-    void PostFromWorker(ServiceLoop::Callback callback) {
-        loop_->PostFromWorker(Guard(std::move(callback)));
-    }
+    void PostFromWorker(ServiceLoop::Callback callback) { loop_->PostFromWorker(Guard(std::move(callback))); }
     double Now() const { return loop_->Now(); }
     ServiceLoop& Loop() const { return *loop_; }
 

@@ -27,7 +27,8 @@ bool IsValidResourceName(std::string_view name) {
     size_t start = 0;
     while (true) {
         size_t end = name.find('/', start);
-        std::string_view part = name.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string_view part =
+            name.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (part.empty() || part == "." || part == "..") return false;
         if (end == std::string_view::npos) return true;
         start = end + 1;
@@ -57,7 +58,8 @@ TextureInfo LoadTexture(std::string_view name) {
     static constexpr uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (!bytes || bytes->size() < 24) return {};
     const uint8_t* p = bytes->data();
-    if (!std::equal(signature, signature + 8, p) || std::string_view(reinterpret_cast<const char*>(p + 12), 4) != "IHDR")
+    if (!std::equal(signature, signature + 8, p) ||
+        std::string_view(reinterpret_cast<const char*>(p + 12), 4) != "IHDR")
         return {};
     uint32_t width = BigEndian(p + 16), height = BigEndian(p + 20);
     if (width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) return {};

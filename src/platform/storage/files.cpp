@@ -95,7 +95,10 @@ void FailNextWrite() {
 }
 void SetUnreadable(const std::string& path, bool value) {
     std::lock_guard lock(failureMutex);
-    if (value) unreadable.insert(Key(path)); else unreadable.erase(Key(path));
+    if (value)
+        unreadable.insert(Key(path));
+    else
+        unreadable.erase(Key(path));
 }
 void ClearFailures() { Detail::ResetFailures(); }
 }  // namespace Testing
@@ -217,8 +220,10 @@ bool CopyDirectory(const std::string& from, const std::string& to) {
     auto folders = List(from, true, false);
     auto files = List(from, true, true);
     bool ok = CreateDirectory(to);
-    for (const auto& f : folders) ok = CreateDirectory((fs::path(to) / fs::path(f).lexically_relative(source)).string()) && ok;
-    for (const auto& f : files) ok = CopyFile(f, (fs::path(to) / fs::path(f).lexically_relative(source)).string(), true) && ok;
+    for (const auto& f : folders)
+        ok = CreateDirectory((fs::path(to) / fs::path(f).lexically_relative(source)).string()) && ok;
+    for (const auto& f : files)
+        ok = CopyFile(f, (fs::path(to) / fs::path(f).lexically_relative(source)).string(), true) && ok;
     return ok;
 }
 

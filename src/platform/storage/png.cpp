@@ -34,8 +34,8 @@ bool Encode(std::vector<uint8_t>* out, int width, int height, const uint8_t* row
         return false;
     }
     png_set_write_fn(png, out, Append, Flush);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGBA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < height; ++y) png_write_row(png, rows + rowStride * static_cast<size_t>(y));
     png_write_end(png, nullptr);
@@ -66,7 +66,8 @@ bool WriteScreenshot(const std::string& path, int width, int height, Color fill)
     if (!ValidSize(width, height)) return false;
     std::vector<uint8_t> row(static_cast<size_t>(width) * 4);
     const uint8_t pixel[4] = {Channel(fill.r), Channel(fill.g), Channel(fill.b), Channel(fill.a)};
-    for (size_t i = 0; i < row.size(); i += 4) std::copy(pixel, pixel + 4, row.begin() + static_cast<std::ptrdiff_t>(i));
+    for (size_t i = 0; i < row.size(); i += 4)
+        std::copy(pixel, pixel + 4, row.begin() + static_cast<std::ptrdiff_t>(i));
     std::vector<uint8_t> encoded;
     if (!Encode(&encoded, width, height, row.data(), 0)) return false;
     return WriteAllBytes(path, encoded);

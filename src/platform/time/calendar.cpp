@@ -25,7 +25,9 @@ int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
     return era * 146097 + doe - 719468;
 }
 
-struct Civil { int year, month, day; };
+struct Civil {
+    int year, month, day;
+};
 
 Civil CivilFromDays(int64_t z) {
     z += 719468;
@@ -62,7 +64,8 @@ std::atomic<int64_t> fixedOffsetTicks{kSystem};
 
 int64_t SystemUtcTicks() {
     auto since = std::chrono::system_clock::now().time_since_epoch();
-    return DateTime::UnixEpochTicks + std::chrono::duration_cast<std::chrono::duration<int64_t, std::ratio<1, 10'000'000>>>(since).count();
+    return DateTime::UnixEpochTicks +
+           std::chrono::duration_cast<std::chrono::duration<int64_t, std::ratio<1, 10'000'000>>>(since).count();
 }
 
 int64_t SystemOffsetTicks(int64_t utcTicks) {
@@ -104,8 +107,7 @@ TimeSpan TimeSpan::FromMilliseconds(double v) { return Scaled(v, TicksPerMillise
 
 DateTime::DateTime(int64_t ticks, DateTimeKind kind) : ticks_(ticks), kind_(kind) { CheckTicks(ticks); }
 
-DateTime::DateTime(int year, int month, int day, int hour, int minute, int second, int millisecond,
-                   DateTimeKind kind) {
+DateTime::DateTime(int year, int month, int day, int hour, int minute, int second, int millisecond, DateTimeKind kind) {
     auto made = TryCreate(year, month, day, hour, minute, second, millisecond, kind);
     if (!made) throw std::out_of_range("date-time field out of range");
     *this = *made;
@@ -113,9 +115,8 @@ DateTime::DateTime(int year, int month, int day, int hour, int minute, int secon
 
 std::optional<DateTime> DateTime::TryCreate(int year, int month, int day, int hour, int minute, int second,
                                             int millisecond, DateTimeKind kind) {
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) ||
-        hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || millisecond < 0 ||
-        millisecond > 999)
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour < 0 ||
+        hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || millisecond < 0 || millisecond > 999)
         return std::nullopt;
     int64_t days = DaysFromCivil(year, month, day) + kDaysTo1970;
     int64_t ticks = days * TimeSpan::TicksPerDay + hour * TimeSpan::TicksPerHour + minute * TimeSpan::TicksPerMinute +
@@ -176,15 +177,34 @@ std::string DateTime::ToString(std::string_view format) const {
     std::string out;
     out.reserve(format.size() + 8);
     for (size_t i = 0; i < format.size();) {
-        if (StartsWith(format, i, "yyyy")) { Append(out, c.year, 4); i += 4; }
-        else if (StartsWith(format, i, "yy")) { Append(out, c.year % 100, 2); i += 2; }
-        else if (StartsWith(format, i, "MM")) { Append(out, c.month, 2); i += 2; }
-        else if (StartsWith(format, i, "dd")) { Append(out, c.day, 2); i += 2; }
-        else if (StartsWith(format, i, "HH")) { Append(out, Hour(), 2); i += 2; }
-        else if (StartsWith(format, i, "hh")) { Append(out, Hour() % 12 == 0 ? 12 : Hour() % 12, 2); i += 2; }
-        else if (StartsWith(format, i, "mm")) { Append(out, Minute(), 2); i += 2; }
-        else if (StartsWith(format, i, "ss")) { Append(out, Second(), 2); i += 2; }
-        else { out += format[i]; i += 1; }
+        if (StartsWith(format, i, "yyyy")) {
+            Append(out, c.year, 4);
+            i += 4;
+        } else if (StartsWith(format, i, "yy")) {
+            Append(out, c.year % 100, 2);
+            i += 2;
+        } else if (StartsWith(format, i, "MM")) {
+            Append(out, c.month, 2);
+            i += 2;
+        } else if (StartsWith(format, i, "dd")) {
+            Append(out, c.day, 2);
+            i += 2;
+        } else if (StartsWith(format, i, "HH")) {
+            Append(out, Hour(), 2);
+            i += 2;
+        } else if (StartsWith(format, i, "hh")) {
+            Append(out, Hour() % 12 == 0 ? 12 : Hour() % 12, 2);
+            i += 2;
+        } else if (StartsWith(format, i, "mm")) {
+            Append(out, Minute(), 2);
+            i += 2;
+        } else if (StartsWith(format, i, "ss")) {
+            Append(out, Second(), 2);
+            i += 2;
+        } else {
+            out += format[i];
+            i += 1;
+        }
     }
     return out;
 }
@@ -206,15 +226,33 @@ std::optional<DateTime> DateTime::TryParseExact(std::string_view text, std::stri
     };
     for (size_t i = 0; i < format.size();) {
         bool ok;
-        if (StartsWith(format, i, "yyyy")) { ok = digits(4, year); i += 4; }
-        else if (StartsWith(format, i, "MM")) { ok = digits(2, month); i += 2; }
-        else if (StartsWith(format, i, "dd")) { ok = digits(2, day); i += 2; }
-        else if (StartsWith(format, i, "HH")) { ok = digits(2, hour); i += 2; }
-        else if (StartsWith(format, i, "mm")) { ok = digits(2, minute); i += 2; }
-        else if (StartsWith(format, i, "ss")) { ok = digits(2, second); i += 2; }
+        if (StartsWith(format, i, "yyyy")) {
+            ok = digits(4, year);
+            i += 4;
+        } else if (StartsWith(format, i, "MM")) {
+            ok = digits(2, month);
+            i += 2;
+        } else if (StartsWith(format, i, "dd")) {
+            ok = digits(2, day);
+            i += 2;
+        } else if (StartsWith(format, i, "HH")) {
+            ok = digits(2, hour);
+            i += 2;
+        } else if (StartsWith(format, i, "mm")) {
+            ok = digits(2, minute);
+            i += 2;
+        } else if (StartsWith(format, i, "ss")) {
+            ok = digits(2, second);
+            i += 2;
+        }
         // A two-digit year or a 12-hour field without AM/PM cannot be read back.
-        else if (StartsWith(format, i, "yy") || StartsWith(format, i, "hh")) return std::nullopt;
-        else { ok = at < text.size() && text[at] == format[i]; at += 1; i += 1; }
+        else if (StartsWith(format, i, "yy") || StartsWith(format, i, "hh"))
+            return std::nullopt;
+        else {
+            ok = at < text.size() && text[at] == format[i];
+            at += 1;
+            i += 1;
+        }
         if (!ok) return std::nullopt;
     }
     if (at != text.size()) return std::nullopt;

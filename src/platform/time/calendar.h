@@ -71,9 +71,8 @@ public:
     DateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int millisecond = 0,
              DateTimeKind kind = DateTimeKind::Unspecified);
     // The same without throwing: empty for a field out of range (30 February).
-    static std::optional<DateTime> TryCreate(int year, int month, int day, int hour = 0, int minute = 0,
-                                             int second = 0, int millisecond = 0,
-                                             DateTimeKind kind = DateTimeKind::Unspecified);
+    static std::optional<DateTime> TryCreate(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+                                             int millisecond = 0, DateTimeKind kind = DateTimeKind::Unspecified);
 
     static DateTime MinValue() { return DateTime(); }
     static DateTime MaxValue() { return DateTime(MaxTicks); }

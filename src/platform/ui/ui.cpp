@@ -45,11 +45,11 @@ public:
         if (!U().routeTouches) return;
         for (const Touch& t : Input::Touches()) {
             switch (t.phase) {
-                case TouchPhase::Began: EventSystem::PointerDown(t.fingerId, t.position); break;
-                case TouchPhase::Moved: EventSystem::PointerMove(t.fingerId, t.position); break;
-                case TouchPhase::Stationary: break;
-                case TouchPhase::Ended:
-                case TouchPhase::Canceled: EventSystem::PointerUp(t.fingerId, t.position); break;
+            case TouchPhase::Began: EventSystem::PointerDown(t.fingerId, t.position); break;
+            case TouchPhase::Moved: EventSystem::PointerMove(t.fingerId, t.position); break;
+            case TouchPhase::Stationary: break;
+            case TouchPhase::Ended:
+            case TouchPhase::Canceled: EventSystem::PointerUp(t.fingerId, t.position); break;
             }
         }
     }
@@ -409,7 +409,8 @@ void ScrollRect::Fields(FieldVisitor& v) {
 
 void ScrollRect::Awake() {
     if (!viewport)
-        if (Transform* t = transform().Find("Viewport")) viewport = Ref<RectTransform>(t->GetComponent<RectTransform>());
+        if (Transform* t = transform().Find("Viewport"))
+            viewport = Ref<RectTransform>(t->GetComponent<RectTransform>());
     if (!content)
         if (Transform* t = transform().Find("Viewport/Content"))
             content = Ref<RectTransform>(t->GetComponent<RectTransform>());
@@ -484,27 +485,23 @@ void AspectRatioFitter::LayoutNow() {
     if (!rt || aspectMode == AspectMode::None || aspectRatio <= 0) return;
     Rect own = rt->GetRect();
     switch (aspectMode) {
-        case AspectMode::None: break;
-        case AspectMode::WidthControlsHeight:
-            rt->sizeDelta.y += own.width / aspectRatio - own.height;
-            break;
-        case AspectMode::HeightControlsWidth:
-            rt->sizeDelta.x += own.height * aspectRatio - own.width;
-            break;
-        case AspectMode::FitInParent:
-        case AspectMode::EnvelopeParent: {
-            RectTransform* parent = rt->ParentRect();
-            Rect pr = parent ? parent->GetRect() : Rect(0, 0, Canvas::ScreenSize().x, Canvas::ScreenSize().y);
-            Vector2 size{pr.width, pr.width / aspectRatio};
-            bool tooTall = size.y > pr.height;
-            if (tooTall == (aspectMode == AspectMode::FitInParent)) size = {pr.height * aspectRatio, pr.height};
-            // Centred in the parent, sized by the offset from the full stretch.
-            rt->anchorMin = {0, 0};
-            rt->anchorMax = {1, 1};
-            rt->anchoredPosition = {};
-            rt->sizeDelta = {size.x - pr.width, size.y - pr.height};
-            break;
-        }
+    case AspectMode::None: break;
+    case AspectMode::WidthControlsHeight: rt->sizeDelta.y += own.width / aspectRatio - own.height; break;
+    case AspectMode::HeightControlsWidth: rt->sizeDelta.x += own.height * aspectRatio - own.width; break;
+    case AspectMode::FitInParent:
+    case AspectMode::EnvelopeParent: {
+        RectTransform* parent = rt->ParentRect();
+        Rect pr = parent ? parent->GetRect() : Rect(0, 0, Canvas::ScreenSize().x, Canvas::ScreenSize().y);
+        Vector2 size{pr.width, pr.width / aspectRatio};
+        bool tooTall = size.y > pr.height;
+        if (tooTall == (aspectMode == AspectMode::FitInParent)) size = {pr.height * aspectRatio, pr.height};
+        // Centred in the parent, sized by the offset from the full stretch.
+        rt->anchorMin = {0, 0};
+        rt->anchorMax = {1, 1};
+        rt->anchoredPosition = {};
+        rt->sizeDelta = {size.x - pr.width, size.y - pr.height};
+        break;
+    }
     }
 }
 

@@ -75,10 +75,14 @@ TEST(AudioRolloffTest, GainBetweenMinAndMaxDistance) {
         AudioRolloffMode mode;
         float min, max, distance, gain;
     } cases[] = {
-        {AudioRolloffMode::Logarithmic, 1, 500, 0.5f, 1},   {AudioRolloffMode::Logarithmic, 1, 500, 1, 1},
-        {AudioRolloffMode::Logarithmic, 1, 500, 4, 0.25f},  {AudioRolloffMode::Logarithmic, 2, 10, 20, 0.2f},
-        {AudioRolloffMode::Linear, 2, 10, 1, 1},            {AudioRolloffMode::Linear, 2, 10, 6, 0.5f},
-        {AudioRolloffMode::Linear, 2, 10, 10, 0},           {AudioRolloffMode::Linear, 2, 10, 30, 0},
+        {AudioRolloffMode::Logarithmic, 1, 500, 0.5f, 1},
+        {AudioRolloffMode::Logarithmic, 1, 500, 1, 1},
+        {AudioRolloffMode::Logarithmic, 1, 500, 4, 0.25f},
+        {AudioRolloffMode::Logarithmic, 2, 10, 20, 0.2f},
+        {AudioRolloffMode::Linear, 2, 10, 1, 1},
+        {AudioRolloffMode::Linear, 2, 10, 6, 0.5f},
+        {AudioRolloffMode::Linear, 2, 10, 10, 0},
+        {AudioRolloffMode::Linear, 2, 10, 30, 0},
         {AudioRolloffMode::Linear, 5, 5, 6, 0},
     };
     for (auto c : cases)

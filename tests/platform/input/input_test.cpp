@@ -187,7 +187,8 @@ TEST_F(InputTest, JsonScriptAppliedOverFrames) {
         if (Input::GetAxis("Horizontal_R") != 0) s += "axis";
         seen.push_back(s);
     }
-    EXPECT_EQ(seen, (std::vector<std::string>{"jump ", "w-down touch2:0 ", "touch2:1 axis", "w-up mouse1 touch2:3 axis"}));
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"jump ", "w-down touch2:0 ", "touch2:1 axis", "w-up mouse1 touch2:3 axis"}));
     EXPECT_EQ(InputScript::PendingSteps(), 0);
     EXPECT_EQ(InputScript::ApplyDue(10), 0);
 
@@ -197,11 +198,11 @@ TEST_F(InputTest, JsonScriptAppliedOverFrames) {
         const char* message;
     };
     for (Bad b : {Bad{R"([{"key": "w", "down": true}])", "step 0: \"at\""},
-                  Bad{R"([{"at": 1, "key": "w", "down": true}, {"at": 1, "key": "nokey", "down": true}])", "step 1: unknown key"},
+                  Bad{R"([{"at": 1, "key": "w", "down": true}, {"at": 1, "key": "nokey", "down": true}])",
+                      "step 1: unknown key"},
                   Bad{R"([{"at": 1, "touch": 0, "down": true}])", "[x, y]"},
                   Bad{R"([{"at": 1, "button": 5, "down": true}])", "mouse buttons"},
-                  Bad{R"([{"at": 1}])", "a step has"},
-                  Bad{R"({"at": 1})", "a list of steps"}}) {
+                  Bad{R"([{"at": 1}])", "a step has"}, Bad{R"({"at": 1})", "a list of steps"}}) {
         try {
             InputScript::LoadJson(Json::Parse(b.json));
             ADD_FAILURE() << b.json;

@@ -33,7 +33,8 @@ std::unique_ptr<NavMeshData> Build(const NavMeshGeometry& g) {
 
 float PathLength(const NavMeshPath& path) {
     float length = 0;
-    for (size_t i = 1; i < path.Corners().size(); ++i) length += Vector3::Distance(path.Corners()[i - 1], path.Corners()[i]);
+    for (size_t i = 1; i < path.Corners().size(); ++i)
+        length += Vector3::Distance(path.Corners()[i - 1], path.Corners()[i]);
     return length;
 }
 
@@ -91,7 +92,7 @@ TEST(NavMeshBuild, SolidBuildingIsWalkedAroundAndHasNoFloorInside) {
     ASSERT_TRUE(mesh->CalculatePath({2, 0, 15}, {28, 0, 15}, -1, path));
     EXPECT_FALSE(PathCrossesBox(path, 11, 19, 11, 19));
     NavMeshHit hit;
-    EXPECT_FALSE(mesh->SamplePosition({15, 0, 15}, hit, 3.0f, -1));  // enclosed floor
+    EXPECT_FALSE(mesh->SamplePosition({15, 0, 15}, hit, 3.0f, -1));     // enclosed floor
     EXPECT_TRUE(mesh->SamplePosition({15, 10.5f, 15}, hit, 1.0f, -1));  // the roof
     EXPECT_NEAR(hit.position.y, 10, 0.3f);
 }
@@ -143,7 +144,7 @@ TEST(NavMeshBuild, SamplingAlongPathStopsAtExcludedAreaOrRunsOut) {
         float x;
         int hitMask;
     } cases[] = {
-        {-1, 50, false, 35, 1 << Walkable},  // the end of the path is not a stop
+        {-1, 50, false, 35, 1 << Walkable},   // the end of the path is not a stop
         {-1, 12, false, 17, waterBit},        // 12 m along: in the water
         {~waterBit, 50, true, 15, waterBit},  // stops where the water begins
         {~waterBit, 4, false, 9, 1 << Walkable},

@@ -2,11 +2,11 @@
 #include "platform/physics/system.h"
 #include "support/engine_fixture.h"
 
+#include <unistd.h>
 #include <cmath>
-#include <functional>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
+#include <functional>
 
 using namespace Engine;
 using TestSupport::CallLog;
@@ -82,10 +82,25 @@ TEST_F(PhysicsComponents, QueriesAgainstASmallScene) {
         QueryTriggerInteraction q;
         const char* expected;
     } cases[] = {
-        {"triggers are hit by default", {0, 1, 1}, {0, 0, 1}, Physics::DefaultRaycastLayers, QueryTriggerInteraction::UseGlobal, "Zone"},
-        {"ignoring triggers", {0, 1, 1}, {0, 0, 1}, Physics::DefaultRaycastLayers, QueryTriggerInteraction::Ignore, "Wall"},
+        {"triggers are hit by default",
+         {0, 1, 1},
+         {0, 0, 1},
+         Physics::DefaultRaycastLayers,
+         QueryTriggerInteraction::UseGlobal,
+         "Zone"},
+        {"ignoring triggers",
+         {0, 1, 1},
+         {0, 0, 1},
+         Physics::DefaultRaycastLayers,
+         QueryTriggerInteraction::Ignore,
+         "Wall"},
         {"from inside the player with mask -1", {0, 1, 0}, {0, 0, 1}, -1, QueryTriggerInteraction::Ignore, "Wall"},
-        {"Ignore Raycast skipped by default", {0, 1, 7}, {0, 0, 1}, Physics::DefaultRaycastLayers, QueryTriggerInteraction::UseGlobal, ""},
+        {"Ignore Raycast skipped by default",
+         {0, 1, 7},
+         {0, 0, 1},
+         Physics::DefaultRaycastLayers,
+         QueryTriggerInteraction::UseGlobal,
+         ""},
         {"a mask naming layer 2", {0, 1, 7}, {0, 0, 1}, 1 << 2, QueryTriggerInteraction::UseGlobal, "Ignored"},
         {"zero direction", {0, 1, 1}, {0, 0, 0}, -1, QueryTriggerInteraction::UseGlobal, ""},
     };
@@ -277,7 +292,8 @@ TEST_F(PhysicsComponents, RegistrationFollowsComponentsAndTransforms) {
     auto* childBox = child->AddComponent<BoxCollider>();
     Frame(Step);
     EXPECT_EQ(childBox->AttachedRigidbody(), parent->GetComponent<Rigidbody>());
-    EXPECT_NEAR(parent->GetComponent<Rigidbody>()->WorldCenterOfMass().x, 20 + 2 / (1 + 3.14159f / 6), 0.01f);  // by volume
+    EXPECT_NEAR(parent->GetComponent<Rigidbody>()->WorldCenterOfMass().x, 20 + 2 / (1 + 3.14159f / 6),
+                0.01f);  // by volume
 }
 
 // Every way code can move a static collider reaches the world at the next
@@ -290,19 +306,41 @@ TEST_F(PhysicsComponents, TransformMovesByCodeReachTheNextStep) {
         int mask = ~0;
     };
     const Case cases[] = {
-        {"position", [](Transform&, Transform& b, Transform&) { b.SetPosition({10, 0, 5}); }, {10, 0, 0}},
-        {"local position", [](Transform&, Transform& b, Transform&) { b.SetLocalPosition({10, 0, 5}); }, {10, 0, 0}},
-        {"parent position", [](Transform& p, Transform&, Transform&) { p.SetPosition({10, 0, 0}); }, {10, 0, 0}},
+        {"position",
+         [](Transform&, Transform& b, Transform&) {
+             b.SetPosition({10, 0, 5});
+         },
+         {10, 0, 0}},
+        {"local position",
+         [](Transform&, Transform& b, Transform&) {
+             b.SetLocalPosition({10, 0, 5});
+         },
+         {10, 0, 0}},
+        {"parent position",
+         [](Transform& p, Transform&, Transform&) {
+             p.SetPosition({10, 0, 0});
+         },
+         {10, 0, 0}},
         {"parent rotation",
-         [](Transform& p, Transform&, Transform&) { p.SetRotation(Quaternion::Euler({0, 90, 0})); }, {5, 0, -5}},
-        {"parent scale", [](Transform& p, Transform&, Transform&) { p.SetLocalScale({3, 3, 3}); }, {0, 0, 0}},
+         [](Transform& p, Transform&, Transform&) {
+             p.SetRotation(Quaternion::Euler({0, 90, 0}));
+         },
+         {5, 0, -5}},
+        {"parent scale",
+         [](Transform& p, Transform&, Transform&) {
+             p.SetLocalScale({3, 3, 3});
+         },
+         {0, 0, 0}},
         {"re-parented under a moved object",
-         [](Transform&, Transform& b, Transform& o) { b.SetParent(&o, false); }, {-10, 0, 0}},
-        {"moved and moved back then moved", [](Transform&, Transform& b, Transform&) {
+         [](Transform&, Transform& b, Transform& o) { b.SetParent(&o, false); },
+         {-10, 0, 0}},
+        {"moved and moved back then moved",
+         [](Transform&, Transform& b, Transform&) {
              b.SetPosition({10, 0, 5});
              b.SetPosition({0, 0, 5});
              b.SetPosition({-4, 0, 5});
-         }, {-4, 0, 0}},
+         },
+         {-4, 0, 0}},
         {"layer", [](Transform&, Transform& b, Transform&) { b.GetGameObject()->SetLayer(8); }, {0, 0, 0}, 1 << 8},
     };
     for (const Case& c : cases) {
@@ -350,7 +388,8 @@ TEST_F(PhysicsComponents, TemplateCopiesHaveTheirOwnBodies) {
         "name": "Crate",
         "components": {"Rigidbody": {"mass": 3, "useGravity": false}, "BoxCollider": {"size": [1, 1, 1]}},
         "children": [{"name": "Sensor", "components": {"SphereCollider": {"isTrigger": true, "radius": 2}, "Listener": {}}}]
-    })", "crate");
+    })",
+                                  "crate");
     GameObject* tpl = Rt().RegisterTemplate(doc, "Crate");
     ASSERT_NE(tpl, nullptr);
     GameObject* a = Instantiate(tpl, {0, 0, 0}, Quaternion::Identity());
@@ -425,7 +464,8 @@ TEST_F(PhysicsComponents, CarOnAPlaneDrivesAndBrakes) {
     body->SetSize({1.8f, 0.6f, 4});
     body->SetCenter({0, 0.3f, 0});
     std::vector<WheelCollider*> wheels;
-    for (Vector3 p : {Vector3{-0.8f, 0, 1.4f}, Vector3{0.8f, 0, 1.4f}, Vector3{-0.8f, 0, -1.4f}, Vector3{0.8f, 0, -1.4f}}) {
+    for (Vector3 p :
+         {Vector3{-0.8f, 0, 1.4f}, Vector3{0.8f, 0, 1.4f}, Vector3{-0.8f, 0, -1.4f}, Vector3{0.8f, 0, -1.4f}}) {
         GameObject* w = Make("Wheel", car->GetTransform());
         w->transform().SetLocalPosition(p);
         auto* wc = w->AddComponent<WheelCollider>();

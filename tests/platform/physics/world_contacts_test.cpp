@@ -247,8 +247,10 @@ TEST_F(Contacts, BouncinessAndFriction) {
         w.CreateCollider(box, bd);
         box->SetVelocity({0, 0, 5});
         for (int i = 0; i < 50; ++i) w.Step(Dt);
-        if (friction == 0) EXPECT_NEAR(box->Velocity().z, 5, 0.1f);
-        else EXPECT_LT(box->Velocity().z, 0.5f);
+        if (friction == 0)
+            EXPECT_NEAR(box->Velocity().z, 5, 0.1f);
+        else
+            EXPECT_LT(box->Velocity().z, 0.5f);
     }
 }
 

@@ -209,14 +209,38 @@ TEST_F(Dynamics, BadInputIsRejectedOrClamped) {
         const char* what;
         std::function<void()> act;
     } bad[] = {
-        {"NaN position", [&] { b->SetPosition({NAN, 0, 0}); }},
-        {"infinite rotation", [&] { b->SetRotation({INFINITY, 0, 0, 1}); }},
-        {"NaN velocity", [&] { b->SetVelocity({0, NAN, 0}); }},
-        {"NaN angular velocity", [&] { b->SetAngularVelocity({0, NAN, 0}); }},
-        {"NaN force", [&] { b->AddForce({NAN, 0, 0}, ForceMode::Impulse); }},
-        {"NaN torque", [&] { b->AddTorque({NAN, 0, 0}); }},
-        {"NaN move", [&] { b->MovePosition({NAN, 0, 0}); }},
-        {"NaN collider pose", [&] { b->Colliders()[0]->SetPose({NAN, 0, 0}, {}); }},
+        {"NaN position",
+         [&] {
+             b->SetPosition({NAN, 0, 0});
+         }},
+        {"infinite rotation",
+         [&] {
+             b->SetRotation({INFINITY, 0, 0, 1});
+         }},
+        {"NaN velocity",
+         [&] {
+             b->SetVelocity({0, NAN, 0});
+         }},
+        {"NaN angular velocity",
+         [&] {
+             b->SetAngularVelocity({0, NAN, 0});
+         }},
+        {"NaN force",
+         [&] {
+             b->AddForce({NAN, 0, 0}, ForceMode::Impulse);
+         }},
+        {"NaN torque",
+         [&] {
+             b->AddTorque({NAN, 0, 0});
+         }},
+        {"NaN move",
+         [&] {
+             b->MovePosition({NAN, 0, 0});
+         }},
+        {"NaN collider pose",
+         [&] {
+             b->Colliders()[0]->SetPose({NAN, 0, 0}, {});
+         }},
     };
     for (const Bad& x : bad) {
         x.act();
@@ -235,8 +259,10 @@ TEST_F(Dynamics, BadInputIsRejectedOrClamped) {
         ShapeType type;
         Vector3 size;
         float radius, height;
-    } sizes[] = {{ShapeType::Box, {0, -1, 2}, 0, 0}, {ShapeType::Sphere, {}, -1, 0},
-                 {ShapeType::Capsule, {}, 0, -3}, {ShapeType::Mesh, {}, 0, 0}};
+    } sizes[] = {{ShapeType::Box, {0, -1, 2}, 0, 0},
+                 {ShapeType::Sphere, {}, -1, 0},
+                 {ShapeType::Capsule, {}, 0, -3},
+                 {ShapeType::Mesh, {}, 0, 0}};
     for (const Size& s : sizes) {
         ColliderDesc d;
         d.shape.type = s.type;

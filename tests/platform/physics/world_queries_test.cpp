@@ -57,6 +57,7 @@ TEST_F(QueryScene, RaycastFirstHit) {
         QueryTriggerInteraction triggers;
         const char* expected;
         float distance;
+        // clang-format off
     } cases[] = {
         {"triggers are hit by default", {0, 1, 1}, {0, 0, 1}, 100, Default, QueryTriggerInteraction::UseGlobal, "trigger", 1.5f},
         {"ignoring triggers reaches the wall", {0, 1, 1}, {0, 0, 1}, 100, Default, QueryTriggerInteraction::Ignore, "wall", 3.75f},
@@ -72,6 +73,7 @@ TEST_F(QueryScene, RaycastFirstHit) {
         {"NaN origin finds nothing", {NAN, 1, 1}, {0, 0, 1}, 100, All, QueryTriggerInteraction::UseGlobal, "none", 0},
         {"NaN distance finds nothing", {0, 1, 1}, {0, 0, 1}, NAN, All, QueryTriggerInteraction::UseGlobal, "none", 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         QueryHit hit;
         bool found = world.Raycast(c.origin, c.dir, c.maxDistance, {c.mask, c.triggers}, &hit);
@@ -121,7 +123,8 @@ TEST_F(QueryScene, LinecastStopsAtTheEnd) {
 TEST_F(QueryScene, SphereAndBoxCasts) {
     QueryHit hit;
     // A sphere of radius 0.4 moving along x = 1.8 passes the trigger but meets the 4 m wide wall.
-    ASSERT_TRUE(world.SphereCast({1.8f, 1, 1}, 0.4f, {0, 0, 1}, 100, {Default, QueryTriggerInteraction::UseGlobal}, &hit));
+    ASSERT_TRUE(
+        world.SphereCast({1.8f, 1, 1}, 0.4f, {0, 0, 1}, 100, {Default, QueryTriggerInteraction::UseGlobal}, &hit));
     EXPECT_EQ(NameOf(hit.collider), "wall");
     EXPECT_NEAR(hit.distance, 3.35f, 0.05f);
     // A sphere that starts overlapping the wall does not report it.
@@ -160,7 +163,8 @@ TEST_F(QueryScene, OverlapsInStableOrder) {
     EXPECT_EQ(NameOf(out[0]), "wall");
     EXPECT_EQ(NameOf(out[1]), "ignored");
     // Turned 90 degrees the same box lies across the gap between them.
-    world.OverlapBox({0, 1, 6}, {0.2f, 0.2f, 1.2f}, Quaternion::Euler(0, 90, 0), {All, QueryTriggerInteraction::Ignore}, out);
+    world.OverlapBox({0, 1, 6}, {0.2f, 0.2f, 1.2f}, Quaternion::Euler(0, 90, 0), {All, QueryTriggerInteraction::Ignore},
+                     out);
     EXPECT_TRUE(out.empty());
 
     world.OverlapCapsule({0, 1, 2.5f}, {0, 1, 10}, 0.1f, {All, QueryTriggerInteraction::Collide}, out);

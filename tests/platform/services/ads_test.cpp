@@ -85,10 +85,14 @@ TEST(Ads, RewardedVideoOutcomesReachTheCallbacksInOrder) {
         std::vector<std::string> atEnd;
     };
     const std::vector<Case> cases = {
-        {"completed", true, AdShowOutcome::Complete,
+        {"completed",
+         true,
+         AdShowOutcome::Complete,
          {"rvOpened", "rvUnavailable", "rvStarted", "impression:rewardedVideo"},
          {"rvEnded", "rvRewarded:FreeGems", "rvClosed"}},
-        {"skipped", true, AdShowOutcome::Skip,
+        {"skipped",
+         true,
+         AdShowOutcome::Skip,
          {"rvOpened", "rvUnavailable", "rvStarted", "impression:rewardedVideo"},
          {"rvClosed"}},
         {"show failure", true, AdShowOutcome::Fail, {"rvShowFailed:Show failed", "rvUnavailable"}, {}},
@@ -150,9 +154,9 @@ TEST(Ads, LoadFailuresAndTheInterstitialCycle) {
     EXPECT_FALSE(ads.IsInterstitialReady());
     loop.Pump(1.5);
     loop.Pump(3.5);
-    EXPECT_EQ(events.log, (std::vector<std::string>{"interstitialReady", "interstitialOpened",
-                                                    "interstitialShowSucceeded", "impression:interstitial",
-                                                    "interstitialClicked", "interstitialClosed"}));
+    EXPECT_EQ(events.log,
+              (std::vector<std::string>{"interstitialReady", "interstitialOpened", "interstitialShowSucceeded",
+                                        "impression:interstitial", "interstitialClicked", "interstitialClosed"}));
     EXPECT_EQ(ads.ShowCount(AdUnit::Interstitial, "Metro"), 1);
     EXPECT_EQ(ads.LoadCount(AdUnit::Interstitial), 2);
     EXPECT_EQ(ads.Journal().Count("ShowInterstitial"), 2u);

@@ -21,7 +21,8 @@ TEST(Analytics, FetchOutcomesReachTheCallbackWithTheirFetchInfo) {
     const std::vector<Case> cases = {
         {FetchOutcome::Success, TaskStatus::Completed, LastFetchStatus::Success, FetchFailureReason::None, 0.3, true},
         {FetchOutcome::Failure, TaskStatus::Faulted, LastFetchStatus::Failure, FetchFailureReason::Error, 0.3, false},
-        {FetchOutcome::Throttled, TaskStatus::Faulted, LastFetchStatus::Failure, FetchFailureReason::Throttled, 0.3, false},
+        {FetchOutcome::Throttled, TaskStatus::Faulted, LastFetchStatus::Failure, FetchFailureReason::Throttled, 0.3,
+         false},
         {FetchOutcome::Pending, TaskStatus::Completed, LastFetchStatus::Pending, FetchFailureReason::None, 0.3, false},
         {FetchOutcome::TimeOut, TaskStatus::Faulted, LastFetchStatus::Failure, FetchFailureReason::Error, 30.0, false},
         {FetchOutcome::Canceled, TaskStatus::Canceled, LastFetchStatus::Failure, FetchFailureReason::Error, 0.3, false},
@@ -86,9 +87,9 @@ TEST(ConfigValue, ReadsTextAsBooleanAndNumber) {
         double number;
     };
     const std::vector<Case> cases = {
-        {"true", true, 0}, {"TRUE", true, 0}, {"1", true, 1},   {"on", true, 0},   {"false", false, 0},
-        {"0", false, 0},   {"", false, 0},    {"2.5", false, 2.5}, {"12abc", false, 0}, {" 3", false, 0},
-        {"nan", false, 0}, {"1e999", false, 0},
+        {"true", true, 0},   {"TRUE", true, 0}, {"1", true, 1},    {"on", true, 0},
+        {"false", false, 0}, {"0", false, 0},   {"", false, 0},    {"2.5", false, 2.5},
+        {"12abc", false, 0}, {" 3", false, 0},  {"nan", false, 0}, {"1e999", false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -148,8 +149,8 @@ TEST(GameAnalytics, AdvertEventsAndTheInertTrackingRequest) {
     ga.Initialize();
     ga.AddAdEvent(GameAnalyticsAdAction::Show, GameAnalyticsAdType::RewardedVideo, "sim-id", "FreeMoney");
     bool answered = false;
-    ga.RequestTrackingAuthorization({[&] { answered = true; }, [&] { answered = true; }, [&] { answered = true; },
-                                     [&] { answered = true; }});
+    ga.RequestTrackingAuthorization(
+        {[&] { answered = true; }, [&] { answered = true; }, [&] { answered = true; }, [&] { answered = true; }});
     EXPECT_FALSE(answered);
     auto event = ga.Journal().Entries("AddAdEvent").at(0);
     EXPECT_EQ(event["adType"], "rewardedVideo");

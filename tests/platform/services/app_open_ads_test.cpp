@@ -44,8 +44,8 @@ TEST(AppOpenAds, OnTheMainThreadOptionEventsRunOnThePumpingThread) {
                      ad = loaded;
                      log.Note(error ? "load failed" : "loaded");
                  });
-    loop.Pump(1.0);       // due: handed to the library thread
-    library.WaitIdle();   // which posts it back to the loop
+    loop.Pump(1.0);      // due: handed to the library thread
+    library.WaitIdle();  // which posts it back to the loop
     EXPECT_TRUE(log.names.empty());
     loop.Pump(1.0);
     ASSERT_EQ(log.names, std::vector<std::string>{"loaded"});
@@ -58,8 +58,8 @@ TEST(AppOpenAds, OnTheMainThreadOptionEventsRunOnThePumpingThread) {
         library.WaitIdle();
         loop.Pump(t);
     }
-    EXPECT_EQ(log.names, (std::vector<std::string>{"loaded", "paid 1000 USD", "impression", "opened", "clicked",
-                                                   "closed"}));
+    EXPECT_EQ(log.names,
+              (std::vector<std::string>{"loaded", "paid 1000 USD", "impression", "opened", "clicked", "closed"}));
     for (auto id : log.threads) EXPECT_EQ(id, std::this_thread::get_id());
     ad->Show();  // an app-open advert shows once
     loop.Pump(5);
@@ -116,8 +116,10 @@ TEST(Consent, UpdateThenFormByScript) {
         {"required", R"({"consentRequired": true})", {"update ok", "form ok"}, 1},
         {"not required", R"({"consentRequired": false})", {"update ok", "form ok"}, 0},
         {"update error", R"({"updateError": "offline"})", {"update error offline"}, 0},
-        {"form error", R"({"consentRequired": true, "formError": "form unavailable"})",
-         {"update ok", "form error form unavailable"}, 0},
+        {"form error",
+         R"({"consentRequired": true, "formError": "form unavailable"})",
+         {"update ok", "form error form unavailable"},
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,5 @@
-#include "platform/analytics.h"
 #include "platform/loading_screen.h"
+#include "platform/analytics.h"
 #include "support/engine_fixture.h"
 
 using namespace Engine;

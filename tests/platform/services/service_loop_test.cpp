@@ -1,6 +1,6 @@
+#include "platform/services/service_loop.h"
 #include "platform/services/listeners.h"
 #include "platform/services/recorder.h"
-#include "platform/services/service_loop.h"
 
 #include <gtest/gtest.h>
 

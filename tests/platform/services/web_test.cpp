@@ -28,10 +28,10 @@ const std::vector<std::uint8_t> kPng = {
     0x49, 0x09, 0x78, 0x28, 0xa0, 0xdb, 0x77, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
 // A well-formed header that claims 100000 x 100000 pixels.
-const std::vector<std::uint8_t> kHugePng = {
-    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44,
-    0x52, 0x00, 0x01, 0x86, 0xa0, 0x00, 0x01, 0x86, 0xa0, 0x08, 0x06, 0x00, 0x00, 0x00, 0xa8,
-    0x52, 0x0b, 0xc8, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+const std::vector<std::uint8_t> kHugePng = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d,
+                                            0x49, 0x48, 0x44, 0x52, 0x00, 0x01, 0x86, 0xa0, 0x00, 0x01, 0x86, 0xa0,
+                                            0x08, 0x06, 0x00, 0x00, 0x00, 0xa8, 0x52, 0x0b, 0xc8, 0x00, 0x00, 0x00,
+                                            0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
 // A tiny HTTP server on loopback, one connection at a time.
 class TestServer {
@@ -62,9 +62,7 @@ private:
         return ::poll(&p, 1, 20) > 0;
     }
     void Send(int fd, const std::string& text) { ::send(fd, text.data(), text.size(), MSG_NOSIGNAL); }
-    void Send(int fd, const std::vector<std::uint8_t>& bytes) {
-        ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    }
+    void Send(int fd, const std::vector<std::uint8_t>& bytes) { ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
 
     void Run() {
         while (!stop_) {
@@ -104,7 +102,9 @@ private:
         } else if (path == "/big-declared") {
             Send(c, "HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\nConnection: close\r\n\r\nxxxx");
         } else if (path == "/to-ftp") {
-            Send(c, "HTTP/1.1 302 Found\r\nLocation: ftp://127.0.0.1/x.png\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            Send(c,
+                 "HTTP/1.1 302 Found\r\nLocation: ftp://127.0.0.1/x.png\r\nContent-Length: 0\r\nConnection: "
+                 "close\r\n\r\n");
         } else {
             Send(c, "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found");
         }
@@ -142,15 +142,23 @@ TEST(DecodePng, ToleratesHostileBytes) {
     ASSERT_TRUE(DecodePng(kPng, image, error)) << error;
     EXPECT_EQ(image.width, 2);
     EXPECT_EQ(image.height, 2);
-    EXPECT_EQ(image.rgba, (std::vector<std::uint8_t>{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128}));
+    EXPECT_EQ(image.rgba,
+              (std::vector<std::uint8_t>{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 128}));
 }
 
 TEST(WebUrl, OnlyAbsoluteHttpAndHttps) {
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"http://host/a.png", true},  {"HTTPS://host/a.png", true}, {"ftp://host/a.png", false},
-        {"file:///etc/passwd", false}, {"url_example", false},      {"javascript:alert(1)", false},
-        {"http://", false},           {"http:///path", false},     {"http://host/a b.png", false},
-        {"http://host/\na", false},   {"", false},
+        {"http://host/a.png", true},
+        {"HTTPS://host/a.png", true},
+        {"ftp://host/a.png", false},
+        {"file:///etc/passwd", false},
+        {"url_example", false},
+        {"javascript:alert(1)", false},
+        {"http://", false},
+        {"http:///path", false},
+        {"http://host/a b.png", false},
+        {"http://host/\na", false},
+        {"", false},
     };
     for (const auto& [url, allowed] : cases) EXPECT_EQ(IsAllowedWebUrl(url), allowed) << url;
 }

@@ -17,10 +17,16 @@ TEST(TweenEase, Values) {
         float t;
         float expected;
     } cases[] = {
-        {Ease::Linear, 0.25f, 0.25f},     {Ease::InQuad, 0.5f, 0.25f},     {Ease::OutQuad, 0.5f, 0.75f},
-        {Ease::InOutQuad, 0.25f, 0.125f}, {Ease::InOutQuad, 0.75f, 0.875f}, {Ease::InCubic, 0.5f, 0.125f},
-        {Ease::OutCubic, 0.5f, 0.875f},   {Ease::InSine, 0.5f, 1 - std::cos(3.14159265f / 4)},
-        {Ease::OutSine, 0.5f, std::sin(3.14159265f / 4)}, {Ease::OutBounce, 0.5f, 0.765625f},
+        {Ease::Linear, 0.25f, 0.25f},
+        {Ease::InQuad, 0.5f, 0.25f},
+        {Ease::OutQuad, 0.5f, 0.75f},
+        {Ease::InOutQuad, 0.25f, 0.125f},
+        {Ease::InOutQuad, 0.75f, 0.875f},
+        {Ease::InCubic, 0.5f, 0.125f},
+        {Ease::OutCubic, 0.5f, 0.875f},
+        {Ease::InSine, 0.5f, 1 - std::cos(3.14159265f / 4)},
+        {Ease::OutSine, 0.5f, std::sin(3.14159265f / 4)},
+        {Ease::OutBounce, 0.5f, 0.765625f},
         {Ease::InBack, 0.5f, -0.0876975f},
     };
     for (const Case& c : cases) EXPECT_NEAR(Evaluate(c.ease, c.t), c.expected, 1e-5) << static_cast<int>(c.ease);
@@ -35,9 +41,9 @@ TEST(TweenEase, Values) {
 TEST_F(TweenTest, FloatTweenCompletesExactlyAtItsDuration) {
     float v = 2;
     int completed = 0;
-    Tweens::To([&] { return v; }, [&](float x) { v = x; }, 12, 1.0f)
-        ->SetEase(Ease::Linear)
-        .OnComplete([&] { ++completed; });
+    Tweens::To([&] { return v; }, [&](float x) { v = x; }, 12, 1.0f)->SetEase(Ease::Linear).OnComplete([&] {
+        ++completed;
+    });
     Frames(3, 1.0 / 30);
     EXPECT_NEAR(v, 3, 1e-4);
     Frames(26, 1.0 / 30);
@@ -55,7 +61,10 @@ TEST_F(TweenTest, SequenceAppendJoinIntervalAndCallbacksOverSteppedTime) {
     Transform& t = go->transform();
     std::vector<std::string> calls;
     auto seq = Tweens::NewSequence();
-    seq->Append(Tweens::LocalMove(t, {10, 0, 0}, 1)->SetEase(Ease::Linear).OnComplete([&] { calls.push_back("move"); }).shared_from_this())
+    seq->Append(Tweens::LocalMove(t, {10, 0, 0}, 1)
+                    ->SetEase(Ease::Linear)
+                    .OnComplete([&] { calls.push_back("move"); })
+                    .shared_from_this())
         .Join(Tweens::Scale(t, 2, 0.5f)->SetEase(Ease::Linear).shared_from_this())
         .AppendInterval(0.5f)
         .AppendCallback([&] { calls.push_back("callback"); })

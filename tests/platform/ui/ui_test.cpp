@@ -341,13 +341,15 @@ TEST_F(UiTest, HoverEntersAndExitsWithoutAPress) {
     }
     int designerEnters = 0;
     auto* a = GameObject::Find("Canvas/P/A");
-    a->AddComponent<EventTrigger>()->Add(EventTriggerType::PointerEnter).callback.AddListener([&] { ++designerEnters; });
+    a->AddComponent<EventTrigger>()->Add(EventTriggerType::PointerEnter).callback.AddListener([&] {
+        ++designerEnters;
+    });
 
-    EventSystem::PointerMove(-1, {10, 10});   // over nothing
-    EventSystem::PointerMove(-1, {100, 100}); // over A inside P
-    EventSystem::PointerMove(-1, {110, 100}); // still over A: nothing new
-    EventSystem::PointerMove(-1, {300, 100}); // over B: P stays entered
-    EventSystem::PointerMove(-1, {600, 100}); // off everything
+    EventSystem::PointerMove(-1, {10, 10});    // over nothing
+    EventSystem::PointerMove(-1, {100, 100});  // over A inside P
+    EventSystem::PointerMove(-1, {110, 100});  // still over A: nothing new
+    EventSystem::PointerMove(-1, {300, 100});  // over B: P stays entered
+    EventSystem::PointerMove(-1, {600, 100});  // off everything
     EXPECT_EQ(log, (std::vector<std::string>{"A:enter", "P:enter", "A:exit", "B:enter", "B:exit", "P:exit"}));
     EXPECT_EQ(designerEnters, 1);
 
@@ -364,7 +366,7 @@ TEST_F(UiTest, ReparentedElementKeepsItsLayout) {
     Element(left, &canvasObject->transform(), {100, 100}, {200, 200});  // from (0, 0)
     auto* right = Make("Right");
     Element(right, &canvasObject->transform(), {700, 300}, {200, 200});  // from (600, 200)
-    right->transform().SetLocalScale({2, 2, 1});  // 400 x 400 from (500, 100)
+    right->transform().SetLocalScale({2, 2, 1});                         // 400 x 400 from (500, 100)
     right->transform().SetLocalPosition({50, 0, 0});
     auto* go = Make("Badge");
     auto* rt = Element(go, &left->transform(), {10, 20}, {30, 40});
