@@ -37,6 +37,8 @@ public:
     static float GetFloat(std::string_view key);
     static void DeleteKey(std::string_view key);
     static void DeleteAll();
+    // Writes the whole store. A failed write is logged as an error and not
+    // raised: the values stay in memory and go out with the next save.
     static void Save();
     // Successful saves of the live store in this run.
     static uint64_t SaveCount();

@@ -21,6 +21,7 @@ std::string ValueText(const SaveDictionary::Value& v) {
         std::string operator()(float f) const { return Engine::Text::ToString(f); }
         std::string operator()(double d) const { return Engine::Text::ToString(d); }
         std::string operator()(const std::string& s) const { return s; }
+        std::string operator()(const KeptJson& k) const { return k.text; }
     };
     return std::visit(Visitor{}, v);
 }
@@ -48,20 +49,19 @@ bool IsBlank(std::string_view text) {
 }  // namespace
 
 const SaveDictionary::Value* SaveDictionary::Find(std::string_view key) const {
-    auto it = index_.find(std::string(key));
+    auto it = index_.find(key);
     return it == index_.end() ? nullptr : &entries_[it->second].second;
 }
 
 bool SaveDictionary::HasKey(std::string_view key) const { return Find(key) != nullptr; }
 
 void SaveDictionary::Put(std::string_view key, Value value) {
-    std::string k(key);
-    if (auto it = index_.find(k); it != index_.end()) {
+    if (auto it = index_.find(key); it != index_.end()) {
         entries_[it->second].second = std::move(value);
         return;
     }
-    index_.emplace(k, entries_.size());
-    entries_.emplace_back(std::move(k), std::move(value));
+    index_.emplace(std::string(key), entries_.size());
+    entries_.emplace_back(std::string(key), std::move(value));
 }
 
 void SaveDictionary::SetString(std::string_view key, std::string_view value) { Put(key, std::string(value)); }
@@ -83,7 +83,9 @@ int32_t SaveDictionary::GetInt(std::string_view key) const {
     if (auto l = std::get_if<int64_t>(v)) return ToInt32(*l);
     if (auto f = std::get_if<float>(v)) return ToInt32(static_cast<double>(*f));
     if (auto d = std::get_if<double>(v)) return ToInt32(*d);
-    const std::string& s = std::get<std::string>(*v);
+    const std::string* text = std::get_if<std::string>(v);
+    if (!text) throw SaveStoreTypeError("The value under \"" + std::string(key) + "\" is not a number");
+    const std::string& s = *text;
     int32_t parsed = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), parsed);
     if (ec != std::errc() || end != s.data() + s.size())
@@ -98,7 +100,9 @@ float SaveDictionary::GetFloat(std::string_view key) const {
     if (auto l = std::get_if<int64_t>(v)) return static_cast<float>(*l);
     if (auto f = std::get_if<float>(v)) return *f;
     if (auto d = std::get_if<double>(v)) return Engine::Json::ToFloat(*d);
-    const std::string& s = std::get<std::string>(*v);
+    const std::string* text = std::get_if<std::string>(v);
+    if (!text) throw SaveStoreTypeError("The value under \"" + std::string(key) + "\" is not a number");
+    const std::string& s = *text;
     float parsed = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), parsed);
     if (ec != std::errc() || end != s.data() + s.size())
@@ -107,7 +111,7 @@ float SaveDictionary::GetFloat(std::string_view key) const {
 }
 
 void SaveDictionary::DeleteKey(std::string_view key) {
-    auto it = index_.find(std::string(key));
+    auto it = index_.find(key);
     if (it == index_.end()) return;
     size_t at = it->second;
     index_.erase(it);
@@ -121,28 +125,41 @@ void SaveDictionary::DeleteAll() {
 }
 
 std::string SaveDictionary::ToText() const {
-    if (entries_.empty()) return "{}";
-    std::string out = "{\n";
+    std::string out;
+    WriteText(out);
+    return out;
+}
+
+void SaveDictionary::WriteText(std::string& out) const {
+    out.clear();
+    if (entries_.empty()) {
+        out = "{}";
+        return;
+    }
+    out += "{\n";
     bool first = true;
+    char number[24];
     for (const auto& [key, value] : entries_) {
         if (!first) out += ",\n";
         first = false;
         out += "  ";
         JsonText::AppendSaveString(out, key);
         out += ": ";
-        if (auto i = std::get_if<int32_t>(&value))
-            out += std::to_string(*i);
-        else if (auto l = std::get_if<int64_t>(&value))
-            out += std::to_string(*l);
-        else if (auto f = std::get_if<float>(&value))
+        if (auto i = std::get_if<int32_t>(&value)) {
+            out.append(number, static_cast<size_t>(std::to_chars(number, number + sizeof number, *i).ptr - number));
+        } else if (auto l = std::get_if<int64_t>(&value)) {
+            out.append(number, static_cast<size_t>(std::to_chars(number, number + sizeof number, *l).ptr - number));
+        } else if (auto f = std::get_if<float>(&value)) {
             out += JsonText::SaveFloat(*f);
-        else if (auto d = std::get_if<double>(&value))
+        } else if (auto d = std::get_if<double>(&value)) {
             out += JsonText::SaveDouble(*d);
-        else
+        } else if (auto k = std::get_if<KeptJson>(&value)) {
+            out += k->text;
+        } else {
             JsonText::AppendSaveString(out, std::get<std::string>(value));
+        }
     }
     out += "\n}";
-    return out;
 }
 
 SaveDictionary SaveDictionary::FromText(std::string_view text, std::string_view sourceName) {
@@ -161,14 +178,23 @@ SaveDictionary SaveDictionary::FromText(std::string_view text, std::string_view 
         else if (v.is_string())
             d.Put(it.key(), v.get<std::string>());
         else
-            Engine::Debug::LogWarning(std::string(sourceName) + ": the save file member \"" + it.key() +
-                                      "\" is neither a number nor a text and is ignored");
+            d.Put(it.key(), KeptJson{Engine::Json::Dump(v)});
     }
     return d;
 }
 
 void SaveStore::Load() {
     namespace S = Engine::Storage;
+    // A kill between creating a temporary file and renaming it leaves the
+    // temporary behind, as large as the save; nothing else writes this path.
+    S::RemoveAtomicWriteLeftovers(path_);
+    if (S::PathExists(path_) && !S::FileExists(path_)) {
+        // Opening a pipe would wait for a writer forever, and a folder or a
+        // link's target is not ours to replace.
+        savesToFile_ = false;
+        Engine::Debug::LogError(path_ + ": the save path is not a regular file; progress is kept in memory only");
+        return;
+    }
     if (!S::FileExists(path_)) {
         Engine::Debug::Log("Here 1 File Path: " + path_);
         if (!S::WriteAllText(path_, "")) Engine::Debug::LogWarning("Could not create the save file " + path_);
@@ -188,20 +214,28 @@ void SaveStore::Load() {
     Engine::Debug::LogError(problem);
     data_.DeleteAll();
     // Keep the player's unreadable progress where a person can still recover it.
+    // Any entry counts as taken: a dangling link of the name is not free.
     std::string aside = path_ + ".unreadable";
-    for (int n = 2; S::FileExists(aside); ++n) aside = path_ + ".unreadable-" + std::to_string(n);
-    if (S::Move(path_, aside)) {
+    for (int n = 2; S::PathExists(aside) && n <= kMaxAsideNames; ++n)
+        aside = path_ + ".unreadable-" + std::to_string(n);
+    if (!S::PathExists(aside) && S::Move(path_, aside)) {
         keptAside_ = aside;
         Engine::Debug::LogWarning("The unreadable save file was kept as " + aside);
     } else {
-        Engine::Debug::LogError("Could not keep the unreadable save file aside: " + path_);
+        // Saving now would write over the only copy of that progress.
+        savesToFile_ = false;
+        Engine::Debug::LogError("Could not keep the unreadable save file aside: " + path_ +
+                                "; progress is kept in memory only");
     }
 }
 
 void SaveStore::Save() {
-    std::string text = data_.ToText();
-    Engine::Debug::Log("Saving JSON data: " + text);
-    if (!Engine::Storage::WriteAllTextAtomic(path_, text))
+    data_.WriteText(text_);
+    logLine_ = "Saving JSON data: ";
+    logLine_ += text_;
+    Engine::Debug::Log(logLine_);
+    if (!savesToFile_) return;
+    if (!Engine::Storage::WriteAllTextAtomic(path_, text_))
         throw SaveWriteError("Could not write the save file " + path_);
     ++saveCount_;
 }
