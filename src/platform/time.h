@@ -15,6 +15,10 @@ public:
     static float DeltaTime();
     static float UnscaledDeltaTime();
     static float FixedDeltaTime() { return static_cast<float>(fixedDelta_); }
+    // The fixed steps accepted, in seconds; SetFixedDeltaTime ignores any other
+    // value. Below the least, a step is lost in the accumulator's precision.
+    static constexpr float kMinFixedDeltaTime = 0.0001f;
+    static constexpr float kMaxFixedDeltaTime = 1.0f;
     static void SetFixedDeltaTime(float step);
     // Scaled seconds since start; the physics time inside physics-step handlers.
     static float TimeSinceStart();
