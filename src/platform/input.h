@@ -209,9 +209,10 @@ public:
     //    {"at": 2.1, "touch": 0, "position": [120, 200]} (move), {"at": 2.2, "touch": 0, "down": false} (end),
     //    {"at": 3, "mouse": [x, y]}, {"at": 3, "scroll": 1}]
     // "at" is seconds on the caller's clock. Throws EngineError naming the
-    // step when one is malformed; nothing is loaded then. Load it after the
-    // runtime is made: a runtime's end clears it.
-    static void LoadJson(const Json::Value& steps);
+    // source and the step when one is malformed (a number outside its field's
+    // range included: a finger id from 0, a tap count from 1); nothing is
+    // loaded then. Load it after the runtime is made: a runtime's end clears it.
+    static void LoadJson(const Json::Value& steps, std::string_view source = "input script");
     // Applies every loaded step due by `time` that has not run yet, in time
     // order (the file's order among equal times), as the calls above would
     // between frames; returns how many ran.
