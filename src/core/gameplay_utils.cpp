@@ -4,6 +4,8 @@
 #include "platform/storage.h"
 #include "platform/time/calendar.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace Game::GlobalComponent {
@@ -49,7 +51,11 @@ bool TimeManager::OnCoolDown(int64_t startTime, float cooldownSeconds) {
 int TimeManager::RemainingCooldawn(int64_t startTime, float cooldownSeconds) {
     double left =
         static_cast<double>(startTime) + cooldownSeconds * kTicksPerSecond - static_cast<double>(NowFileTime());
-    return static_cast<int>(std::nearbyint(std::trunc(left / kTicksPerSecond)));
+    // An unset start (0) or a huge cooldown lies far outside the int range,
+    // where the conversion is undefined: clamp first.
+    double seconds = std::trunc(left / kTicksPerSecond);
+    if (std::isnan(seconds)) return 0;
+    return static_cast<int>(std::clamp(seconds, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
 }
 
 bool TimeManager::AnotherDay(int64_t startTime) { return NowFileTime() - startTime >= Engine::TimeSpan::TicksPerDay; }

@@ -4,6 +4,8 @@
 #include "platform/time/calendar.h"
 #include "support/engine_fixture.h"
 
+#include <climits>
+
 using namespace Game::GlobalComponent;
 
 namespace {
@@ -42,6 +44,12 @@ TEST_F(UtilitiesTest, Cooldowns) {
     EXPECT_TRUE(TimeManager::OnCoolDown(now, 1));
     int64_t start = now - static_cast<int64_t>(29.4 * 1e7);  // 30.6 s left of 60
     EXPECT_EQ(TimeManager::RemainingCooldawn(start, 60), 30);
+    // An unset start lies about 13 billion seconds back: beyond the int range, clamped.
+    EXPECT_EQ(TimeManager::RemainingCooldawn(0, 60), INT_MIN);
+    EXPECT_EQ(TimeManager::RemainingCooldawn(now, 3e38f), INT_MAX);
+    // An unset start lies about 13 billion seconds back: beyond the int range, clamped.
+    EXPECT_EQ(TimeManager::RemainingCooldawn(0, 60), INT_MIN);
+    EXPECT_EQ(TimeManager::RemainingCooldawn(now, 3e38f), INT_MAX);
     EXPECT_TRUE(TimeManager::AnotherDay(now - Engine::TimeSpan::TicksPerDay));
     EXPECT_FALSE(TimeManager::AnotherDay(now - Engine::TimeSpan::TicksPerDay + 1));
 }
