@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace Game::GlobalComponent {
@@ -48,20 +49,60 @@ bool IsBlank(std::string_view text) {
 
 }  // namespace
 
+namespace {
+uint32_t KeyHash(std::string_view key) { return static_cast<uint32_t>(std::hash<std::string_view>{}(key)); }
+}  // namespace
+
+size_t SaveDictionary::IndexOf(std::string_view key) const {
+    if (slots_.empty()) return SIZE_MAX;
+    uint32_t h = KeyHash(key);
+    size_t mask = slots_.size() - 1;
+    for (size_t s = h & mask;; s = (s + 1) & mask) {
+        const Slot& slot = slots_[s];
+        if (slot.index == 0) return SIZE_MAX;
+        if (slot.hash == h && entries_[slot.index - 1].first == key) return slot.index - 1;
+    }
+}
+
+void SaveDictionary::IndexEntry(size_t index, uint32_t hash) {
+    // At most half full: rebuilt at four times the entries, amortised linear.
+    if (2 * (entries_.size() + 1) > slots_.size()) {
+        RebuildIndex();
+        return;  // the rebuild indexed every entry, this one included
+    }
+    size_t mask = slots_.size() - 1;
+    size_t s = hash & mask;
+    while (slots_[s].index != 0) s = (s + 1) & mask;
+    slots_[s] = Slot{static_cast<uint32_t>(index + 1), hash};
+}
+
+void SaveDictionary::RebuildIndex() {
+    size_t size = 16;
+    while (size < 4 * (entries_.size() + 1)) size *= 2;
+    slots_.assign(size, Slot{0, 0});
+    size_t mask = size - 1;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        uint32_t h = KeyHash(entries_[i].first);
+        size_t s = h & mask;
+        while (slots_[s].index != 0) s = (s + 1) & mask;
+        slots_[s] = Slot{static_cast<uint32_t>(i + 1), h};
+    }
+}
+
 const SaveDictionary::Value* SaveDictionary::Find(std::string_view key) const {
-    auto it = index_.find(key);
-    return it == index_.end() ? nullptr : &entries_[it->second].second;
+    size_t at = IndexOf(key);
+    return at == SIZE_MAX ? nullptr : &entries_[at].second;
 }
 
 bool SaveDictionary::HasKey(std::string_view key) const { return Find(key) != nullptr; }
 
 void SaveDictionary::Put(std::string_view key, Value value) {
-    if (auto it = index_.find(key); it != index_.end()) {
-        entries_[it->second].second = std::move(value);
+    if (size_t at = IndexOf(key); at != SIZE_MAX) {
+        entries_[at].second = std::move(value);
         return;
     }
-    index_.emplace(std::string(key), entries_.size());
     entries_.emplace_back(std::string(key), std::move(value));
+    IndexEntry(entries_.size() - 1, KeyHash(key));
 }
 
 void SaveDictionary::SetString(std::string_view key, std::string_view value) { Put(key, std::string(value)); }
@@ -111,17 +152,15 @@ float SaveDictionary::GetFloat(std::string_view key) const {
 }
 
 void SaveDictionary::DeleteKey(std::string_view key) {
-    auto it = index_.find(key);
-    if (it == index_.end()) return;
-    size_t at = it->second;
-    index_.erase(it);
+    size_t at = IndexOf(key);
+    if (at == SIZE_MAX) return;
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
-    for (size_t i = at; i < entries_.size(); ++i) index_[entries_[i].first] = i;
+    RebuildIndex();  // the later entries moved down by one
 }
 
 void SaveDictionary::DeleteAll() {
     entries_.clear();
-    index_.clear();
+    slots_.clear();
 }
 
 std::string SaveDictionary::ToText() const {
@@ -167,19 +206,25 @@ SaveDictionary SaveDictionary::FromText(std::string_view text, std::string_view 
     if (IsBlank(text)) return d;
     Engine::Json::Value doc = Engine::Json::Parse(text, sourceName);
     if (!doc.is_object()) throw SaveStoreTypeError(std::string(sourceName) + ": the save file is not a JSON object");
+    // The parser leaves every name once (a repeated one with its last value),
+    // so the entries go in as they come and are indexed once at the end.
+    d.entries_.reserve(doc.size());
     for (auto it = doc.begin(); it != doc.end(); ++it) {
-        const auto& v = it.value();
+        auto& v = it.value();
+        Value value;
         if (v.is_number_integer() && !v.is_number_unsigned())
-            d.Put(it.key(), v.get<int64_t>());
+            value = v.get<int64_t>();
         else if (v.is_number_unsigned() && v.get<uint64_t>() <= uint64_t(std::numeric_limits<int64_t>::max()))
-            d.Put(it.key(), static_cast<int64_t>(v.get<uint64_t>()));
+            value = static_cast<int64_t>(v.get<uint64_t>());
         else if (v.is_number())
-            d.Put(it.key(), v.get<double>());
+            value = v.get<double>();
         else if (v.is_string())
-            d.Put(it.key(), v.get<std::string>());
+            value = std::move(v.get_ref<std::string&>());
         else
-            d.Put(it.key(), KeptJson{Engine::Json::Dump(v)});
+            value = KeptJson{Engine::Json::Dump(v)};
+        d.entries_.emplace_back(it.key(), std::move(value));
     }
+    d.RebuildIndex();
     return d;
 }
 

@@ -7,7 +7,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -74,13 +73,20 @@ public:
 
 private:
     void Put(std::string_view key, Value value);
-    // Looked up by std::string_view without making a key string.
-    struct KeyHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+    // Entry index of the key, or SIZE_MAX.
+    size_t IndexOf(std::string_view key) const;
+    void IndexEntry(size_t index, uint32_t hash);
+    void RebuildIndex();
+
+    // An open-addressing table over entries_: an entry's index plus one (0:
+    // empty) and its key's hash. A save of a million keys loads in linear
+    // time with about one cache miss a key, where a node-based map took three.
+    struct Slot {
+        uint32_t index;
+        uint32_t hash;
     };
     std::vector<std::pair<std::string, Value>> entries_;
-    std::unordered_map<std::string, size_t, KeyHash, std::equal_to<>> index_;
+    std::vector<Slot> slots_;
 };
 
 // The dictionary bound to its file: read once, written whole on Save.

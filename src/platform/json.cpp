@@ -71,15 +71,15 @@ private:
         bool isObject = false;
         Value array;
         // Members gather here (a movable key, unlike the ordered object's) and
-        // move into the object once it closes; hashes find repeated keys.
+        // move into the object once it closes, repeated names resolved then.
         std::vector<std::pair<std::string, Value>> members;
-        std::vector<uint32_t> slots;
         std::string key;
     };
 
-    // Objects with more members than this find repeated keys through a hash
-    // table; smaller ones compare keys directly.
-    static constexpr size_t kLinearMembers = 16;
+    // Objects up to this size find repeated names by comparing every pair;
+    // larger ones sort their names' hashes (a radix sort: linear, and it walks
+    // memory in order, where a hash table would miss the cache on every key).
+    static constexpr size_t kPairwiseMembers = 16;
 
     [[noreturn]] void Fail(const char* at, const std::string& reason) const {
         int line = 1, column = 1;
@@ -162,58 +162,65 @@ private:
             if (p_ == end_ || *p_ != *w) Fail(p_, std::string("invalid literal; expected '") + word + "'");
     }
 
-    static uint32_t Hash(const std::string& s) { return static_cast<uint32_t>(std::hash<std::string>{}(s)); }
+    void AddMember(Frame& f, Value&& value) { f.members.emplace_back(std::move(f.key), std::move(value)); }
 
-    // Index of an earlier member of the same name, or -1.
-    ptrdiff_t FindMember(Frame& f) {
-        const size_t n = f.members.size();
-        if (n <= kLinearMembers) {
+    // Marks every later member of a name already seen as dropped, its value
+    // moved to the first one: a repeated name keeps its first place and takes
+    // its last value.
+    void MarkRepeats(Frame& f) {
+        auto& m = f.members;
+        const size_t n = m.size();
+        dropped_.assign(n, false);
+        auto merge = [&](size_t first, size_t later) {
+            if (dropped_[later] || m[first].first != m[later].first) return;
+            m[first].second = std::move(m[later].second);
+            dropped_[later] = true;
+        };
+        if (n <= kPairwiseMembers) {
             for (size_t i = 0; i < n; ++i)
-                if (f.members[i].first == f.key) return static_cast<ptrdiff_t>(i);
-            return -1;
-        }
-        if (f.slots.size() < 2 * (n + 1)) {
-            // Rebuild at four times the members: amortised linear.
-            size_t size = 64;
-            while (size < 4 * (n + 1)) size *= 2;
-            f.slots.assign(size, 0);
-            for (size_t i = 0; i < n; ++i) Insert(f, i, Hash(f.members[i].first));
-        }
-        uint32_t h = Hash(f.key);
-        size_t mask = f.slots.size() - 1;
-        for (size_t s = h & mask;; s = (s + 1) & mask) {
-            uint32_t slot = f.slots[s];
-            if (slot == 0) return -1;
-            if (f.members[slot - 1].first == f.key) return static_cast<ptrdiff_t>(slot - 1);
-        }
-    }
-
-    static void Insert(Frame& f, size_t index, uint32_t h) {
-        size_t mask = f.slots.size() - 1;
-        size_t s = h & mask;
-        while (f.slots[s] != 0) s = (s + 1) & mask;
-        f.slots[s] = static_cast<uint32_t>(index + 1);
-    }
-
-    void AddMember(Frame& f, Value&& value) {
-        // A repeated name keeps its first place and takes the last value.
-        if (ptrdiff_t at = FindMember(f); at >= 0) {
-            f.members[static_cast<size_t>(at)].second = std::move(value);
+                if (!dropped_[i])
+                    for (size_t j = i + 1; j < n; ++j) merge(i, j);
             return;
         }
-        size_t index = f.members.size();
-        f.members.emplace_back(std::move(f.key), std::move(value));
-        if (!f.slots.empty()) Insert(f, index, Hash(f.members[index].first));
+        // (hash << 32 | index), sorted by the hash alone: a stable radix sort
+        // keeps the indexes of equal hashes in document order.
+        sorted_.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            sorted_[i] = (static_cast<uint64_t>(static_cast<uint32_t>(std::hash<std::string>{}(m[i].first))) << 32) |
+                         static_cast<uint32_t>(i);
+        scratch_.resize(n);
+        constexpr int kBits = 11;
+        constexpr size_t kBuckets = size_t{1} << kBits;
+        for (int shift = 32; shift < 64; shift += kBits) {
+            size_t count[kBuckets + 1] = {};
+            for (uint64_t v : sorted_) ++count[((v >> shift) & (kBuckets - 1)) + 1];
+            for (size_t b = 1; b <= kBuckets; ++b) count[b] += count[b - 1];
+            for (uint64_t v : sorted_) scratch_[count[(v >> shift) & (kBuckets - 1)]++] = v;
+            sorted_.swap(scratch_);
+        }
+        for (size_t a = 0; a < n;) {
+            size_t b = a + 1;
+            while (b < n && (sorted_[b] >> 32) == (sorted_[a] >> 32)) ++b;
+            for (size_t i = a; i + 1 < b; ++i) {
+                size_t first = static_cast<uint32_t>(sorted_[i]);
+                if (dropped_[first]) continue;
+                for (size_t j = i + 1; j < b; ++j) merge(first, static_cast<uint32_t>(sorted_[j]));
+            }
+            a = b;
+        }
     }
 
     Value Close(Frame& f) {
         if (!f.isObject) return std::move(f.array);
+        MarkRepeats(f);
+        size_t kept = 0;
+        for (size_t i = 0; i < f.members.size(); ++i) kept += dropped_[i] ? 0 : 1;
         Value object = Value::object();
         auto& members = static_cast<Value::object_t::Container&>(object.get_ref<Value::object_t&>());
-        members.reserve(f.members.size());
-        for (auto& [key, value] : f.members) members.emplace_back(std::move(key), std::move(value));
+        members.reserve(kept);
+        for (size_t i = 0; i < f.members.size(); ++i)
+            if (!dropped_[i]) members.emplace_back(std::move(f.members[i].first), std::move(f.members[i].second));
         f.members.clear();
-        f.slots.clear();
         return object;
     }
 
@@ -412,6 +419,9 @@ private:
     std::string_view source_;
     std::vector<Frame> frames_;
     size_t depth_ = 0;
+    // Scratch of MarkRepeats, kept for the next object.
+    std::vector<uint64_t> sorted_, scratch_;
+    std::vector<bool> dropped_;
 };
 
 }  // namespace

@@ -215,6 +215,18 @@ TEST_F(SaveStoreTest, UnreadableFileIsKeptAsideAndTheStoreStaysUsable) {
     EXPECT_EQ(FileText(), "{\n  \"fresh\": 1\n}");
 }
 
+// A first member 200,000 arrays deep crashed every start.
+TEST_F(SaveStoreTest, AFileNestedTooDeepIsKeptAsideAndTheGameStarts) {
+    std::string deep = "{\"deep\": " + std::string(200000, '[') + std::string(200000, ']') + ", \"money\": 5}";
+    S::WriteAllText(Path(), deep);
+    ExpectError(Path() + ":1:");
+    MakeStore();
+    EXPECT_TRUE(Log().ContainsSubstring(Engine::LogLevel::Error, "nest deeper than 512 levels"));
+    EXPECT_EQ(PersistantData::instance().Store().Data().Count(), 0u);
+    EXPECT_EQ(S::ReadAllText(Path() + ".unreadable"), deep);
+    Frame();
+}
+
 TEST_F(SaveStoreTest, FileThatIsNotAnObjectIsKeptAside) {
     ExpectError("not a JSON object");
     S::WriteAllText(Path(), "[1, 2]");
