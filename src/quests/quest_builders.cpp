@@ -336,3 +336,10 @@ std::unique_ptr<Qwest> NewLevelsRaceCars::GetQwest(int i) {
 }
 
 }  // namespace Game::GlobalComponent::Qwest
+
+namespace Game::GlobalComponent::Qwest {
+
+ENGINE_REGISTER(QuestSO);
+ENGINE_REGISTER(QuestHandler);
+
+}  // namespace Game::GlobalComponent::Qwest
