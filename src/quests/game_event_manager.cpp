@@ -377,11 +377,16 @@ void GameEventManager::HardQuestFailed(Qwest* quest) {
     if (PointSoundManager* sounds = PointSoundManager::Instance())
         sounds->PlaySoundAtPoint(Engine::Vector3(), std::string("QwestFailed"));
     EndTimedQuest(quest);
-    // Only the cancelled quest's points: those of other quests stay.
-    for (QwestPoint* point : Engine::FindObjectsOfType<QwestPoint>())
-        if (point->Task && point->Task->CurrentQwest == quest) point->gameObject().SetActive(false);
-    for (QwestVehiclePoint* point : Engine::FindObjectsOfType<QwestVehiclePoint>())
-        if (point->Task && point->Task->CurrentQwest == quest) point->gameObject().SetActive(false);
+    // What the cancelled quest left placed (a point a task let go of) goes
+    // back to the pool; the points of other quests stay.
+    auto release = [quest](auto* point) {
+        if (!point->Task || point->Task->CurrentQwest != quest) return;
+        point->Task = nullptr;
+        PoolManager* pool = PoolManager::InstanceOrNull();
+        if (!pool || !pool->ReturnToPool(point)) Engine::Destroy(point->GetGameObject());
+    };
+    for (QwestPoint* point : Engine::FindObjectsOfType<QwestPoint>()) release(point);
+    for (QwestVehiclePoint* point : Engine::FindObjectsOfType<QwestVehiclePoint>()) release(point);
 }
 
 Engine::Routine GameEventManager::PlaceLater(Qwest* quest, float delay) {

@@ -419,14 +419,22 @@ TEST_F(TaskTest, EnteringARoomMovesTheArenaTaskOnAndStartsTheTutorial) {
 }
 
 TEST_F(TaskTest, ACancelledQuestLosesOnlyItsOwnPoints) {
+    // The arena task lets go of its point when the room is entered; the next
+    // task's cancel still takes it away.
+    auto& arena = Task<EnterArenaTask>();
     auto& mine = Task<ReachPointTask>();
     auto& other = Task<ReachPointTask>();
-    Quest* cancelled = Start("Mine", {&mine});
+    Quest* cancelled = Start("Mine", {&arena, &mine});
     Start("Other", {&other});
+    QwestPoint* arenaPoint = arena.point.Get();
+    Make("Room")->AddComponent<ClosedRoom>()->Enter();
     QwestPoint* minePoint = mine.point.Get();
     QwestPoint* otherPoint = other.point.Get();
+    ASSERT_TRUE(arenaPoint && minePoint && otherPoint);
     hub->HardQuestFailed(cancelled);
     EXPECT_FALSE(minePoint->gameObject().ActiveSelf());
+    EXPECT_FALSE(arenaPoint->gameObject().ActiveSelf());
+    EXPECT_EQ(arenaPoint->Task, nullptr);
     EXPECT_TRUE(otherPoint->gameObject().ActiveSelf());
     EXPECT_EQ(otherPoint->Task, &other);
 }
