@@ -17,8 +17,11 @@ Point* Place(BaseTask& task, Engine::Ref<Point>& slot, Point* sample, Engine::Ve
     Engine::Ref<Point>* held = &slot;
     Engine::Ref<Point> self(point);
     pool.AddBeforeReturnEvent(point, PoolEventProcessor::PoolEvent([owner, held, self](Engine::GameObject*) {
-                                  owner->Target = nullptr;
-                                  if (Point* p = self.Get(); p && held->Get() == p) {
+                                  Point* p = self.Get();
+                                  // A point that returns after its task placed another (a chain that
+                                  // loops back to the task) leaves the new point's target alone.
+                                  if (!p || owner->Target.Get() == &p->transform()) owner->Target = nullptr;
+                                  if (p && held->Get() == p) {
                                       p->Task = nullptr;
                                       *held = nullptr;
                                   }

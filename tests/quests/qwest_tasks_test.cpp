@@ -213,6 +213,19 @@ TEST_F(TaskTest, AMassacreInAnotherFormNeitherRunsNorTouchesTheLoadout) {
     EXPECT_EQ(weapons->SavedLoadout().at("WeaponSlot1"), 11);
 }
 
+TEST_F(TaskTest, APointReachedOnALoopKeepsTheTargetOfTheNextRound) {
+    auto& reach = Task<ReachPointTask>();
+    auto& counter = Task<CounterTask>();
+    counter.TaskChecksCount = 2;
+    counter.ReturnTask = &reach;
+    Start("Rounds", {&reach, &counter});
+    QwestPoint* first = reach.point.Get();
+    first->OnTriggerEnter(*hero->GetComponent<Engine::Collider>());
+    ASSERT_NE(reach.point.Get(), nullptr);
+    EXPECT_NE(reach.point.Get(), first);
+    EXPECT_EQ(reach.Target.Get(), &reach.point->transform());
+}
+
 TEST_F(TaskTest, CounterSendsTheChainBackUntilItHasCountedEnough) {
     auto& loop = Task<Probe>();
     auto& counter = Task<CounterTask>();
