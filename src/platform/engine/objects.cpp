@@ -444,6 +444,7 @@ Application::Flags& Application::flags() {
 }
 Event<const std::string&>& Application::urlOpened() {
     static Event<const std::string&> e;
+    [[maybe_unused]] static bool hooked = (Runtime::AddResetHook([] { e.Clear(); }), true);
     return e;
 }
 void Application::Quit() { flags().quitRequested = true; }
@@ -454,6 +455,7 @@ void Application::OpenURL(std::string_view url) {
 
 SystemInfo& SystemInfo::Current() {
     static SystemInfo info;
+    [[maybe_unused]] static bool hooked = (Runtime::AddResetHook([] { info = SystemInfo{}; }), true);
     return info;
 }
 
@@ -464,6 +466,7 @@ struct SleepState {
 };
 SleepState& Sleeps() {
     static SleepState s;
+    [[maybe_unused]] static bool hooked = (Runtime::AddResetHook([] { s = SleepState{}; }), true);
     return s;
 }
 }  // namespace
