@@ -10,6 +10,13 @@
 
 namespace Game::GlobalComponent {
 
+// The remembered scale and the mute last for one run; a fresh runtime is a fresh run.
+const bool GameplayUtils::resetRegistered_ = (Engine::Runtime::AddResetHook([] {
+                                                  _currentTimeScale = 1;
+                                                  SoundManager::SetGameSoundMuted(false);
+                                              }),
+                                              true);
+
 void GameplayUtils::PauseGame() {
     if (Engine::Time::TimeScale() > 0) _currentTimeScale = Engine::Time::TimeScale();
     Engine::Time::SetTimeScale(0);

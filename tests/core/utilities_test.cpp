@@ -1,5 +1,7 @@
 #include "core/dev_tools.h"
+#include "core/game_manager.h"
 #include "core/gameplay_utils.h"
+#include "core/persistant_data.h"
 #include "platform/storage.h"
 #include "platform/time/calendar.h"
 #include "support/engine_fixture.h"
@@ -19,6 +21,24 @@ TEST_F(UtilitiesTest, PauseTwiceKeepsTheFirstScale) {
     GameplayUtils::ResumeGame();
     EXPECT_EQ(Engine::Time::TimeScale(), 0.5f);
     EXPECT_FALSE(SoundManager::GameSoundMuted());
+}
+
+// Each of these lasts one run; a fresh runtime is a fresh run.
+TEST_F(UtilitiesTest, RunStateStartsFreshInTheNextRuntime) {
+    Engine::Time::SetTimeScale(0.5f);
+    GameplayUtils::PauseGame();
+    LoadData::mainJsonString = "{}";
+    GameManager::ShowDebugs = true;
+    Profiler::Start("segment");
+
+    RestartRuntime();
+
+    EXPECT_FALSE(SoundManager::GameSoundMuted());
+    GameplayUtils::ResumeGame();
+    EXPECT_EQ(Engine::Time::TimeScale(), 1.0f);  // not the scale remembered by the earlier run
+    EXPECT_FALSE(LoadData::mainJsonString);
+    EXPECT_FALSE(GameManager::ShowDebugs);
+    EXPECT_TRUE(Profiler::GetResults().empty());
 }
 
 TEST_F(UtilitiesTest, ScreenshotNamesUseTheTwentyFourHourClock) {
