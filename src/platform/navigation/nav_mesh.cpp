@@ -619,6 +619,10 @@ std::unique_ptr<NavMeshData> NavMeshData::LoadBaked(std::string_view jsonText, s
         }
         while (ring.size() > 1 && ring.front() == ring.back()) ring.pop_back();
         if (ring.size() < 3) return fail(at + " is degenerate");
+        // A vertex visited twice makes the polygon its own neighbour.
+        std::vector<int> seen = ring;
+        std::sort(seen.begin(), seen.end());
+        if (std::adjacent_find(seen.begin(), seen.end()) != seen.end()) return fail(at + " visits a vertex twice");
         // Detour's funnel expects polygons in Recast's winding: negative signed
         // area on the ground plane as computed here.
         double twice = 0;
@@ -635,9 +639,11 @@ std::unique_ptr<NavMeshData> NavMeshData::LoadBaked(std::string_view jsonText, s
             Vector3 a = verts[static_cast<size_t>(ring[i])],
                     b = verts[static_cast<size_t>(ring[(i + 1) % ring.size()])],
                     c = verts[static_cast<size_t>(ring[(i + 2) % ring.size()])];
-            double turn = (static_cast<double>(b.x) - a.x) * (static_cast<double>(c.z) - b.z) -
-                          (static_cast<double>(b.z) - a.z) * (static_cast<double>(c.x) - b.x);
+            double ux = static_cast<double>(b.x) - a.x, uz = static_cast<double>(b.z) - a.z;
+            double vx = static_cast<double>(c.x) - b.x, vz = static_cast<double>(c.z) - b.z;
+            double turn = ux * vz - uz * vx;
             if (turn > 1e-9) return fail(at + " is not convex");
+            if (std::fabs(turn) <= 1e-9 && ux * vx + uz * vz < 0) return fail(at + " folds back on itself");
         }
         if (ring.size() <= static_cast<size_t>(DT_VERTS_PER_POLYGON)) {
             polys.push_back({ring, area});
@@ -679,7 +685,7 @@ std::unique_ptr<NavMeshData> NavMeshData::LoadBaked(std::string_view jsonText, s
                 // the same direction means the two polygons overlap.
                 const std::vector<int>& other = polys[static_cast<size_t>(it->second.first)].v;
                 size_t oe = static_cast<size_t>(it->second.second);
-                if (other[oe] == a) {
+                if (it->second.first == static_cast<int>(p) || other[oe] == a) {
                     const Vector3& at = verts[static_cast<size_t>(a)];
                     return fail("two polygons overlap along the edge from [" + std::to_string(at.x) + ", " +
                                 std::to_string(at.y) + ", " + std::to_string(at.z) + "]");

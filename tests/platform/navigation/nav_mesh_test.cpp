@@ -324,6 +324,8 @@ TEST(NavMeshBaked, RejectsMalformedDocuments) {
         {R"({"polygons": [{"vertices": [[0,0,0],[4,0,0],[4,0,4],[0,0,4]]},
                           {"vertices": [[0,0,0],[4,0,0],[4,0,4],[0,0,4]]}]})",
          "two polygons overlap along the edge"},
+        {R"({"polygons": [{"vertices": [[0,0,0],[50,0,0],[40,0,0],[50,0,0],[50,0,90]]}]})", "visits a vertex twice"},
+        {R"({"polygons": [{"vertices": [[0,0,0],[50,0,0],[40,0,0],[45,0,0],[45,0,90]]}]})", "folds back on itself"},
     };
     for (const Case& c : cases) {
         std::string error;
