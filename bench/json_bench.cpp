@@ -7,6 +7,7 @@
 #include "platform/storage.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -44,8 +45,10 @@ double Median(std::vector<double> v) {
 }
 
 // Reading the save at start: the parse and the dictionary built from it, once
-// per sample from cold caches, as at a start (a small save otherwise sits in
-// the cache from its last sample and a large one never does). Sizes are
+// per sample from cold caches and a trimmed heap, as at a start (a small save
+// otherwise sits in the cache from its last sample and a large one never
+// does, and the first allocation after a large sample pays for merging what
+// it freed). Sizes are
 // measured interleaved, five rounds; an exponent of 1 is linear.
 void BM_SaveParseScaling(benchmark::State& state) {
     const int sizes[] = {10000, 100000, 1000000};
@@ -57,6 +60,9 @@ void BM_SaveParseScaling(benchmark::State& state) {
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round)
             for (int s = 0; s < 3; ++s) {
+                // The heap as at a start too: what the last sample freed is
+                // merged and given back, untimed, instead of by the next one.
+                ::malloc_trim(0);
                 for (size_t i = 0; i < evict.size(); i += 64) evict[i] = static_cast<char>(evict[i] + 1);
                 benchmark::ClobberMemory();
                 times[s].push_back(Seconds([&] {

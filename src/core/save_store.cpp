@@ -51,13 +51,16 @@ bool IsBlank(std::string_view text) {
 
 namespace {
 uint32_t KeyHash(std::string_view key) { return static_cast<uint32_t>(std::hash<std::string_view>{}(key)); }
+// A hash's first slot: rising with the hash, so that names sorted by hash
+// fill the table from its start to its end.
+size_t Home(uint32_t hash, size_t slots) { return static_cast<size_t>((static_cast<uint64_t>(hash) * slots) >> 32); }
 }  // namespace
 
 size_t SaveDictionary::IndexOf(std::string_view key) const {
     if (slots_.empty()) return SIZE_MAX;
     uint32_t h = KeyHash(key);
     size_t mask = slots_.size() - 1;
-    for (size_t s = h & mask;; s = (s + 1) & mask) {
+    for (size_t s = Home(h, slots_.size());; s = (s + 1) & mask) {
         const Slot& slot = slots_[s];
         if (slot.index == 0) return SIZE_MAX;
         if (slot.hash == h && entries_[slot.index - 1].first == key) return slot.index - 1;
@@ -71,7 +74,7 @@ void SaveDictionary::IndexEntry(size_t index, uint32_t hash) {
         return;  // the rebuild indexed every entry, this one included
     }
     size_t mask = slots_.size() - 1;
-    size_t s = hash & mask;
+    size_t s = Home(hash, slots_.size());
     while (slots_[s].index != 0) s = (s + 1) & mask;
     slots_[s] = Slot{static_cast<uint32_t>(index + 1), hash};
 }
@@ -83,7 +86,7 @@ void SaveDictionary::RebuildIndex() {
     size_t mask = size - 1;
     for (size_t i = 0; i < entries_.size(); ++i) {
         uint32_t h = KeyHash(entries_[i].first);
-        size_t s = h & mask;
+        size_t s = Home(h, size);
         while (slots_[s].index != 0) s = (s + 1) & mask;
         slots_[s] = Slot{static_cast<uint32_t>(i + 1), h};
     }
@@ -103,6 +106,56 @@ void SaveDictionary::Put(std::string_view key, Value value) {
     }
     entries_.emplace_back(std::string(key), std::move(value));
     IndexEntry(entries_.size() - 1, KeyHash(key));
+}
+
+void SaveDictionary::IndexMergingRepeats() {
+    // All names' hashes sorted first, so that repeats sit side by side and the
+    // table fills in the order of its slots: one pass over memory in order
+    // instead of a cache miss a name.
+    const size_t n = entries_.size();
+    std::vector<uint64_t> keys(n), scratch;
+    for (size_t i = 0; i < n; ++i)
+        keys[i] = static_cast<uint64_t>(KeyHash(entries_[i].first)) << 32 | static_cast<uint32_t>(i);
+    Engine::Json::SortByHash(keys, scratch);
+    // A repeated name keeps its first place and takes its last value.
+    std::vector<bool> dropped(n, false);
+    bool anyDropped = false;
+    for (size_t a = 0; a < n;) {
+        size_t b = a + 1;
+        while (b < n && (keys[b] >> 32) == (keys[a] >> 32)) ++b;
+        for (size_t i = a; i + 1 < b; ++i) {
+            size_t first = static_cast<uint32_t>(keys[i]);
+            if (dropped[first]) continue;
+            for (size_t j = i + 1; j < b; ++j) {
+                size_t later = static_cast<uint32_t>(keys[j]);
+                if (dropped[later] || entries_[later].first != entries_[first].first) continue;
+                entries_[first].second = std::move(entries_[later].second);
+                dropped[later] = anyDropped = true;
+            }
+        }
+        a = b;
+    }
+    if (anyDropped) {
+        size_t kept = 0;
+        for (size_t i = 0; i < n; ++i) {
+            if (dropped[i]) continue;
+            if (kept != i) entries_[kept] = std::move(entries_[i]);  // never onto itself
+            ++kept;
+        }
+        entries_.resize(kept);
+        RebuildIndex();
+        return;
+    }
+    size_t size = 16;
+    while (size < 4 * (n + 1)) size *= 2;
+    slots_.assign(size, Slot{0, 0});
+    size_t mask = size - 1;
+    for (uint64_t key : keys) {
+        uint32_t h = static_cast<uint32_t>(key >> 32);
+        size_t s = Home(h, size);
+        while (slots_[s].index != 0) s = (s + 1) & mask;
+        slots_[s] = Slot{static_cast<uint32_t>(key) + 1, h};
+    }
 }
 
 void SaveDictionary::SetString(std::string_view key, std::string_view value) { Put(key, std::string(value)); }
@@ -204,13 +257,9 @@ void SaveDictionary::WriteText(std::string& out) const {
 SaveDictionary SaveDictionary::FromText(std::string_view text, std::string_view sourceName) {
     SaveDictionary d;
     if (IsBlank(text)) return d;
-    Engine::Json::Value doc = Engine::Json::Parse(text, sourceName);
-    if (!doc.is_object()) throw SaveStoreTypeError(std::string(sourceName) + ": the save file is not a JSON object");
-    // The parser leaves every name once (a repeated one with its last value),
-    // so the entries go in as they come and are indexed once at the end.
-    d.entries_.reserve(doc.size());
-    for (auto it = doc.begin(); it != doc.end(); ++it) {
-        auto& v = it.value();
+    // Members arrive as they are parsed, so a save of a million keys is never
+    // held twice. A repeated name keeps its first place and its last value.
+    auto notObject = Engine::Json::ParseMembers(text, sourceName, [&d](std::string&& key, Engine::Json::Value&& v) {
         Value value;
         if (v.is_number_integer() && !v.is_number_unsigned())
             value = v.get<int64_t>();
@@ -222,9 +271,10 @@ SaveDictionary SaveDictionary::FromText(std::string_view text, std::string_view 
             value = std::move(v.get_ref<std::string&>());
         else
             value = KeptJson{Engine::Json::Dump(v)};
-        d.entries_.emplace_back(it.key(), std::move(value));
-    }
-    d.RebuildIndex();
+        d.entries_.emplace_back(std::move(key), std::move(value));
+    });
+    if (notObject) throw SaveStoreTypeError(std::string(sourceName) + ": the save file is not a JSON object");
+    d.IndexMergingRepeats();
     return d;
 }
 

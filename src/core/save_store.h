@@ -73,6 +73,9 @@ public:
 
 private:
     void Put(std::string_view key, Value value);
+    // Indexes entries appended without an index (a file being read), merging
+    // repeated names.
+    void IndexMergingRepeats();
     // Entry index of the key, or SIZE_MAX.
     size_t IndexOf(std::string_view key) const;
     void IndexEntry(size_t index, uint32_t hash);

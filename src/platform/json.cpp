@@ -28,6 +28,10 @@ public:
     Parser(std::string_view text, std::string_view source)
         : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), source_(source) {}
 
+    // Hands the members of a top-level object to `sink` as they complete,
+    // instead of keeping them in the value Run returns.
+    void SendMembersTo(const MemberSink* sink) { memberSink_ = sink; }
+
     Value Run() {
         // A byte-order mark written by some editor is not part of the document.
         if (end_ - p_ >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0) p_ += 3;
@@ -44,7 +48,9 @@ public:
                     return value;
                 }
                 Frame& top = frames_[depth_ - 1];
-                if (top.isObject)
+                if (top.isObject && depth_ == 1 && memberSink_)
+                    (*memberSink_)(std::move(top.key), std::move(value));
+                else if (top.isObject)
                     AddMember(top, std::move(value));
                 else
                     top.array.get_ref<Value::array_t&>().push_back(std::move(value));
@@ -188,16 +194,7 @@ private:
         for (size_t i = 0; i < n; ++i)
             sorted_[i] = (static_cast<uint64_t>(static_cast<uint32_t>(std::hash<std::string>{}(m[i].first))) << 32) |
                          static_cast<uint32_t>(i);
-        scratch_.resize(n);
-        constexpr int kBits = 11;
-        constexpr size_t kBuckets = size_t{1} << kBits;
-        for (int shift = 32; shift < 64; shift += kBits) {
-            size_t count[kBuckets + 1] = {};
-            for (uint64_t v : sorted_) ++count[((v >> shift) & (kBuckets - 1)) + 1];
-            for (size_t b = 1; b <= kBuckets; ++b) count[b] += count[b - 1];
-            for (uint64_t v : sorted_) scratch_[count[(v >> shift) & (kBuckets - 1)]++] = v;
-            sorted_.swap(scratch_);
-        }
+        SortByHash(sorted_, scratch_);
         for (size_t a = 0; a < n;) {
             size_t b = a + 1;
             while (b < n && (sorted_[b] >> 32) == (sorted_[a] >> 32)) ++b;
@@ -419,6 +416,7 @@ private:
     std::string_view source_;
     std::vector<Frame> frames_;
     size_t depth_ = 0;
+    const MemberSink* memberSink_ = nullptr;
     // Scratch of MarkRepeats, kept for the next object.
     std::vector<uint64_t> sorted_, scratch_;
     std::vector<bool> dropped_;
@@ -426,7 +424,28 @@ private:
 
 }  // namespace
 
+void SortByHash(std::vector<uint64_t>& keys, std::vector<uint64_t>& scratch) {
+    scratch.resize(keys.size());
+    constexpr int kBits = 11;
+    constexpr size_t kBuckets = size_t{1} << kBits;
+    for (int shift = 32; shift < 64; shift += kBits) {
+        size_t count[kBuckets + 1] = {};
+        for (uint64_t v : keys) ++count[((v >> shift) & (kBuckets - 1)) + 1];
+        for (size_t b = 1; b <= kBuckets; ++b) count[b] += count[b - 1];
+        for (uint64_t v : keys) scratch[count[(v >> shift) & (kBuckets - 1)]++] = v;
+        keys.swap(scratch);
+    }
+}
+
 Value Parse(std::string_view text, std::string_view sourceName) { return Parser(text, sourceName).Run(); }
+
+std::optional<Value> ParseMembers(std::string_view text, std::string_view sourceName, const MemberSink& member) {
+    Parser parser(text, sourceName);
+    parser.SendMembersTo(&member);
+    Value value = parser.Run();
+    if (value.is_object()) return std::nullopt;
+    return value;
+}
 
 std::optional<Value> TryParse(std::string_view text, std::string* error, std::string_view sourceName) {
     try {

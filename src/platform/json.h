@@ -10,10 +10,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Engine::Json {
 
@@ -44,6 +46,20 @@ inline constexpr size_t kMaxDepth = 512;
 // without fraction or exponent are unsigned when not negative, signed when
 // negative, and fractional numbers when beyond 64 bits.
 Value Parse(std::string_view text, std::string_view sourceName = "<text>");
+
+// The same parse for a document that is one large object (a save file): its
+// members go to `member` in document order as each completes, and are not
+// kept, so that the caller builds its own table without a copy in between.
+// A repeated name reaches `member` again. Throws as Parse. When the document
+// is not an object, nothing is sent and its value is returned.
+using MemberSink = std::function<void(std::string&& name, Value&& value)>;
+std::optional<Value> ParseMembers(std::string_view text, std::string_view sourceName, const MemberSink& member);
+
+// Sorts keys of the form (32-bit hash << 32 | index) by their hash, stably, in
+// linear time (a radix sort that walks memory in order); `scratch` is reused
+// storage. Large name tables find their repeated names with it: a hash table
+// filled one name at a time misses the cache on every name.
+void SortByHash(std::vector<uint64_t>& keys, std::vector<uint64_t>& scratch);
 
 // The same parse for text from outside (remote documents, save files) read
 // inside callbacks, where an exception must not escape: an empty result on

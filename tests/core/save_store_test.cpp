@@ -110,6 +110,24 @@ TEST(SaveDictionaryTest, Accessors) {
     EXPECT_EQ(d.Count(), 0u);
 }
 
+TEST(SaveDictionaryTest, ARepeatedKeyKeepsItsFirstPlaceAndTakesItsLastValue) {
+    for (int count : {3, 5000}) {
+        SCOPED_TRACE(count);
+        std::string text = "{";
+        for (int i = 0; i < count; ++i) text += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
+        text += "\"k1\": \"again\", \"k1\": \"last\", \"end\": 1}";
+        SaveDictionary d = SaveDictionary::FromText(text, "test");
+        ASSERT_EQ(d.Count(), static_cast<size_t>(count) + 1);
+        EXPECT_EQ(d.Entries()[1].first, "k1");
+        EXPECT_EQ(d.GetString("k1"), "last");
+        EXPECT_EQ(d.GetInt("k" + std::to_string(count - 1)), count - 1);
+        EXPECT_EQ(d.Entries().back().first, "end");
+        d.SetInt("new", 1);  // the table built at load goes on growing
+        EXPECT_EQ(d.GetInt("new"), 1);
+        EXPECT_EQ(d.GetInt("k0"), 0);
+    }
+}
+
 TEST(SaveDictionaryTest, BigIntegerReadBackOutOfRangeIsAnError) {
     SaveDictionary d = SaveDictionary::FromText("{\"big\": 9000000000, \"f\": 1e40}", "test");
     EXPECT_THROW(d.GetInt("big"), std::overflow_error);
