@@ -75,6 +75,9 @@ uint64_t PersistantData::SaveCount() { return instance().Store().SaveCount(); }
 // ---------------------------------------------------------------- JsonSaver
 
 bool JsonSaver::Save(const std::string& json, const std::string& path) {
+    // Never over something that is not a file (a pipe, a folder, a dangling
+    // link): the save store reports it at start and keeps progress in memory.
+    if (Engine::Storage::PathExists(path) && !Engine::Storage::FileExists(path)) return false;
     return Engine::Storage::WriteAllTextAtomic(path, json);
 }
 

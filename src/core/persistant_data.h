@@ -54,7 +54,8 @@ private:
 // Writes and reads whole JSON files for the start-up copy.
 class JsonSaver {
 public:
-    // Replaces the file with the text, atomically; false when it could not be written.
+    // Replaces the file with the text, atomically; false when it could not
+    // be written or the path holds something other than a file.
     static bool Save(const std::string& json, const std::string& path);
     // The dictionary in the file; none when there is no file.
     static std::optional<SaveDictionary> Load(const std::string& path);

@@ -331,6 +331,18 @@ TEST_F(SaveStoreTest, SomethingOtherThanAFileAtThePathIsReportedAndNothingIsWrit
     }
 }
 
+TEST_F(SaveStoreTest, TheStartUpCopyWritesNothingOverAPipeAtTheSavePath) {
+    ASSERT_EQ(::mkfifo(Path().c_str(), 0600), 0);
+    ExpectError("not a regular file");
+    MakeStore();
+    Make("Loader")->AddComponent<LoadData>();
+    Frames(40, 1.0 / 30);
+    EXPECT_TRUE(Log().Contains(Engine::LogLevel::Info, "Here 7 File Path: " + Path()));
+    struct stat st {};
+    ASSERT_EQ(::lstat(Path().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 TEST_F(SaveStoreTest, ADanglingLinkTakesTheAsideNameAndWithNoNameLeftTheFileIsNotSavedOver) {
     ExpectError("AppPreferences.json");
     S::WriteAllText(Path(), "{\"money\": 12");
