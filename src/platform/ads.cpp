@@ -1,6 +1,9 @@
 #include "platform/ads.h"
 
+#include "platform/engine.h"
 #include "platform/services/config.h"
+
+#include <memory>
 
 #include <stdexcept>
 
@@ -39,8 +42,13 @@ const char* ToString(AdUnit unit) {
 Ads::Ads(ServiceLoop& loop) : scheduler_(loop) {}
 
 Ads& Ads::Shared() {
-    static Ads ads;
-    return ads;
+    // A new runtime meets a library that was never initialised, with no
+    // listeners and no scripts left from the last one.
+    static std::unique_ptr<Ads> ads;
+    static const bool resetRegistered = (Runtime::AddResetHook([] { ads.reset(); }), true);
+    (void)resetRegistered;
+    if (!ads) ads = std::make_unique<Ads>();
+    return *ads;
 }
 
 void Ads::Record(const char* call, Json::Value extra) {

@@ -99,7 +99,7 @@ public:
     Ads(const Ads&) = delete;
     Ads& operator=(const Ads&) = delete;
 
-    // The instance the game talks to.
+    // The instance the game talks to; each engine runtime meets a fresh one.
     static Ads& Shared();
 
     // --- the library's interface ---

@@ -67,6 +67,12 @@ void ServiceLoop::Clear() {
     pending_.clear();
 }
 
+void ServiceLoop::Reset() {
+    std::lock_guard lock(mutex_);
+    pending_.clear();
+    now_ = 0;
+}
+
 void ServiceLoop::SetErrorHandler(std::function<void(const std::string&)> handler) {
     std::lock_guard lock(mutex_);
     errorHandler_ = std::move(handler);

@@ -41,6 +41,9 @@ public:
     double Now() const;
     std::size_t PendingCount() const;
     void Clear();
+    // Drops every pending callback and sets the clock back to 0, as a new
+    // engine runtime starts its real time at 0.
+    void Reset();
 
     // Receives the message of an exception that escaped a callback; the default
     // writes it to the standard error stream.
