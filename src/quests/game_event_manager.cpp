@@ -4,6 +4,7 @@ namespace Game::GlobalComponent::Qwest {
 
 void IEvent::NpcKilledEvent(Engine::Vector3, Faction, HitEntity*, HitEntity*) {}
 void IEvent::GetLevelEvent(int) {}
+void IEvent::GetShopEvent() {}
 
 ENGINE_REGISTER(GameEventManager);
 

@@ -19,6 +19,8 @@ public:
     virtual ~IEvent() = default;
     virtual void NpcKilledEvent(Engine::Vector3 position, Faction npcFaction, HitEntity* victim, HitEntity* killer);
     virtual void GetLevelEvent(int level);
+    // A purchase in the shop, before the item is given.
+    virtual void GetShopEvent();
 };
 
 class GameEventManager : public Engine::Component, public Singleton<GameEventManager> {
@@ -35,6 +37,7 @@ public:
     // Raised after the receiver's operation of the same name.
     Engine::Event<Engine::Vector3, Faction, HitEntity*, HitEntity*> NpcKilledEvent;
     Engine::Event<int> GetLevelEvent;
+    Engine::Event<> GetShopEvent;
 
     // The quest whose target the marks show; null when none.
     Qwest* MarkedQwest = nullptr;
