@@ -13,6 +13,8 @@ public:
     int PlayerSignlineMask = 0;
     float PlayerSignlineRadius = 0;
     Engine::Ref<Engine::GameObject> CharacterObj;
+    // The current body is the default character.
+    bool PlayerIsDefault = true;
 
     // The recorded manager, or the first found in the open scenes.
     static PlayerManager* Instance() { return InstanceOrFind(); }
