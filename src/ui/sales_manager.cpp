@@ -47,27 +47,33 @@ void SalesManager::Init() {
     inited = true;
 }
 
+std::map<int32_t, int32_t> SalesManager::DrawSales() const {
+    std::map<int32_t, int32_t> sales;
+    ItemsManager* registry = ItemsManager::Instance();
+    const auto* items = registry ? &registry->ItemsInOrder() : nullptr;
+    int count = items ? static_cast<int>(items->size()) : 0;
+    // Positions are drawn from 1 up: with fewer than two items there is nothing to draw.
+    if (count < 2 || SalesValues.empty()) return sales;
+    for (int draw = 0; draw < MaxDraws && static_cast<int>(sales.size()) < SalesCount; ++draw) {
+        GameItem* item = (*items)[static_cast<size_t>(Engine::Random::Range(1, count))].Get();
+        if (!item || ShopManager::BoughtAlredy(item) || item->ShopVariables.isDivision ||
+            item->ShopVariables.HideInShop || item->ShopVariables.price == 0 || sales.count(item->ID))
+            continue;
+        sales[item->ID] =
+            SalesValues[static_cast<size_t>(Engine::Random::Range(0, static_cast<int>(SalesValues.size())))];
+    }
+    return sales;
+}
+
 void SalesManager::UpdateSales() {
     auto& sales = currentSales();
     if (GlobalComponent::TimeManager::AnotherDay(lastSalesUpdateTime)) {
-        sales.clear();
-        ItemsManager* registry = ItemsManager::Instance();
-        const auto* items = registry ? &registry->ItemsInOrder() : nullptr;
-        int count = items ? static_cast<int>(items->size()) : 0;
-        // Positions are drawn from 1 up: with fewer than two items there is nothing to draw.
-        if (count >= 2 && !SalesValues.empty()) {
-            for (int draw = 0; draw < MaxDraws && static_cast<int>(sales.size()) < SalesCount; ++draw) {
-                GameItem* item = (*items)[static_cast<size_t>(Engine::Random::Range(1, count))].Get();
-                if (!item || ShopManager::BoughtAlredy(item) || item->ShopVariables.isDivision ||
-                    item->ShopVariables.HideInShop || item->ShopVariables.price == 0 || sales.count(item->ID))
-                    continue;
-                sales[item->ID] =
-                    SalesValues[static_cast<size_t>(Engine::Random::Range(0, static_cast<int>(SalesValues.size())))];
-            }
-        }
-        BaseProfile::StoreValue(sales, kSalesKey);
+        sales = DrawSales();
         lastSalesUpdateTime = TodaysMidnight();
-        BaseProfile::StoreValue<int64_t>(lastSalesUpdateTime, kUpdateTimeKey);
+        BaseProfile::StoreTogether([&] {
+            BaseProfile::StoreValue(sales, kSalesKey);
+            BaseProfile::StoreValue<int64_t>(lastSalesUpdateTime, kUpdateTimeKey);
+        });
     } else {
         sales = BaseProfile::HasKey(kSalesKey) ? BaseProfile::ResolveValue(kSalesKey, std::map<int32_t, int32_t>{})
                                                : std::map<int32_t, int32_t>{};

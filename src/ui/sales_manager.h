@@ -37,7 +37,11 @@ public:
     void Fields(Engine::FieldVisitor& v) override;
 
     void Init();
+    // A new day draws and stores the sales; otherwise the stored ones are read.
     void UpdateSales();
+    // Up to SalesCount items at a percent each, drawn by registry position from
+    // 1 up, skipping owned, division, hidden and free items and repeats.
+    std::map<int32_t, int32_t> DrawSales() const;
     // The percent off, 0 without a sale.
     float GetSale(int32_t id) const;
     // The percent off with its badge (none for a percent without one).

@@ -112,9 +112,14 @@ std::map<int32_t, int32_t>& ShopManager::BoughtItemsCoins() { return Loaded().co
 std::map<int32_t, int32_t>& ShopManager::BoughtItemsGems() { return Loaded().gems; }
 
 void ShopManager::SaveTables() {
-    const BoughtItems& tables = Loaded();
-    SaveTable(tables.coins, BIKeysArrayName, BIValuesArrayName);
-    SaveTable(tables.gems, kGemKeys, kGemValues);
+    // The four arrays go into the file in one write: a count change costs one
+    // file write however many items are owned, and keys never reach the file
+    // without their counts.
+    BaseProfile::StoreTogether([] {
+        const BoughtItems& tables = Loaded();
+        SaveTable(tables.coins, BIKeysArrayName, BIValuesArrayName);
+        SaveTable(tables.gems, kGemKeys, kGemValues);
+    });
 }
 
 int32_t ShopManager::GetBIValue(int32_t id, bool inGems) {
@@ -317,22 +322,25 @@ void ShopManager::Buy(GameItem* item) {
     int price = ChargedPrice(item);
     auto& economy = PlayerInfoManager::Instance();
     bool inGems = item->ShopVariables.gemPrice;
-    if (inGems) {
-        Engine::Debug::Log("GG\t" + std::to_string(price) + "\t" + std::to_string(PlayerInfoManager::Gems()));
-        economy.ChangeInfoValue(PlayerInfoType::Gems, -(price / 100), false);
-        Engine::Debug::Log("GG\t" + std::to_string(price) + "\t" + std::to_string(PlayerInfoManager::Gems()));
-    } else {
-        economy.ChangeInfoValue(PlayerInfoType::Money, -price, false);
-        PlayerInfoManager::AddSpendMoney(-price);
-    }
-    if (auto* hub = Game::GlobalComponent::Qwest::GameEventManager::InstanceOrNull()) {
-        hub->Event().GetShopEvent();
-        hub->GetShopEvent.Raise();
-    }
-    Give(item, true);
-    // The tables are saved at once; the spent currency goes with them, or a
-    // kill after the purchase would keep both the item and the price.
-    economy.StoreInfoValue(inGems ? PlayerInfoType::Gems : PlayerInfoType::Money);
+    // The price, the tables and the spent currency reach the save file in one
+    // write: a kill during a purchase keeps either all of it or none.
+    BaseProfile::StoreTogether([&] {
+        if (inGems) {
+            Engine::Debug::Log("GG\t" + std::to_string(price) + "\t" + std::to_string(PlayerInfoManager::Gems()));
+            economy.ChangeInfoValue(PlayerInfoType::Gems, -(price / 100), false);
+            Engine::Debug::Log("GG\t" + std::to_string(price) + "\t" + std::to_string(PlayerInfoManager::Gems()));
+        } else {
+            economy.ChangeInfoValue(PlayerInfoType::Money, -price, false);
+            PlayerInfoManager::AddSpendMoney(-price);
+        }
+        if (auto* hub = Game::GlobalComponent::Qwest::GameEventManager::InstanceOrNull()) {
+            hub->Event().GetShopEvent();
+            hub->GetShopEvent.Raise();
+        }
+        Give(item, true);
+        // A fall of money never passes the economy's save threshold.
+        economy.StoreInfoValue(inGems ? PlayerInfoType::Gems : PlayerInfoType::Money);
+    });
 }
 
 void ShopManager::Buy() {

@@ -248,6 +248,21 @@ TEST_F(ShopTest, TheTablesAreSavedAsFourArraysAndReadBackAfterARestart) {
     EXPECT_EQ(Array("BoughtItemsKeys"), std::vector<int32_t>{5});
 }
 
+TEST_F(ShopTest, ACountChangeAndAPurchaseEachWriteTheSaveFileOnce) {
+    auto* kit = Item<GameItemHealth>(75, 50);
+    kit->ShopVariables.MaxAmount = 0;
+    Open();
+    for (int id = 200; id < 250; ++id) ShopManager::SetBIValue(id, 1, id % 2 == 0);
+    Earn(1000, 0);
+    uint64_t saves = PersistantData::SaveCount();
+    ShopManager::SetBIValue(200, 2, true);
+    EXPECT_EQ(PersistantData::SaveCount(), saves + 1);
+    shop->Buy(kit);  // the price, the tables and the money together
+    EXPECT_EQ(PersistantData::SaveCount(), saves + 2);
+    EXPECT_EQ(Array("GemsBoughtItemsKeys").size(), 25u);
+    EXPECT_EQ(BaseProfile::ResolveValue<int32_t>(PlayerInfoManager::KeyOf(PlayerInfoType::Money), -1), 950);
+}
+
 TEST_F(ShopTest, UnequalSavedArraysPairUpToTheShorterWithAWarning) {
     BaseProfile::StoreArray(std::vector<int32_t>{4, 999, 6}, "BoughtItemsKeys");
     BaseProfile::StoreArray(std::vector<int32_t>{2, 5}, "BoughtItemsValues");
