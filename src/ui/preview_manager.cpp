@@ -31,7 +31,11 @@ void PreviewManager::ShowItem(ShopItem* shopItem, bool showOrigin) {
     MoveCameraTo(preview.CameraPosition, preview.AdditionalCameraDistance);
     if (Engine::GameObject* previous = currentPreviewObject.Get()) Engine::Destroy(previous);
     currentPreviewObject.Reset();
-    if (!showOrigin) ShowDefaultPreview(item);
+    // Weapons, clothes, accessories and abilities are shown on the dummy itself.
+    using Items::ItemsTypes;
+    bool onDummy = item->Type == ItemsTypes::Weapon || item->Type == ItemsTypes::Clothes ||
+                   item->Type == ItemsTypes::Accessory || item->Type == ItemsTypes::Ability;
+    if (!showOrigin && !onDummy) ShowDefaultPreview(item);
     currentPreviewAnim = preview.PreviewAnimation;
 }
 

@@ -1,7 +1,8 @@
 // The preview room's manager as far as the shop's selection drives it: the
 // dummy stands at the anchor of the item's dummy preset, the camera glides to
-// the anchor of its camera preset, and an item shown by its own model stands
-// at the anchor of its item preset.
+// the anchor of its camera preset, and an item shown by its own model (not a
+// weapon, garment or ability, which the dummy wears) stands at the anchor of
+// its item preset.
 #pragma once
 
 #include "core/singleton.h"

@@ -1,4 +1,5 @@
 #include "core/base_profile.h"
+#include "core/load_scene_controller.h"
 #include "platform/json.h"
 #include "platform/storage.h"
 #include "platform/ui.h"
@@ -7,9 +8,11 @@
 #include "ui/game_item_kinds.h"
 #include "ui/items_manager.h"
 #include "ui/player_info_manager.h"
+#include "ui/preview_manager.h"
 #include "ui/sales_manager.h"
 #include "ui/shop_manager.h"
 #include "ui/stuff_manager.h"
+#include "ui/ui_game.h"
 
 #include <string>
 #include <vector>
@@ -392,6 +395,74 @@ TEST_F(ShopTest, LookupsGoByTheTypeOfTheCategory) {
     EXPECT_TRUE(container->ActiveSelf());
     shop->JumpToCategory<GameItemHealth>(ItemsTypes::HealthKit);
     EXPECT_EQ(shop->currentItem->GameItem.Get(), kit);
+}
+
+TEST_F(ShopTest, RepeatedTapsOnAGarmentAlternateBetweenTryingItOnAndThePlayersOwnLook) {
+    Engine::GameObject* room = Make("PreviewRoom");
+    auto* preview = room->AddComponent<Game::Shop::PreviewManager>();
+    Engine::GameObject* counter = Make("ItemCounter", &room->transform());
+    preview->ItemPositions = {{Game::Shop::PreviewItemPositions::Сounter, &counter->transform()}};
+    auto* jacket = Item<GameItemClothes>(130, 100);
+    auto* boost = Item<GameItemPowerUp>(131, 100);
+    auto* shield = Item<GameItemPowerUp>(132, 100);
+    Engine::GameObject* model = Make("ShieldModel");
+    shield->PreviewVariables.PreviewModel = model;
+    shield->PreviewVariables.ItemPosition = Game::Shop::PreviewItemPositions::Сounter;
+    Open();
+    auto button = [&](GameItem* item) {
+        auto* b = Make(item->Name() + "Button")->AddComponent<Game::Shop::ShopItem>();
+        b->GameItem = item;
+        return b;
+    };
+    Game::Shop::ShopItem* jacketButton = button(jacket);
+    std::vector<bool> tried;
+    for (int tap = 0; tap < 3; ++tap) {
+        shop->SelectItem(jacketButton);
+        tried.push_back(shop->selected);
+    }
+    EXPECT_EQ(tried, (std::vector<bool>{true, false, true}));
+    // Without a preview model nothing is shown; with one it stands at its item anchor.
+    shop->SelectItem(button(boost));
+    EXPECT_TRUE(Log().Contains(Engine::LogLevel::Info, "Невозможно отобразить предмет, т.к не задана превью модель!"));
+    EXPECT_FALSE(preview->currentPreviewObject);
+    shop->SelectItem(button(shield));
+    ASSERT_TRUE(preview->currentPreviewObject);
+    EXPECT_EQ(preview->currentPreviewObject->transform().Parent(), &counter->transform());
+}
+
+// Over the bundled content, which has the menu scene to go back to.
+class ShopInTheGameTest : public ShopTest {
+protected:
+    Engine::RuntimeSettings Settings() const override {
+        Engine::RuntimeSettings s;
+        s.contentFolder = OVERCITY_BUNDLED_CONTENT;
+        return s;
+    }
+};
+
+TEST_F(ShopInTheGameTest, ClosingTheShopLoadedFromTheMenuGoesBackToTheMenu) {
+    auto* hud = Make("Hud")->AddComponent<Game::UI::UIGame>();
+    int exits = 0, opened = 0, closed = 0;
+    hud->OnExitInMenu.Add([&] { ++exits; });
+    Engine::GameObject* fade = Make("Fade");
+    Engine::DontDestroyOnLoad(fade);  // seen after the menu replaces the scene
+    fade->SetActive(false);
+    shop->Fade = fade;
+    Open();
+    shop->ShopOpeningEvent.Add([&] { ++opened; });
+    shop->ShopCloseningEvent.Add([&] { ++closed; });
+    shop->Enable();
+    shop->Disable();  // not loaded from the menu: only the event
+    EXPECT_EQ(exits, 0);
+    Game::GlobalComponent::LoadSceneController::shopon() = true;
+    shop->Disable();
+    EXPECT_EQ(exits, 1);
+    EXPECT_TRUE(fade->ActiveSelf());
+    EXPECT_FALSE(Game::GlobalComponent::LoadSceneController::shopon());
+    EXPECT_EQ(Engine::Sleeper::Requested().back(), 500);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(closed, 2);
+    EXPECT_EQ(Engine::SceneManager::GetActiveScene().Name(), "Menu");
 }
 
 TEST_F(ShopTest, TheRegistryGivesDuplicatesASubstituteID) {
