@@ -1,6 +1,6 @@
 #include "ui/game_item.h"
 
-#include "combat/ammo_manager.h"
+#include "combat/weapon_controller.h"
 #include "core/persistant_data.h"
 #include "platform/ui.h"
 #include "player/animation_controller.h"
@@ -223,7 +223,7 @@ void GameItemAbility::Fields(Engine::FieldVisitor& v) {
 
 bool GameItemAbility::CanBeEquiped() {
     PlayerManager* players = PlayerManager::Instance();
-    return players && players->PlayerIsDefault;
+    return players && players->PlayerIsDefault();
 }
 
 void GameItemFly::Fields(Engine::FieldVisitor& v) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/engine.h"
+#include "ui/game_item_fwd.h"
 #include "ui/preview_types.h"
 
 #include <cstdint>

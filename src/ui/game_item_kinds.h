@@ -2,7 +2,7 @@
 // abilities, packs, bonuses, power-ups, vehicles, health kits and body armour.
 #pragma once
 
-#include "combat/weapon.h"
+#include "combat/weapon_controller.h"
 #include "player/stats_list.h"
 #include "ui/game_item.h"
 

@@ -45,7 +45,8 @@ bool ItemsManager::AddItem(GameItem* item) {
     return true;
 }
 
-GameItem* ItemsManager::GetItem(int32_t id) const {
+GameItem* ItemsManager::GetItem(int32_t id) {
+    Init();
     if (ShowDebug)
         for (const auto& [key, ref] : items_) {
             GameItem* item = ref.Get();

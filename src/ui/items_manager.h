@@ -31,8 +31,9 @@ public:
     // False when neither the item's ID nor a substitute for it is free.
     bool AddItem(GameItem* item);
     int32_t GenerateID(const GameItem* item) const;
-    // Null for an ID that is not registered.
-    GameItem* GetItem(int32_t id) const;
+    // Null for an ID that is not registered. A registry not built yet builds
+    // itself first: quests look items up where no shop started it.
+    GameItem* GetItem(int32_t id);
     const std::map<int32_t, Engine::Ref<GameItem>>& Items() const { return items_; }
     // The registered items in the order they were added (hierarchy order).
     const std::vector<Engine::Ref<GameItem>>& ItemsInOrder() const { return order_; }

@@ -355,6 +355,15 @@ void ShopManager::BuyWithGem() {
     Buy(nullptr);
 }
 
+namespace {
+// Equipping an owned item through the equipment manager, then the open shop's buttons.
+void EquipOwned(GameItem* item, bool equipOnly) {
+    if (!item || !ShopManager::BoughtAlredy(item)) return;
+    if (Game::Items::StuffManager* stuff = Game::Items::StuffManager::Instance()) stuff->EquipItem(item, equipOnly);
+    if (ShopManager* shop = ShopManager::Instance()) shop->UpdateInfo();
+}
+}  // namespace
+
 void ShopManager::Give(GameItem* item, bool onBuy) {
     if (!item) return;
     const auto& shop = item->ShopVariables;
@@ -368,18 +377,17 @@ void ShopManager::Give(GameItem* item, bool onBuy) {
     else
         table[item->ID] = shop.PerStackAmount;
     Game::Items::StuffManager* stuff = Game::Items::StuffManager::Instance();
-    if (shop.InstantEquip || (stuff && stuff->CanEquipInstantly(item, onBuy))) Equip(item, true);
+    if (shop.InstantEquip || (stuff && stuff->CanEquipInstantly(item, onBuy))) EquipOwned(item, true);
     item->OnBuy();
-    if (ShowDebug) Engine::Debug::Log("Saving player info");
+    ShopManager* live = Instance();
+    if (live && live->ShowDebug) Engine::Debug::Log("Saving player info");
     SaveTables();
-    UpdateInfo();
+    if (live) live->UpdateInfo();
 }
 
 void ShopManager::Equip(GameItem* item, bool equipOnly) {
     if (!item) item = currentItem ? currentItem->GameItem.Get() : nullptr;
-    if (!item || !BoughtAlredy(item)) return;
-    if (Game::Items::StuffManager* stuff = Game::Items::StuffManager::Instance()) stuff->EquipItem(item, equipOnly);
-    UpdateInfo();
+    EquipOwned(item, equipOnly);
 }
 
 // ---------------------------------------------------------------- the panel

@@ -107,8 +107,9 @@ public:
     void Buy();
     void BuyWithGem();
     // Adds PerStackAmount to the item's table (a single copy already owned is
-    // left alone), equips it when it says so, saves the tables.
-    void Give(GameItem* item, bool onBuy);
+    // left alone), equips it when it says so, saves the tables. Rewards give
+    // items this way also where the scene has no shop.
+    static void Give(GameItem* item, bool onBuy);
     void Equip(GameItem* item, bool equipOnly);
     void Equip() { Equip(nullptr, false); }
 

@@ -23,10 +23,8 @@ void StuffManager::EquipItem(GameItem* item, bool) {
     case ItemsTypes::Pack: {
         auto* pack = dynamic_cast<GameItemPack*>(item);
         if (!pack) return Unknown("ItemPack");
-        ShopManager* shop = ShopManager::Instance();
-        if (!shop) return;
         for (const auto& packed : pack->PackedItems)
-            if (GameItem* inner = packed.Get()) shop->Give(inner, false);
+            if (GameItem* inner = packed.Get()) ShopManager::Give(inner, false);
         return;
     }
     case ItemsTypes::Bonus: {

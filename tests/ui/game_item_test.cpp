@@ -1,4 +1,4 @@
-#include "combat/ammo_manager.h"
+#include "combat/weapon_controller.h"
 #include "core/persistant_data.h"
 #include "player/animation_controller.h"
 #include "player/player.h"
@@ -90,7 +90,8 @@ TEST_F(GameItemTest, AbilitiesSwitchThePlayersPowers) {
     EXPECT_TRUE(animation->enableClimbWalls);
 
     EXPECT_TRUE(flight->CanBeEquiped());
-    PlayerManager::Instance()->PlayerIsDefault = false;  // another body: no abilities
+    Engine::GameObject* robot = Make("Robot");
+    PlayerManager::Instance()->SetCurrentPlayer(robot->AddComponent<Player>());  // another body: no abilities
     EXPECT_FALSE(flight->CanBeEquiped());
 }
 
@@ -137,8 +138,8 @@ TEST_F(GameItemTest, AmmunitionItemsMakeTheirContainerOnce) {
     pistolAmmo->AmmoType = Game::Weapons::AmmoTypes::mm9;
     pistolAmmo->Init();
     pistolAmmo->Init();
-    EXPECT_EQ(ammo->GetComponentsInChildren<Game::Weapons::JointAmmoContainer>(true).size(), 1u);
-    EXPECT_EQ(ammo->ContainerOf(pistolAmmo)->GameItemAmmo.Get(), pistolAmmo);
+    ASSERT_EQ(ammo->Containers.size(), 1u);
+    EXPECT_EQ(ammo->Containers[0].AmmoType, Game::Weapons::AmmoTypes::mm9);
     EXPECT_TRUE(pistolAmmo->SameParametrWithOther({Param(Game::Weapons::AmmoTypes::mm9)}));
     EXPECT_FALSE(pistolAmmo->SameParametrWithOther({Param(Game::Weapons::AmmoTypes::cal12)}));
 }
