@@ -23,7 +23,7 @@ struct VirtualAxis {
     float value = 0;
 };
 
-struct VirtualButton {
+struct ButtonState {
     bool held = false;
     int pressedFrame = -1;
     int releasedFrame = -1;
@@ -62,7 +62,7 @@ struct InputState {
     CursorLockMode lock = CursorLockMode::None;
     std::vector<std::function<void()>> queued;
     std::map<std::string, VirtualAxis, std::less<>> virtualAxes;
-    std::map<std::string, VirtualButton, std::less<>> virtualButtons;
+    std::map<std::string, ButtonState, std::less<>> virtualButtons;
 };
 
 InputState& S() {
@@ -282,22 +282,30 @@ void Cursor::SetLockState(CursorLockMode mode) { S().lock = mode; }
 
 // ---------------------------------------------------------------- virtual layer
 
-void VirtualInput::RegisterAxis(const std::string& name, const void* owner) {
-    S().virtualAxes[name] = VirtualAxis{owner, 0};
-}
-
-void VirtualInput::UnregisterAxis(const std::string& name, const void* owner) {
+// An unregistered axis keeps its entry with no owner, so that registering it
+// again allocates nothing.
+void VirtualInput::RegisterAxis(std::string_view name, const void* owner) {
     auto& axes = S().virtualAxes;
     auto it = axes.find(name);
-    if (it != axes.end() && it->second.owner == owner) axes.erase(it);
+    if (it == axes.end()) it = axes.emplace(std::string(name), VirtualAxis{}).first;
+    it->second = VirtualAxis{owner, 0};
 }
 
-bool VirtualInput::AxisExists(std::string_view name) { return S().virtualAxes.count(name) > 0; }
-
-void VirtualInput::SetAxis(const std::string& name, float value, const void* owner) {
+void VirtualInput::UnregisterAxis(std::string_view name, const void* owner) {
     auto& axes = S().virtualAxes;
     auto it = axes.find(name);
-    if (it != axes.end() && it->second.owner == owner) it->second.value = value;
+    if (it != axes.end() && owner && it->second.owner == owner) it->second = VirtualAxis{};
+}
+
+bool VirtualInput::AxisExists(std::string_view name) {
+    auto it = S().virtualAxes.find(name);
+    return it != S().virtualAxes.end() && it->second.owner;
+}
+
+void VirtualInput::SetAxis(std::string_view name, float value, const void* owner) {
+    auto& axes = S().virtualAxes;
+    auto it = axes.find(name);
+    if (it != axes.end() && owner && it->second.owner == owner) it->second.value = value;
 }
 
 float VirtualInput::GetAxis(std::string_view name) {
@@ -305,15 +313,24 @@ float VirtualInput::GetAxis(std::string_view name) {
     return it == S().virtualAxes.end() ? 0.0f : it->second.value;
 }
 
-void VirtualInput::SetButtonDown(const std::string& name) {
-    VirtualButton& b = S().virtualButtons[name];
+namespace {
+ButtonState& ButtonEntry(std::string_view name) {
+    auto& buttons = S().virtualButtons;
+    auto it = buttons.find(name);
+    if (it == buttons.end()) it = buttons.emplace(std::string(name), ButtonState{}).first;
+    return it->second;
+}
+}  // namespace
+
+void VirtualInput::SetButtonDown(std::string_view name) {
+    ButtonState& b = ButtonEntry(name);
     if (b.held) return;  // a repeat press is not a new press
     b.held = true;
     b.pressedFrame = EffectiveFrame();
 }
 
-void VirtualInput::SetButtonUp(const std::string& name) {
-    VirtualButton& b = S().virtualButtons[name];
+void VirtualInput::SetButtonUp(std::string_view name) {
+    ButtonState& b = ButtonEntry(name);
     if (!b.held) return;
     b.held = false;
     b.releasedFrame = EffectiveFrame();
@@ -333,6 +350,50 @@ bool VirtualInput::GetButtonUp(std::string_view name) {
     auto it = S().virtualButtons.find(name);
     return it != S().virtualButtons.end() && it->second.releasedFrame == Time::FrameCount();
 }
+
+// ---------------------------------------------------------------- button component
+
+void VirtualButton::Fields(FieldVisitor& v) { v.Field("ButtonName", ButtonName); }
+
+void VirtualButton::Press(std::string_view name) {
+    if (!Holds(name)) held_.emplace_back(name);
+    VirtualInput::SetButtonDown(name);
+}
+
+void VirtualButton::Release(std::string_view name) {
+    std::erase_if(held_, [name](const std::string& h) { return h == name; });
+    VirtualInput::SetButtonUp(name);
+}
+
+void VirtualButton::ReleaseAll() {
+    std::vector<std::string> held = std::move(held_);
+    held_.clear();
+    for (const std::string& name : held) VirtualInput::SetButtonUp(name);
+}
+
+bool VirtualButton::Holds(std::string_view name) const {
+    return std::find(held_.begin(), held_.end(), name) != held_.end();
+}
+
+namespace {
+// With a text argument the named button, else the component's own.
+void ButtonMethods(ComponentType& t) {
+    t.methodsWithArg["Press"] = [](Component& c, const Json::Value& v) {
+        if (v.is_string())
+            static_cast<VirtualButton&>(c).Press(v.get_ref<const std::string&>());
+        else
+            static_cast<VirtualButton&>(c).Press();
+    };
+    t.methodsWithArg["Release"] = [](Component& c, const Json::Value& v) {
+        if (v.is_string())
+            static_cast<VirtualButton&>(c).Release(v.get_ref<const std::string&>());
+        else
+            static_cast<VirtualButton&>(c).Release();
+    };
+}
+}  // namespace
+
+ENGINE_REGISTER(VirtualButton, ButtonMethods(t));
 
 // ---------------------------------------------------------------- scripting
 

@@ -16,6 +16,7 @@
 // as a button over its positive keys.
 #pragma once
 
+#include "platform/engine.h"
 #include "platform/json.h"
 #include "platform/math.h"
 
@@ -163,24 +164,52 @@ public:
 
 // The layer under the game's on-screen controls. An axis belongs to the
 // widget that registered it last; writes and unregisters from anyone else are
-// ignored, so a stale widget cannot zero a live one's stick.
+// ignored, so a stale widget cannot zero a live one's stick. Names are read
+// as views: after a name's first registration or press, no call allocates.
 class VirtualInput {
 public:
-    static void RegisterAxis(const std::string& name, const void* owner);
-    static void UnregisterAxis(const std::string& name, const void* owner);
+    static void RegisterAxis(std::string_view name, const void* owner);
+    static void UnregisterAxis(std::string_view name, const void* owner);
     static bool AxisExists(std::string_view name);
-    static void SetAxis(const std::string& name, float value, const void* owner);
-    static void SetAxisZero(const std::string& name, const void* owner) { SetAxis(name, 0, owner); }
+    static void SetAxis(std::string_view name, float value, const void* owner);
+    static void SetAxisZero(std::string_view name, const void* owner) { SetAxis(name, 0, owner); }
     // 0 for an axis nobody registered.
     static float GetAxis(std::string_view name);
 
     // Buttons exist once pressed or released; a press between frames counts
     // for the next frame.
-    static void SetButtonDown(const std::string& name);
-    static void SetButtonUp(const std::string& name);
+    static void SetButtonDown(std::string_view name);
+    static void SetButtonUp(std::string_view name);
     static bool GetButton(std::string_view name);
     static bool GetButtonDown(std::string_view name);
     static bool GetButtonUp(std::string_view name);
+};
+
+// A button of the layer as a component: designer event lists call "Press" and
+// "Release" (with a name as argument, or none for ButtonName). What it pressed
+// it releases itself when it is disabled or the application loses focus, so
+// a button hidden or interrupted mid-press does not stay held.
+class VirtualButton final : public Component {
+public:
+    const char* KindName() const override { return "VirtualButton"; }
+    void Fields(FieldVisitor& v) override;
+    void OnDisable() override { ReleaseAll(); }
+    void OnApplicationFocus(bool focused) override {
+        if (!focused) ReleaseAll();
+    }
+
+    void Press() { Press(ButtonName); }
+    void Release() { Release(ButtonName); }
+    void Press(std::string_view name);
+    void Release(std::string_view name);
+    // Releases every name this component holds down.
+    void ReleaseAll();
+    bool Holds(std::string_view name) const;
+
+    std::string ButtonName;
+
+private:
+    std::vector<std::string> held_;
 };
 
 // Scripting of the device for tests and the runner's input script.

@@ -1,5 +1,7 @@
 #include "platform/input.h"
 
+#include "platform/ui.h"
+
 #include "support/engine_fixture.h"
 
 using namespace Engine;
@@ -72,6 +74,60 @@ TEST_F(InputTest, AxisBelongsToTheLastRegistrant) {
     VirtualInput::UnregisterAxis("Horizontal", &stickB);
     EXPECT_FALSE(VirtualInput::AxisExists("Horizontal"));
     EXPECT_EQ(VirtualInput::GetAxis("Horizontal"), 0.0f);
+}
+
+TEST_F(InputTest, AnAxisRegisteredAgainByNameViewStartsAtZeroForItsNewOwner) {
+    int pad = 0;
+    std::string name = "Horizontal_R";
+    VirtualInput::RegisterAxis(std::string_view(name).substr(0, 10), &pad);  // "Horizontal"
+    VirtualInput::SetAxis("Horizontal", 1, &pad);
+    VirtualInput::UnregisterAxis("Horizontal", &pad);
+    VirtualInput::SetAxis("Horizontal", 0.5f, &pad);  // unregistered: no owner takes writes
+    VirtualInput::SetAxis("Horizontal", 0.5f, nullptr);
+    EXPECT_EQ(VirtualInput::GetAxis("Horizontal"), 0.0f);
+    VirtualInput::RegisterAxis("Horizontal", &pad);
+    EXPECT_TRUE(VirtualInput::AxisExists("Horizontal"));
+    EXPECT_EQ(VirtualInput::GetAxis("Horizontal"), 0.0f);
+}
+
+// The button component, pressed and released by designer event lists.
+TEST_F(InputTest, VirtualButtonPressesByNameAndReleasesWhatItHeldWhenDisabledOrUnfocused) {
+    GameObject* go = Make("JumpButton");
+    auto* button = go->AddComponent<VirtualButton>();
+    button->ButtonName = "Jump";
+    auto* trigger = go->AddComponent<EventTrigger>();
+    auto call = [&](const char* method, Json::Value arg) {
+        PersistentCall c;
+        c.target = go;
+        c.method = method;
+        c.argument = std::move(arg);
+        return c;
+    };
+    trigger->Add(EventTriggerType::PointerDown).callback.calls = {call("Press", nullptr), call("Press", "Fire")};
+    trigger->Add(EventTriggerType::PointerUp).callback.calls = {call("Release", nullptr)};
+    PointerEventData e;
+    trigger->OnPointerDown(e);
+    EXPECT_TRUE(VirtualInput::GetButton("Jump"));
+    EXPECT_TRUE(VirtualInput::GetButton("Fire"));
+    trigger->OnPointerUp(e);
+    EXPECT_FALSE(VirtualInput::GetButton("Jump"));
+    EXPECT_TRUE(button->Holds("Fire"));
+
+    // Hidden mid-press: nothing it pressed stays held.
+    trigger->OnPointerDown(e);
+    go->SetActive(false);
+    EXPECT_FALSE(VirtualInput::GetButton("Jump"));
+    EXPECT_FALSE(VirtualInput::GetButton("Fire"));
+    go->SetActive(true);
+
+    // Focus loss releases too; focus back presses nothing.
+    button->Press("Aim");
+    VirtualInput::SetButtonDown("Sprint");  // held by someone else: left alone
+    Rt().SetApplicationFocus(false);
+    EXPECT_FALSE(VirtualInput::GetButton("Aim"));
+    EXPECT_TRUE(VirtualInput::GetButton("Sprint"));
+    Rt().SetApplicationFocus(true);
+    EXPECT_FALSE(VirtualInput::GetButton("Aim"));
 }
 
 TEST_F(InputTest, ScriptedKeysAndCursorTakeEffectAtFrameStart) {
