@@ -153,3 +153,53 @@ TEST_F(GameControlsContentTest, ALookDragReachesTheRotateSlotInTheSameFrame) {
     Frame();
     EXPECT_EQ(input->GetInput(InputType::Rotate, Vector2(1, 1)), Vector2(0, 0));
 }
+
+namespace {
+
+// Reads the fire slot in each physics step, as the player will.
+struct FireSlotReader : Component {
+    std::vector<bool> reads;
+    void FixedUpdate() override { reads.push_back(InputManager::Instance()->GetInput(InputType::Fire, false)); }
+};
+
+}  // namespace
+
+TEST_F(GameControlsContentTest, ScriptedTouchesWalkLookAndFireThroughTheSlots) {
+    InputManager* input = InputManager::Instance();
+    auto* reader = Make("Reader")->AddComponent<FireSlotReader>();
+    InputScript::LoadJson(Json::Parse(R"([
+        {"at": 0, "stick": [0, 1]},
+        {"at": 0.5, "stick": "up"},
+        {"at": 0.5, "look": [0.01, 0]},
+        {"at": 0.7, "look": "up"},
+        {"at": 1.0, "fire": "down", "aim": [0, 0.005]},
+        {"at": 1.2, "fire": "up"},
+        {"at": 1.3, "hold": "Crouch"}
+    ])"),
+                          "session");
+    int frame = 0;
+    auto step = [&] {
+        InputScript::ApplyDue(frame++ / 30.0);
+        Frame(1.0 / 30.0);
+    };
+    for (int i = 0; i < 14; ++i) step();
+    EXPECT_EQ(input->GetInput(InputType::Move, Vector2()), Vector2(0, 1));  // the full stick, exactly
+    while (frame < 18) step();
+    EXPECT_NEAR(input->GetInput(InputType::Rotate, Vector2()).x, 0.01f, 1e-6f);
+    while (frame < 30) step();
+    EXPECT_FALSE(input->GetInput(InputType::Fire, true));
+
+    size_t before = reader->reads.size();
+    step();  // the fire button goes down at this frame's start
+    EXPECT_TRUE(input->GetInput(InputType::Fire, false));
+    EXPECT_TRUE(input->GetInput(InputType::Aim, false));
+    EXPECT_FALSE(reader->reads.back());  // this frame's physics step ran before its input step
+    step();
+    ASSERT_GT(reader->reads.size(), before + 1);
+    EXPECT_TRUE(reader->reads.back());
+    step();
+    EXPECT_NEAR(input->GetInput(InputType::Rotate, Vector2()).y, 1, 1e-6f);  // aiming: the motion's direction
+    while (frame < 40) step();
+    EXPECT_FALSE(input->GetInput(InputType::Fire, true));
+    EXPECT_TRUE(input->GetInput(InputType::Crouch, false));
+}
