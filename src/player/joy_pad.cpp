@@ -44,7 +44,10 @@ void JoyPad::OnDisable() {
 }
 
 void JoyPad::OnPointerDown(Engine::PointerEventData& e) {
-    if (Thumb) WidgetGeometry::MoveToScreenPoint(*Thumb, e.position);
+    if (Thumb) {
+        WidgetGeometry::MoveToScreenPoint(*Thumb, e.position);
+        thumbFrame_ = WidgetGeometry::PartFrame::Of(*Thumb);
+    }
     if (Base) WidgetGeometry::MoveToScreenPoint(*Base, e.position);
     dragging = true;
     id = e.pointerId;
@@ -56,7 +59,7 @@ void JoyPad::Update() {
     Vector2 p = Engine::EventSystem::PointerPosition(id).value_or(onDownPosition);
     Engine::RectTransform& thumb = *Thumb;
     Engine::RectTransform& base = *Base;
-    WidgetGeometry::MoveToScreenPoint(thumb, p);
+    thumb.anchoredPosition = thumbFrame_.ToAnchored(p);
     if (!UsesX()) thumb.anchoredPosition.x = base.anchoredPosition.x;
     if (!UsesY()) thumb.anchoredPosition.y = base.anchoredPosition.y;
     Vector2 v = thumb.anchoredPosition - base.anchoredPosition;

@@ -57,4 +57,5 @@ private:
     void Write(Engine::Vector2 value);
     bool recorded_ = false;
     Engine::Vector2 thumbStart_, baseStart_;
+    WidgetGeometry::PartFrame thumbFrame_;  // taken when the finger lands
 };

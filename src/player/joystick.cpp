@@ -45,6 +45,7 @@ void Joystick::OnDisable() {
 }
 
 void Joystick::OnPointerDown(Engine::PointerEventData& e) {
+    framed_ = false;
     if (StaticPosition) {
         ComputeInput(e.position);
         return;
@@ -59,7 +60,11 @@ Vector2 Joystick::ComputeInput(Vector2 screenPoint) {
     if (!Thumb || !Base) return {};
     Engine::RectTransform& thumb = *Thumb;
     Vector2 base = Base->anchoredPosition;
-    WidgetGeometry::MoveToScreenPoint(thumb, screenPoint);
+    if (!framed_) {
+        thumbFrame_ = WidgetGeometry::PartFrame::Of(thumb);
+        framed_ = true;
+    }
+    thumb.anchoredPosition = thumbFrame_.ToAnchored(screenPoint);
     if (!UsesX()) thumb.anchoredPosition.x = base.x;
     if (!UsesY()) thumb.anchoredPosition.y = base.y;
     Vector2 v = thumb.anchoredPosition - base;
@@ -90,6 +95,7 @@ void Joystick::ResetPositions() {
 }
 
 void Joystick::Release() {
+    framed_ = false;
     ResetPositions();
     Publish({});
 }

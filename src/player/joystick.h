@@ -49,4 +49,6 @@ private:
     void Release();
     Engine::AnimationCurve curve_;
     Engine::Vector2 thumbStart_, baseStart_;
+    WidgetGeometry::PartFrame thumbFrame_;
+    bool framed_ = false;  // thumbFrame_ holds for the finger now down
 };

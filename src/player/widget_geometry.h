@@ -30,6 +30,26 @@ inline void MoveToScreenPoint(Engine::RectTransform& part, Engine::Vector2 scree
     part.anchoredPosition += Engine::Vector2(scale.x != 0 ? d.x / scale.x : 0, scale.y != 0 ? d.y / scale.y : 0);
 }
 
+// How a part's anchored position maps to the screen while the layout above
+// it stays as it is: screen = origin + anchored x scale. Taken when a finger
+// lands, it spares a drag the walk up the hierarchy on every frame.
+struct PartFrame {
+    Engine::Vector2 origin;
+    Engine::Vector2 scale{1, 1};
+
+    static PartFrame Of(const Engine::RectTransform& part) {
+        Engine::RectTransform* parent = part.ParentRect();
+        PartFrame f;
+        f.scale = parent ? parent->ScreenScale() : Engine::Vector2(1, 1);
+        f.origin = ScreenPoint(part) - Engine::Vector2::Scale(part.anchoredPosition, f.scale);
+        return f;
+    }
+    Engine::Vector2 ToAnchored(Engine::Vector2 screen) const {
+        Engine::Vector2 d = screen - origin;
+        return {scale.x != 0 ? d.x / scale.x : 0, scale.y != 0 ? d.y / scale.y : 0};
+    }
+};
+
 inline float ScreenSide() {
     Engine::Vector2 s = Engine::Canvas::ScreenSize();
     return Engine::Mathf::Max(s.x, s.y);
