@@ -257,8 +257,10 @@ int RunMain(int argc, char** argv) {
         const long frames = static_cast<long>(std::llround(o.seconds * o.fps));
         auto wall = std::chrono::steady_clock::now();
         for (long f = 0; f < frames && !Engine::Application::QuitRequested(); ++f) {
-            // Steps due by this frame's start take effect in its input step.
-            if (scriptRunning) Engine::InputScript::ApplyDue(Engine::Time::TimeSinceStartAsDouble() - scriptStart + dt);
+            // Steps due by this frame's start take effect in its input step; a
+            // microsecond absorbs the rounding of the summed frame times.
+            if (scriptRunning)
+                Engine::InputScript::ApplyDue(Engine::Time::TimeSinceStartAsDouble() - scriptStart + dt + 1e-6);
             runtime.Step(dt);
             if (o.realtime) {
                 wall +=
