@@ -165,8 +165,9 @@ public:
 
 // The layer under the game's on-screen controls. An axis belongs to the
 // widget that registered it last; writes and unregisters from anyone else are
-// ignored, so a stale widget cannot zero a live one's stick. Names are read
-// as views: after a name's first registration or press, no call allocates.
+// ignored, so a stale widget cannot zero a live one's stick (an owner is
+// never null). Names are read as views: after a name's first registration or
+// press, no call allocates.
 class VirtualInput {
 public:
     static void RegisterAxis(std::string_view name, const void* owner);

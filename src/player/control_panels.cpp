@@ -216,7 +216,8 @@ ENGINE_REGISTER(ControlsPanelManager);
 
 // ---------------------------------------------------------------- front
 
-void Controls::SetControlsByVehicle(VehicleType type) {
+void Controls::SetControlsByVehicle(Game::Vehicle::VehicleType type) {
+    using Game::Vehicle::VehicleType;
     ControlsType panel = ControlsType::None;
     switch (type) {
     case VehicleType::Car: panel = ControlsType::Car; break;

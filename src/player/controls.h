@@ -18,7 +18,7 @@ public:
     static bool GetButtonUp(std::string_view name) { return Engine::VirtualInput::GetButtonUp(name); }
 
     // The vehicle's panel; a boat, a plane, any or none leave the panel shown.
-    static void SetControlsByVehicle(VehicleType type);
+    static void SetControlsByVehicle(Game::Vehicle::VehicleType type);
     static void SetControlsByType(ControlsType type);
     static void SetControlsSubPanel(ControlsType type, int index);
 };

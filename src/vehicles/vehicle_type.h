@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace Game::Vehicle {
+
 enum class VehicleType : int32_t {
     None = -1,
     Car = 0,
@@ -17,3 +19,5 @@ enum class VehicleType : int32_t {
     Plane = 7,
     Mech = 8,
 };
+
+}  // namespace Game::Vehicle

@@ -11,6 +11,7 @@
 
 using namespace Engine;
 using Game::UI::MenuPanelManager;
+using Game::Vehicle::VehicleType;
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include <set>
 
 using namespace Engine;
+using Game::Vehicle::VehicleType;
 using namespace Game::Character::Input;
 
 namespace {
