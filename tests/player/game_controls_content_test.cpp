@@ -32,6 +32,12 @@ protected:
     }
     void SetUp() override {
         EngineTest::SetUp();
+        // The long-lived objects the start-up scene would have made, as the runner makes them.
+        for (const auto& name : Rt().WorldSettings()["bootstrap"]) {
+            GameObject* made = Instantiate(LoadTemplate(name.get<std::string>()));
+            made->SetName(name.get<std::string>());
+            DontDestroyOnLoad(made);
+        }
         Rt().LoadSceneNow("Game", LoadSceneMode::Single);
         Frame();
         controls = GameObject::Find("UI/Canvas/Game/Controls");
