@@ -1,9 +1,7 @@
 #include "platform/ads.h"
 
-#include "platform/engine.h"
 #include "platform/services/config.h"
-
-#include <memory>
+#include "platform/services/shared.h"
 
 #include <stdexcept>
 
@@ -41,15 +39,7 @@ const char* ToString(AdUnit unit) {
 
 Ads::Ads(ServiceLoop& loop) : scheduler_(loop) {}
 
-Ads& Ads::Shared() {
-    // A new runtime meets a library that was never initialised, with no
-    // listeners and no scripts left from the last one.
-    static std::unique_ptr<Ads> ads;
-    static const bool resetRegistered = (Runtime::AddResetHook([] { ads.reset(); }), true);
-    (void)resetRegistered;
-    if (!ads) ads = std::make_unique<Ads>();
-    return *ads;
-}
+Ads& Ads::Shared() { return Services::SharedInstance<Ads>(); }
 
 void Ads::Record(const char* call, Json::Value extra) {
     extra["call"] = call;

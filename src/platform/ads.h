@@ -99,7 +99,7 @@ public:
     Ads(const Ads&) = delete;
     Ads& operator=(const Ads&) = delete;
 
-    // The instance the game talks to; each engine runtime meets a fresh one.
+    // The instance the game talks to.
     static Ads& Shared();
 
     // --- the library's interface ---

@@ -42,11 +42,6 @@ void EngineTest::SetUp() {
     runtime_ = std::make_unique<Engine::Runtime>(Settings());
 }
 
-void EngineTest::Restart() {
-    runtime_.reset();
-    runtime_ = std::make_unique<Engine::Runtime>(Settings());
-}
-
 void EngineTest::TearDown() {
     runtime_.reset();
     for (const auto& e : log_->Entries()) {

@@ -231,7 +231,7 @@ TEST_F(ShopTest, TheTablesAreSavedAsFourArraysAndReadBackAfterARestart) {
     EXPECT_EQ(text("GemsBoughtItemsKeys0"), Game::GlobalComponent::ZarpoSerializier::JSONSerialize(int32_t{70}));
     EXPECT_EQ(text("GemsBoughtItemsValues0"), Game::GlobalComponent::ZarpoSerializier::JSONSerialize(int32_t{1}));
 
-    Restart();
+    RestartRuntime();
     MakeSaveStore();
     EXPECT_EQ(ShopManager::GetBIValue(71, false), 2);
     EXPECT_EQ(ShopManager::GetBIValue(70, true), 1);

@@ -41,8 +41,7 @@ public:
     double Now() const;
     std::size_t PendingCount() const;
     void Clear();
-    // Drops every pending callback and sets the clock back to 0, as a new
-    // engine runtime starts its real time at 0.
+    // As constructed: nothing pending, the time back at 0, the default error handler.
     void Reset();
 
     // Receives the message of an exception that escaped a callback; the default

@@ -10,8 +10,6 @@ public:
     ServicePumpSystem() {
         ServiceLoop::Main().SetErrorHandler([](const std::string& what) { Debug::LogError(what); });
     }
-    // Callbacks of one runtime never reach the next, whose real time starts at 0 again.
-    ~ServicePumpSystem() override { ServiceLoop::Main().Reset(); }
     void FrameStart() override { ServiceLoop::Main().Pump(Time::RealtimeSinceStartupAsDouble()); }
 };
 

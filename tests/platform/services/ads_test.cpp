@@ -1,5 +1,4 @@
 #include "platform/ads.h"
-#include "platform/engine.h"
 
 #include <gtest/gtest.h>
 
@@ -197,25 +196,4 @@ TEST(Ads, BannerClickEventsAndPause) {
     EXPECT_TRUE(ads.Paused());
     ads.DestroyBanner();
     EXPECT_FALSE(ads.BannerLoaded());
-}
-
-TEST(Ads, EachRuntimeMeetsAFreshSharedLibraryAndAnEmptyMainLoop) {
-    {
-        Runtime first;
-        Ads::Shared().Init("app-key", {AdUnit::Banner});
-        first.StepFrames(40, 0.05);  // 2 s: initialised and the main loop's clock moved on
-        EXPECT_TRUE(Ads::Shared().Initialised());
-        Ads::Shared().LoadBanner(BannerSize::Smart, BannerPosition::Bottom);
-        EXPECT_GT(ServiceLoop::Main().PendingCount(), 0u);
-    }
-    EXPECT_EQ(ServiceLoop::Main().PendingCount(), 0u);
-    EXPECT_EQ(ServiceLoop::Main().Now(), 0);
-    Runtime second;
-    EXPECT_FALSE(Ads::Shared().Initialised());
-    EXPECT_EQ(Ads::Shared().Journal().Count("Init"), 0u);
-    int completed = 0;
-    Ads::Shared().onInitCompleted.Add([&] { ++completed; });
-    Ads::Shared().Init("app-key", {AdUnit::Banner});
-    second.StepFrames(12, 0.05);  // the 0.5 s delay counts from the new runtime's start
-    EXPECT_EQ(completed, 1);
 }
