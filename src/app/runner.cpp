@@ -1,6 +1,7 @@
 #include "app/runner.h"
 
 #include "app/quest_session.h"
+#include "app/shop_visit.h"
 
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -274,6 +275,8 @@ int RunMain(int argc, char** argv) {
                 std::this_thread::sleep_until(wall);
             }
         }
+        // Without a chosen scene or script, the default run ends at the shop.
+        if (o.scene.empty() && o.input.empty() && !Engine::Application::QuitRequested()) VisitShop(runtime, dt);
         runtime.QuitApplication();
         std::printf("Overcity: ran %d frames, %.2f game seconds, scene \"%s\", %d error(s)\n",
                     Engine::Time::FrameCount(), Engine::Time::TimeSinceStart(),

@@ -7,6 +7,8 @@
 class Player : public Human {
 public:
     Game::Character::Stats::StatsManager stats;
+    // Superhero landings end in an explosion.
+    bool UseSuperLandingExplosion = false;
 
     // Health only for now; the driver status and the ragdoll gain the same once they exist.
     void AddHealth(float amount) { Health.Change(amount); }

@@ -260,6 +260,19 @@ TEST_F(ProfileStoreTest, Arrays) {
     EXPECT_EQ(BaseProfile::ResolveArray<int32_t>("Neg"), std::vector<int32_t>{});
 }
 
+TEST_F(ProfileStoreTest, StoresTogetherWriteTheFileOnce) {
+    uint64_t saves = PersistantData::SaveCount();
+    BaseProfile::StoreTogether([this] {
+        BaseProfile::StoreArray(std::vector<int32_t>{1, 2, 3}, "Keys");
+        BaseProfile::StoreTogether([] { BaseProfile::StoreValue(int32_t{7}, "Inner"); });
+        EXPECT_EQ(S::ReadAllText(Path()).value_or("").find("v1_3_Keys0"), std::string::npos);  // not written yet
+    });
+    EXPECT_EQ(PersistantData::SaveCount(), saves + 1);
+    EXPECT_NE(S::ReadAllText(Path())->find("v1_3_Inner"), std::string::npos);
+    BaseProfile::StoreValue(int32_t{8}, "After");  // each store writes again
+    EXPECT_EQ(PersistantData::SaveCount(), saves + 2);
+}
+
 TEST_F(ProfileStoreTest, ArrayStoreCutShortStillLoads) {
     // An older save whose store was killed after the length: element 1 never arrived.
     BaseProfile::StoreValue(int32_t{2}, "CutLength");
