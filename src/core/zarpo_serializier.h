@@ -593,7 +593,7 @@ public:
     // read as T's plain form. ZarpoError (or Engine::Json::ParseError for
     // malformed text; "No input" for empty text) when it cannot be read.
     template <class T>
-    static T JSONDeserialize(std::string_view text);
+    static T JSONDeserialize(std::string_view text, std::string_view sourceName = "<profile value>");
 
     // The typed profile store's read: the text must carry a known type tag.
     // Null for the text null. Throws as JSONDeserialize.
@@ -661,8 +661,8 @@ void ZarpoSerializier::ReadContent(const Engine::Json::Value& doc, const std::st
 }
 
 template <class T>
-T ZarpoSerializier::JSONDeserialize(std::string_view text) {
-    Engine::Json::Value doc = ParseText(text);
+T ZarpoSerializier::JSONDeserialize(std::string_view text, std::string_view sourceName) {
+    Engine::Json::Value doc = ParseText(text, sourceName);
     std::string tag;
     if (doc.is_object())
         if (auto t = doc.find("$type"); t != doc.end() && t->is_string()) tag = t->get<std::string>();
