@@ -1,5 +1,6 @@
 #include "app/runner.h"
 
+#include "app/camera_report.h"
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/services/recorder.h"
@@ -221,10 +222,12 @@ int RunMain(int argc, char** argv) {
         const double dt = 1.0 / o.fps;
         const long frames = static_cast<long>(std::llround(o.seconds * o.fps));
         auto wall = std::chrono::steady_clock::now();
+        CameraReport camera;
         for (long f = 0; f < frames && !Engine::Application::QuitRequested(); ++f) {
             // Steps due by this frame's start take effect in its input step.
             Engine::InputScript::ApplyDue(Engine::Time::TimeSinceStartAsDouble() + dt);
             runtime.Step(dt);
+            camera.AfterFrame();
             if (o.realtime) {
                 wall +=
                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(dt));
