@@ -278,7 +278,13 @@ void Config::LoadDefaults() {
     Transitions.Clear();
     BuildConfigurations();
     for (auto& [name, params] : Params) Transitions.Set(name, DefaultTransition);
-    Deserialize(DefaultConfigPath());
+    try {
+        Deserialize(DefaultConfigPath());
+    } catch (const std::exception& e) {
+        // Whatever happens to the document, the store keeps a current configuration.
+        Engine::Debug::LogError("Camera configuration document of " + std::string(ClassName()) +
+                                " could not be read: " + e.what() + "; the store keeps its values");
+    }
     Config::LoadDefault();
 }
 
