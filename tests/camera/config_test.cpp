@@ -194,6 +194,15 @@ TEST_F(ConfigTest, TheFileComesBeforeTheResourceAndEachClassReadsItsOwn) {
     EXPECT_TRUE(car->SetCameraMode("Bike"));
 }
 
+TEST_F(ConfigTest, AStoreWhoseDocumentCannotBeLookedUpKeepsItsDefaultsAndACurrentConfiguration) {
+    ExpectError("Camera configuration document of DeadConfig could not be read");
+    Storage::Reset();  // no content folder at all
+    DeadConfig* store = Store<DeadConfig>();
+    EXPECT_EQ(store->GetCurrentMode(), "Default");
+    EXPECT_FLOAT_EQ(store->GetFloat("Angle"), 50);
+    Frame();
+}
+
 TEST_F(ConfigTest, ARerunOfLoadDefaultGivesTheSameStoreAsAFreshOne) {
     FlyConfig* store = Store<FlyConfig>();
     const std::string fresh = store->SerializeText();
