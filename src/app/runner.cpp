@@ -1,6 +1,8 @@
 #include "app/runner.h"
 
 #include "app/camera_report.h"
+#include "app/quest_session.h"
+
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/services/recorder.h"
@@ -219,6 +221,9 @@ int RunMain(int argc, char** argv) {
             return 2;
         }
 
+        // Without a script of inputs, the game scene plays its scripted session.
+        std::optional<QuestSession> session;
+        if (o.input.empty()) session.emplace();
         const double dt = 1.0 / o.fps;
         const long frames = static_cast<long>(std::llround(o.seconds * o.fps));
         auto wall = std::chrono::steady_clock::now();
@@ -228,6 +233,7 @@ int RunMain(int argc, char** argv) {
             Engine::InputScript::ApplyDue(Engine::Time::TimeSinceStartAsDouble() + dt);
             runtime.Step(dt);
             camera.AfterFrame();
+            if (session) session->Step();
             if (o.realtime) {
                 wall +=
                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(dt));

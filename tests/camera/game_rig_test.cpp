@@ -26,6 +26,12 @@ protected:
     }
     void SetUp() override {
         EngineTest::SetUp();
+        // The long-lived objects the start-up scene would have made, as the runner makes them.
+        for (const auto& name : Rt().WorldSettings()["bootstrap"]) {
+            GameObject* made = Instantiate(LoadTemplate(name.get<std::string>()));
+            made->SetName(name.get<std::string>());
+            DontDestroyOnLoad(made);
+        }
         Rt().LoadSceneNow("Game", LoadSceneMode::Single);
         manager = CameraManager::Existing();
         ASSERT_NE(manager, nullptr);
