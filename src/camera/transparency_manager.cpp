@@ -40,7 +40,9 @@ void TransparencyManager::Fields(Engine::FieldVisitor& v) {
 void TransparencyManager::Awake() {
     instance = this;
     objects.clear();
-    moved_.reserve(16);
+    // Room for the occluders of a busy street, so that a new report rarely grows the list.
+    objects.reserve(32);
+    moved_.reserve(32);
 }
 
 float TransparencyManager::GetAlpha(const Engine::GameObject* object) {
