@@ -201,3 +201,29 @@ TEST_F(Routines, ListenersBoundToADestroyedOwnerAreNotCalled) {
     e.Raise();
     EXPECT_EQ(calls, 1);
 }
+
+TEST_F(Routines, MemberListenersAreBoundToTheirComponent) {
+    struct Listener : Component {
+        int hits = 0;
+        void On(int v) { hits += v; }
+    };
+    struct Plain {
+        int hits = 0;
+        void On(int v) { hits += v; }
+    } plain;
+    Event<int> e;
+    auto* go = Make("L");
+    auto* l = go->AddComponent<Listener>();
+    e.Add(l, &Listener::On);
+    e.Add(&plain, &Plain::On);  // not an engine object: lives as long as the caller says
+    e.Raise(1);
+    EXPECT_EQ(l->hits, 1);
+    EXPECT_EQ(e.ListenerCount(), 2u);
+    Destroy(go);
+    Frame();  // the component's memory is gone after this frame
+    EXPECT_EQ(e.ListenerCount(), 1u);
+    e.Raise(2);  // must not reach the freed listener
+    EXPECT_EQ(plain.hits, 3);
+    e.Remove(&plain, &Plain::On);
+    EXPECT_FALSE(e.HasListeners());
+}
