@@ -846,6 +846,7 @@ private:
     bool Resume(const std::shared_ptr<RoutineState>& s);
     void RunInvokes();
     void SweepRoutines();
+    void ListRoutine(const std::shared_ptr<RoutineState>& s);
     void ProcessDeferredDestroys();
     void ProcessSceneOps();
     void CompactHookLists();

@@ -68,6 +68,7 @@ Runtime::~Runtime() {
     // so that services unregister before the systems they use go away.
     for (auto& s : scenes_) UnloadSceneObjects(s.handle);
     ProcessDeferredDestroys();
+    SweepRoutines();
     routines_.clear();
     invokes_.clear();
     for (auto& a : assets_) a->OnDisable();
@@ -462,16 +463,33 @@ void Runtime::Frame(double delta) {
     ProcessDeferredDestroys();
     inFrame_ = false;
     ProcessSceneOps();
-    FreeDestroyed();
+    // Routines of destroyed owners end while the owners' memory is still there.
     SweepRoutines();
+    FreeDestroyed();
 }
 
 void Runtime::SweepRoutines() {
     // Dropping a stopped routine that nobody else holds ends its frame, so its
-    // scope-exit actions run at the end of the frame that stopped it.
-    routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
-                                   [](const std::shared_ptr<RoutineState>& s) { return !s->running; }),
-                    routines_.end());
+    // scope-exit actions run at the end of the frame that stopped it. One that
+    // a handle elsewhere keeps stays listed until its owner is destroyed; then
+    // its frame ends here, before the owner's memory goes.
+    Detail::Scratch<std::shared_ptr<RoutineState>> ending;
+    size_t w = 0;
+    for (size_t i = 0; i < routines_.size(); ++i) {
+        std::shared_ptr<RoutineState>& s = routines_[i];
+        bool keep = s->running || (s->owner && !s->finished && s.use_count() > 1);
+        if (keep) {
+            if (w != i) routines_[w] = std::move(s);
+            ++w;
+            continue;
+        }
+        s->listed = false;
+        if (!s->owner) ending.list.push_back(std::move(s));
+    }
+    routines_.resize(w);
+    // Scope-exit actions may start or stop routines: run them after the list is whole.
+    for (auto& s : ending.list)
+        if (Routine::Handle h = std::exchange(s->handle, nullptr)) h.destroy();
 }
 
 void Runtime::FixedStep() {
@@ -582,27 +600,28 @@ RoutineHandle Runtime::StartRoutine(Component* owner, Routine routine) {
     state->handle = routine.Release();
     state->owner = owner;
     if (!state->handle) return {};
-    if (Resume(state)) {
-        state->running = true;
-        routines_.push_back(state);
-    }
+    // Running and listed before its first part runs, so that a stop inside
+    // that part holds.
+    state->running = true;
+    ListRoutine(state);
+    Resume(state);
     return RoutineHandle(state);
 }
 
 RoutineHandle Runtime::RestartRoutine(Component* owner, const RoutineHandle& stopped) {
     auto state = stopped.State();
-    if (!state || state->finished || state->running) return stopped;
+    if (!state || state->finished || state->running || !state->handle) return stopped;
     if (!owner || !owner->gameObject_ || !owner->gameObject_->activeInHierarchy_) {
         Debug::LogError("Coroutine couldn't be started because the the game object '" +
                         (owner ? owner->Name() : std::string()) + "' is inactive!");
         return stopped;
     }
     state->owner = owner;
-    // The wait it was stopped in counts as over.
-    if (Resume(state)) {
-        state->running = true;
-        routines_.push_back(state);
-    }
+    // The wait it was stopped in counts as over. A stopped routine may still
+    // be listed (the list drops it at the next sweep): it is listed once.
+    state->running = true;
+    ListRoutine(state);
+    Resume(state);
     return stopped;
 }
 
@@ -631,6 +650,12 @@ bool Runtime::Resume(const std::shared_ptr<RoutineState>& s) {
         return false;
     }
     return true;
+}
+
+void Runtime::ListRoutine(const std::shared_ptr<RoutineState>& s) {
+    if (s->listed) return;
+    s->listed = true;
+    routines_.push_back(s);
 }
 
 void Runtime::StopRoutine(const RoutineHandle& h) {
@@ -669,7 +694,7 @@ void Runtime::ResumeRoutines(WaitKind phase) {
             break;
         case WaitKind::Until: ready = phase == WaitKind::NextFrame && (!p.condition || p.condition()); break;
         case WaitKind::While: ready = phase == WaitKind::NextFrame && (!p.condition || !p.condition()); break;
-        case WaitKind::Routine: ready = phase == WaitKind::NextFrame && (!p.other || p.other->finished); break;
+        case WaitKind::Routine: ready = phase == WaitKind::NextFrame && (!p.other || !p.other->running); break;
         case WaitKind::None: ready = phase == WaitKind::NextFrame; break;
         }
         if (!ready) continue;
