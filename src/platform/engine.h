@@ -278,6 +278,7 @@ private:
     bool destroyed_ = false;
     bool destroyQueued_ = false;
     int hookIndex_[4] = {-1, -1, -1, -1};
+    uint32_t order_ = 0;  // its place on its object, in the order components were added
 };
 
 // ---------------------------------------------------------------- transform
@@ -505,6 +506,11 @@ private:
     friend class ContentLoader;
     GameObject();
     void AttachComponent(std::unique_ptr<Component> c, const ComponentType& type);
+    // Owns a component, which keeps its place among the object's components.
+    void TakeComponent(std::unique_ptr<Component> c) {
+        c->order_ = componentsAdded_++;
+        components_.push_back(std::move(c));
+    }
     std::string tag_ = "Untagged";
     int layer_ = 0;
     bool activeSelf_ = true;
@@ -514,6 +520,7 @@ private:
     bool isTemplate_ = false;
     int sceneHandle_ = 0;
     uint64_t order_ = 0;
+    uint32_t componentsAdded_ = 0;
     Ref<GameObject> sourceTemplate_;
     Transform* transform_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;
@@ -813,8 +820,12 @@ public:
     void DestroyObjectNow(Object* o);
     // A copy built in `sceneHandle` (0: the parent's or the active scene);
     // unless `activate`, its hooks wait for the caller to activate it.
+    // `worldScale` gives the root that scale in the world.
     GameObject* Copy(const GameObject* original, Transform* parent, const Vector3* position = nullptr,
-                     const Quaternion* rotation = nullptr, bool activate = true, int sceneHandle = 0);
+                     const Quaternion* rotation = nullptr, bool activate = true, int sceneHandle = 0,
+                     const Vector3* worldScale = nullptr);
+    // Moves a root object to a place among its scene's roots.
+    void SetRootSiblingIndex(GameObject* go, int index);
     void MoveToPermanentScene(GameObject* go);
     void QueueSceneLoad(std::string name, LoadSceneMode mode, AsyncOperationPtr op);
     AsyncOperationPtr QueueSceneUnload(std::string name);
@@ -856,11 +867,15 @@ private:
     void CallAwakeEnable(GameObject* go);
     void CallGuarded(const char* hook, Component* c, const std::function<void()>& fn);
     void UnloadSceneObjects(int handle);
+    void TearDownScene(int handle);
+    bool InCreationHooks(const Object* o) const;
     void DestroyTree(GameObject* go);
     void FreeDestroyed();
     void ForEachActiveComponent(const std::function<void(Component&)>& fn);
     void AddHooks(Component* c);
     void RemoveHooks(Component* c);
+    void MergeHooks(int hook);
+    static uint64_t HookKey(const Component* c);
 
     RuntimeSettings settings_;
     Json::Value world_;
@@ -875,8 +890,16 @@ private:
     int nextSceneHandle_ = 1;
     int permanentScene_ = 0;
     uint64_t nextOrder_ = 1;
-    std::vector<Component*> hookLists_[4];
-    bool hookListsDirty_ = false;
+    // Per hook kind (Update, FixedUpdate, LateUpdate, OnGUI): the components
+    // that have the hook, in creation order, with their order keys beside them.
+    struct HookList {
+        std::vector<Component*> comps;
+        std::vector<uint64_t> keys;
+        std::vector<Component*> pending;  // woke since the list last ran
+        size_t holes = 0;                 // slots of destroyed components
+    };
+    HookList hooks_[4];
+    static constexpr int kNotListed = -1, kPendingHook = -2;
     std::vector<Ref<Component>> pendingStart_;
     struct PendingDestroy {
         Ref<Object> object;
@@ -884,6 +907,11 @@ private:
     };
     std::vector<PendingDestroy> pendingDestroy_;
     std::vector<std::unique_ptr<GameObject>> graveyard_;
+    // Components inside their creation hooks, innermost last.
+    std::vector<Component*> creating_;
+    // Where new objects go while a scene document is built.
+    std::vector<std::unique_ptr<GameObject>>* staged_ = nullptr;
+    static constexpr int kDestroyRounds = 1000;
     std::vector<std::unique_ptr<Component>> componentGraveyard_;
     struct SceneOp {
         std::string name;

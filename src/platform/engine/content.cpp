@@ -17,6 +17,7 @@
 // loaded; "./Child/Grandchild" a path from the root of the same tree; "." that root;
 // "#id" an object of the same document by its "id"; null for none.
 #include "platform/engine.h"
+#include "platform/engine/scratch.h"
 #include "platform/storage.h"
 
 #include <filesystem>
@@ -456,6 +457,7 @@ public:
         };
         drop(rt_.objects_);
         drop(rt_.templates_);
+        if (rt_.staged_) drop(*rt_.staged_);
         created_.clear();
     }
 
@@ -520,7 +522,7 @@ private:
         raw->gameObject_ = go;
         raw->type_ = type;
         if (fields.contains("enabled")) raw->enabled_ = fields["enabled"].get<bool>();
-        go->components_.push_back(std::move(c));
+        go->TakeComponent(std::move(c));
         JsonReader reader(fields, w, true);
         raw->Fields(reader);
         reader.Finish();
@@ -697,7 +699,7 @@ void Runtime::IndexAssetDocuments() {
 // ---------------------------------------------------------------- runtime: copies
 
 GameObject* Runtime::Copy(const GameObject* original, Transform* parent, const Vector3* position,
-                          const Quaternion* rotation, bool activate, int sceneHandle) {
+                          const Quaternion* rotation, bool activate, int sceneHandle, const Vector3* worldScale) {
     if (original->destroyed_) throw EngineError("The object you want to instantiate is null.");
     std::vector<Transform*> source;
     original->transform_->Descendants(source);
@@ -730,7 +732,7 @@ GameObject* Runtime::Copy(const GameObject* original, Transform* parent, const V
                 raw->gameObject_ = co;
                 raw->type_ = c->type_;
                 raw->enabled_ = c->enabled_;
-                co->components_.push_back(std::move(nc));
+                co->TakeComponent(std::move(nc));
                 map[c.get()] = raw;
                 pairs.emplace_back(c.get(), raw);
             }
@@ -765,6 +767,11 @@ GameObject* Runtime::Copy(const GameObject* original, Transform* parent, const V
     }
     if (position) root->transform_->SetPosition(*position);
     if (rotation) root->transform_->SetRotation(*rotation);
+    if (worldScale) {
+        Vector3 s = *worldScale, under = parent ? parent->LossyScale() : Vector3::One();
+        root->transform_->SetLocalScale(
+            {under.x != 0 ? s.x / under.x : 0, under.y != 0 ? s.y / under.y : 0, under.z != 0 ? s.z / under.z : 0});
+    }
     root->sourceTemplate_ =
         original->isTemplate_ ? Ref<GameObject>(const_cast<GameObject*>(original)) : original->sourceTemplate_;
     if (activate) RunActivation(root);
@@ -788,6 +795,41 @@ void Runtime::UnloadSceneObjects(int handle) {
     for (GameObject* go : RootObjects(handle)) DestroyTree(go);
 }
 
+void Runtime::TearDownScene(int h) {
+    for (auto& sys : systems_) sys->OnSceneUnloading(Scene{h});
+    // Objects that the teardown's own hooks create in the scene go with it.
+    for (int round = 0; !RootObjects(h).empty(); ++round) {
+        if (round == 16) {
+            Debug::LogError("Scene '" + FindScene(h)->name +
+                            "': its objects kept creating more while it unloaded; those are destroyed without hooks");
+            for (GameObject* go : RootObjects(h)) {
+                Detail::Scratch<Transform*> all;
+                go->transform_->Descendants(all.list);
+                for (Transform* t : all.list) {
+                    GameObject* o = t->GetGameObject();
+                    o->destroyed_ = true;
+                    for (auto& c : o->components_) {
+                        c->destroyed_ = true;
+                        RemoveHooks(c.get());
+                        StopRoutinesOf(c.get());
+                        CancelInvokes(c.get(), nullptr);
+                        c->ReleaseHandle();
+                    }
+                    o->ReleaseHandle();
+                }
+            }
+            BumpComponentSetVersion();
+            break;
+        }
+        UnloadSceneObjects(h);
+        ProcessDeferredDestroys();
+    }
+    // The notice still finds the scene by its handle (its name), then it goes.
+    FindScene(h)->loaded = false;
+    SceneManager::sceneUnloaded().Raise(Scene{h});
+    std::erase_if(scenes_, [h](const SceneRecord& s) { return s.handle == h; });
+}
+
 Scene Runtime::LoadSceneFromJson(const Json::Value& document, std::string_view sourceName, LoadSceneMode mode) {
     std::string src(sourceName);
     if (!document.is_object()) throw EngineError(src + ": a scene must be a JSON object");
@@ -796,9 +838,13 @@ Scene Runtime::LoadSceneFromJson(const Json::Value& document, std::string_view s
     int buildIndex =
         document.contains("buildIndex") ? document["buildIndex"].get<int>() : SceneManager::BuildIndexOf(name);
     int handle = nextSceneHandle_++;
-    scenes_.push_back(SceneRecord{handle, name, buildIndex, false, false});
+    // The new scene is built aside, inactive and out of the world's lists, so
+    // that a bad document leaves the old scene as it was and the old scene's
+    // teardown never meets the new one.
     ContentLoader loader(*this, src);
     std::vector<Ref<GameObject>> roots;
+    std::vector<std::unique_ptr<GameObject>> staged;
+    staged_ = &staged;
     try {
         if (document.contains("roots")) {
             if (!document["roots"].is_array()) throw EngineError(src + ": \"roots\" must be a list");
@@ -807,27 +853,25 @@ Scene Runtime::LoadSceneFromJson(const Json::Value& document, std::string_view s
         loader.ResolveReferences();
     } catch (...) {
         loader.Abandon();
-        std::erase_if(scenes_, [handle](const SceneRecord& s) { return s.handle == handle; });
+        staged_ = nullptr;
         throw;
     }
+    staged_ = nullptr;
     loadingScene_ = true;
     if (mode == LoadSceneMode::Single) {
+        // The active scene goes last: what the others' hooks create lands in it.
         std::vector<int> old;
         for (auto& s : scenes_)
-            if (!s.permanent && s.handle != handle) old.push_back(s.handle);
-        for (int h : old) {
-            for (auto& sys : systems_) sys->OnSceneUnloading(Scene{h});
-            UnloadSceneObjects(h);
-            ProcessDeferredDestroys();
-            // The notice still finds the scene by its handle (its name), then it goes.
-            FindScene(h)->loaded = false;
-            SceneManager::sceneUnloaded().Raise(Scene{h});
-            std::erase_if(scenes_, [h](const SceneRecord& s) { return s.handle == h; });
-        }
+            if (!s.permanent && s.handle != activeScene_) old.push_back(s.handle);
+        if (FindScene(activeScene_) && !FindScene(activeScene_)->permanent) old.push_back(activeScene_);
+        for (int h : old) TearDownScene(h);
+    }
+    scenes_.push_back(SceneRecord{handle, name, buildIndex, true, false});
+    for (auto& o : staged) objects_.push_back(std::move(o));
+    if (mode == LoadSceneMode::Single) {
         activeScene_ = handle;
         Time::Driver::MarkLevelLoaded();
     }
-    FindScene(handle)->loaded = true;
     for (auto& r : roots)
         if (GameObject* go = r.Get()) RunActivation(go);
     for (auto& sys : systems_) sys->OnSceneLoaded(Scene{handle});
@@ -882,13 +926,7 @@ void Runtime::ProcessSceneOps() {
                     if (s.name == op.name && !s.permanent) rec = &s;
                 if (rec) {
                     int h = rec->handle;
-                    for (auto& sys : systems_) sys->OnSceneUnloading(Scene{h});
-                    UnloadSceneObjects(h);
-                    ProcessDeferredDestroys();
-                    rec = FindScene(h);
-                    rec->loaded = false;
-                    SceneManager::sceneUnloaded().Raise(Scene{h});
-                    std::erase_if(scenes_, [h](const SceneRecord& s) { return s.handle == h; });
+                    TearDownScene(h);
                     if (activeScene_ == h) {
                         activeScene_ = 0;
                         for (auto& s : scenes_)

@@ -277,7 +277,11 @@ int Transform::GetSiblingIndex() const {
 }
 
 void Transform::SetSiblingIndex(int index) {
-    if (!parent_) return;
+    if (!parent_) {
+        if (Runtime::Exists() && !GetGameObject()->IsTemplate())
+            Runtime::Current().SetRootSiblingIndex(GetGameObject(), index);
+        return;
+    }
     auto& sib = parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     index = std::clamp(index, 0, static_cast<int>(sib.size()));
@@ -324,7 +328,7 @@ void GameObject::AttachComponent(std::unique_ptr<Component> c, const ComponentTy
     Component* raw = c.get();
     raw->gameObject_ = this;
     raw->type_ = &type;
-    components_.push_back(std::move(c));
+    TakeComponent(std::move(c));
     Runtime::BumpComponentSetVersion();
     if (activeInHierarchy_ && Runtime::Exists()) Runtime::Current().EnableComponent(raw);
 }
@@ -395,12 +399,12 @@ GameObject* Instantiate(const GameObject* original) {
 
 GameObject* Instantiate(const GameObject* original, Transform* parent, bool worldPositionStays) {
     if (!original) throw EngineError("The object you want to instantiate is null.");
-    GameObject* copy = Runtime::Current().Copy(original, parent);
-    if (parent && worldPositionStays) {
-        copy->transform().SetPosition(original->transform().Position());
-        copy->transform().SetRotation(original->transform().Rotation());
-    }
-    return copy;
+    if (!parent || !worldPositionStays) return Runtime::Current().Copy(original, parent);
+    // The original's world pose, scale included, in place before the copy's hooks run.
+    const Transform& from = original->transform();
+    Vector3 position = from.Position(), scale = from.LossyScale();
+    Quaternion rotation = from.Rotation();
+    return Runtime::Current().Copy(original, parent, &position, &rotation, true, 0, &scale);
 }
 
 GameObject* Instantiate(const GameObject* original, Vector3 position, Quaternion rotation, Transform* parent) {

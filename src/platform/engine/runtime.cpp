@@ -78,6 +78,11 @@ Runtime::~Runtime() {
     assets_.clear();
     systems_.clear();
     for (auto& h : ResetHooks()) h();
+    // Listeners of the process-wide notices belong to this run.
+    SceneManager::sceneLoaded().Clear();
+    SceneManager::sceneUnloaded().Clear();
+    SceneManager::activeSceneChanged().Clear();
+    Application::urlOpened().Clear();
     Time::Driver::Reset();
     Application::flags() = Application::Flags{};
     g_current = nullptr;
@@ -106,7 +111,7 @@ GameObject* Runtime::NewObject(std::string name, Transform* parent, int sceneHan
     tr->type_ = &ComponentRegistry::TypeOf<Transform>();
     tr->awoken_ = true;
     go->transform_ = tr;
-    go->components_.push_back(std::move(t));
+    go->TakeComponent(std::move(t));
     go->isTemplate_ = asTemplate;
     if (parent) {
         go->isTemplate_ = parent->GetGameObject()->isTemplate_;
@@ -116,6 +121,8 @@ GameObject* Runtime::NewObject(std::string name, Transform* parent, int sceneHan
     }
     if (go->isTemplate_)
         templates_.push_back(std::move(owned));
+    else if (staged_)
+        staged_->push_back(std::move(owned));  // a scene being built, not in the world yet
     else
         objects_.push_back(std::move(owned));
     return go;
@@ -174,11 +181,35 @@ void Runtime::CallAwakeEnable(GameObject* go) {
     }
 }
 
+namespace {
+// Marks a component as inside its creation hooks (Awake and the OnEnable that
+// follows it) while it lives.
+struct CreationScope {
+    std::vector<Component*>& stack;
+    bool on = false;
+    void Enter(Component* c) {
+        stack.push_back(c);
+        on = true;
+    }
+    ~CreationScope() {
+        if (on) stack.pop_back();
+    }
+};
+}  // namespace
+
+bool Runtime::InCreationHooks(const Object* o) const {
+    for (const Component* c : creating_)
+        if (c == o || c->gameObject_ == o) return true;
+    return false;
+}
+
 void Runtime::EnableComponent(Component* c) {
     GameObject* go = c->gameObject_;
     if (!go->activeInHierarchy_ || c->destroyed_) return;
+    CreationScope creation{creating_};
     if (!c->awoken_) {
         c->awoken_ = true;
+        creation.Enter(c);
         try {
             c->Awake();
         } catch (const std::exception& e) {
@@ -211,9 +242,17 @@ void Runtime::DisableComponent(Component* c) {
     }
 }
 
+namespace {
+// Children before their parent, siblings in their order.
+void PostOrder(Transform* t, std::vector<Transform*>& out) {
+    for (Transform* c : t->Children()) PostOrder(c, out);
+    out.push_back(t);
+}
+}  // namespace
+
 void Runtime::DeactivateTree(GameObject* go) {
     Detail::Scratch<Transform*> all;
-    go->transform_->Descendants(all.list);
+    PostOrder(go->transform_, all.list);
     Detail::Scratch<Ref<GameObject>> changed;
     for (Transform* t : all.list) {
         GameObject* o = t->GetGameObject();
@@ -222,8 +261,7 @@ void Runtime::DeactivateTree(GameObject* go) {
             changed.list.emplace_back(o);
         }
     }
-    // Children before parents.
-    for (auto it = changed.list.rbegin(); it != changed.list.rend(); ++it) {
+    for (auto it = changed.list.begin(); it != changed.list.end(); ++it) {
         GameObject* o = it->Get();
         if (!o) continue;
         Detail::Scratch<Ref<Component>> comps;
@@ -236,46 +274,108 @@ void Runtime::DeactivateTree(GameObject* go) {
     }
 }
 
+// Hook lists run in creation order: by the object's creation, then by the
+// component's place on its object. A component joins when it wakes, through a
+// pending list that is merged in before the list next runs (it cannot run
+// before its Start anyway), so a hook loop never sees its list move.
+uint64_t Runtime::HookKey(const Component* c) {
+    return (c->gameObject_->order_ << 24) | std::min<uint64_t>(c->order_, (1u << 24) - 1);
+}
+
 void Runtime::AddHooks(Component* c) {
     uint32_t mask = c->type_ ? c->type_->hooks : 0;
     for (int h = 0; h < 4; ++h)
-        if ((mask & kHookBits[h]) && c->hookIndex_[h] < 0) {
-            c->hookIndex_[h] = static_cast<int>(hookLists_[h].size());
-            hookLists_[h].push_back(c);
+        if ((mask & kHookBits[h]) && c->hookIndex_[h] == kNotListed) {
+            c->hookIndex_[h] = kPendingHook;
+            hooks_[h].pending.push_back(c);
         }
 }
 
 void Runtime::RemoveHooks(Component* c) {
-    for (int h = 0; h < 4; ++h)
+    for (int h = 0; h < 4; ++h) {
+        HookList& list = hooks_[h];
         if (c->hookIndex_[h] >= 0) {
-            hookLists_[h][static_cast<size_t>(c->hookIndex_[h])] = nullptr;
-            c->hookIndex_[h] = -1;
-            hookListsDirty_ = true;
+            list.comps[static_cast<size_t>(c->hookIndex_[h])] = nullptr;
+            ++list.holes;
+        } else if (c->hookIndex_[h] == kPendingHook) {
+            std::erase(list.pending, c);
         }
+        c->hookIndex_[h] = kNotListed;
+    }
+}
+
+void Runtime::MergeHooks(int h) {
+    HookList& list = hooks_[h];
+    if (list.pending.empty()) return;
+    std::vector<Component*>& pending = list.pending;
+    Detail::Scratch<std::pair<uint64_t, Component*>> keyed;
+    for (Component* c : pending) keyed.list.emplace_back(HookKey(c), c);
+    pending.clear();
+    std::stable_sort(keyed.list.begin(), keyed.list.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (list.keys.empty() || keyed.list.front().first >= list.keys.back()) {
+        // The common case: objects made since the list last ran.
+        for (auto& [key, c] : keyed.list) {
+            c->hookIndex_[h] = static_cast<int>(list.comps.size());
+            list.comps.push_back(c);
+            list.keys.push_back(key);
+        }
+        return;
+    }
+    // An older object woke late, or an old object got a component: one merge
+    // pass, which also drops the holes of destroyed components.
+    Detail::Scratch<Component*> comps;
+    Detail::Scratch<uint64_t> keys;
+    size_t a = 0, b = 0;
+    auto take = [&](Component* c, uint64_t key) {
+        c->hookIndex_[h] = static_cast<int>(comps.list.size());
+        comps.list.push_back(c);
+        keys.list.push_back(key);
+    };
+    while (a < list.comps.size() || b < keyed.list.size()) {
+        if (a < list.comps.size() && !list.comps[a]) {
+            ++a;
+            continue;
+        }
+        if (b >= keyed.list.size() || (a < list.comps.size() && list.keys[a] <= keyed.list[b].first)) {
+            take(list.comps[a], list.keys[a]);
+            ++a;
+        } else {
+            take(keyed.list[b].second, keyed.list[b].first);
+            ++b;
+        }
+    }
+    list.comps.swap(comps.list);
+    list.keys.swap(keys.list);
+    list.holes = 0;
 }
 
 void Runtime::CompactHookLists() {
-    if (!hookListsDirty_) return;
     for (int h = 0; h < 4; ++h) {
-        auto& list = hookLists_[h];
+        HookList& list = hooks_[h];
+        if (list.holes == 0) continue;
         size_t w = 0;
-        for (size_t i = 0; i < list.size(); ++i)
-            if (list[i]) {
-                list[w] = list[i];
-                list[w]->hookIndex_[h] = static_cast<int>(w);
+        for (size_t i = 0; i < list.comps.size(); ++i)
+            if (Component* c = list.comps[i]) {
+                list.comps[w] = c;
+                list.keys[w] = list.keys[i];
+                c->hookIndex_[h] = static_cast<int>(w);
                 ++w;
             }
-        list.resize(w);
+        list.comps.resize(w);
+        list.keys.resize(w);
+        list.holes = 0;
     }
-    hookListsDirty_ = false;
 }
 
 // ---------------------------------------------------------------- destruction
 
 void Runtime::DestroyObject(Object* o, float delay) {
     if (!o) return;
-    if (delay <= 0) {
-        // Marked now: an object destroyed in its own creation hooks never starts or updates.
+    // Anything else destroyed without delay runs the rest of its frame; an
+    // object (or component) destroyed inside its own creation hooks is marked
+    // at once, so that a second copy never starts or updates.
+    if (delay <= 0 && InCreationHooks(o)) {
         if (auto* go = dynamic_cast<GameObject*>(o))
             go->destroyQueued_ = true;
         else if (auto* c = dynamic_cast<Component*>(o))
@@ -376,13 +476,28 @@ void Runtime::DestroyTree(GameObject* go) {
 
 void Runtime::ProcessDeferredDestroys() {
     double now = Time::TimeSinceStartAsDouble();
-    // Destroying may queue more (OnDestroy destroying others); loop until stable.
-    for (int guard = 0; guard < 16 && !pendingDestroy_.empty(); ++guard) {
-        std::vector<PendingDestroy> due, later;
-        for (auto& p : pendingDestroy_) (p.due <= now + kTimeTolerance || shuttingDown_ ? due : later).push_back(p);
-        pendingDestroy_ = std::move(later);
-        if (due.empty()) break;
-        for (auto& p : due)
+    // Destroying may queue more (OnDestroy destroying others): every round
+    // runs until nothing due is left. Only a cascade that never settles is
+    // cut, with an error; what is left waits for the next frame's end.
+    Detail::Scratch<PendingDestroy> due;
+    for (int round = 0; !pendingDestroy_.empty(); ++round) {
+        if (round == kDestroyRounds) {
+            Debug::LogError("deferred destruction: objects destroyed in OnDestroy kept destroying more for " +
+                            std::to_string(kDestroyRounds) + " rounds; the rest waits for the next frame's end");
+            break;
+        }
+        due.list.clear();
+        size_t w = 0;
+        for (size_t i = 0; i < pendingDestroy_.size(); ++i) {
+            PendingDestroy& p = pendingDestroy_[i];
+            if (p.due <= now + kTimeTolerance || shuttingDown_)
+                due.list.push_back(p);
+            else
+                pendingDestroy_[w++] = p;
+        }
+        pendingDestroy_.resize(w);
+        if (due.list.empty()) break;
+        for (auto& p : due.list)
             if (Object* o = p.object.Get()) DestroyObjectNow(o);
     }
 }
@@ -407,6 +522,26 @@ void Runtime::FreeDestroyed() {
     graveyard_.clear();
     componentGraveyard_.clear();
     CompactHookLists();
+}
+
+void Runtime::SetRootSiblingIndex(GameObject* go, int index) {
+    // Roots are ordered by their place in the object list: the root moves
+    // there, before the root now at `index` or after the scene's last root.
+    auto at = [this](const GameObject* o) {
+        return std::find_if(objects_.begin(), objects_.end(), [o](const auto& p) { return p.get() == o; });
+    };
+    std::vector<GameObject*> others = RootObjects(go->sceneHandle_);
+    std::erase(others, go);
+    if (others.empty()) return;
+    index = std::clamp(index, 0, static_cast<int>(others.size()));
+    auto from = at(go);
+    if (from == objects_.end()) return;
+    auto to = index < static_cast<int>(others.size()) ? at(others[static_cast<size_t>(index)]) : at(others.back()) + 1;
+    // Lands just before `to` either way.
+    if (to < from)
+        std::rotate(to, from, from + 1);
+    else
+        std::rotate(from, from + 1, to);
 }
 
 void Runtime::MoveToPermanentScene(GameObject* go) {
@@ -526,9 +661,11 @@ void Runtime::RunStarts() {
 }
 
 void Runtime::RunHook(int hook) {
-    auto& list = hookLists_[hook];
-    // By index: hooks may add components (appended) or destroy them (nulled).
-    for (size_t i = 0; i < list.size(); ++i) {
+    MergeHooks(hook);
+    auto& list = hooks_[hook].comps;
+    // Hooks may wake components (they wait in the pending list) or destroy
+    // them (their slot is nulled): the list itself stays where it is.
+    for (size_t i = 0, n = list.size(); i < n; ++i) {
         Component* c = list[i];
         if (!c || !c->enableCalled_ || !c->started_ || c->destroyQueued_ || c->gameObject_->destroyQueued_) continue;
         try {
