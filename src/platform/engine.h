@@ -753,6 +753,9 @@ public:
     // Steps until the predicate holds or the limit passes; true when it held.
     bool StepUntil(const std::function<bool()>& done, double maxSeconds, double deltaSeconds);
     bool InFrame() const { return inFrame_; }
+    // Inside a frame once its Update hooks are done (routines, delayed calls,
+    // LateUpdate, the end of the frame).
+    bool PastUpdate() const { return inFrame_ && pastUpdate_; }
 
     void SetApplicationPause(bool paused);
     void SetApplicationFocus(bool focused);
@@ -932,6 +935,7 @@ private:
     std::unordered_map<std::string, int> layerByName_;
     double accumulator_ = 0;
     bool inFrame_ = false;
+    bool pastUpdate_ = false;
     bool loadingScene_ = false;
     bool shuttingDown_ = false;
     static inline uint64_t componentSetVersion_ = 0;

@@ -588,6 +588,7 @@ void Runtime::Frame(double delta) {
     }
     RunStarts();
     RunHook(kHookUpdate);
+    pastUpdate_ = true;
     ResumeRoutines(WaitKind::NextFrame);
     RunInvokes();
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->AnimationPass(Time::DeltaTime());
@@ -597,6 +598,7 @@ void Runtime::Frame(double delta) {
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->EndOfFrame();
     ProcessDeferredDestroys();
     inFrame_ = false;
+    pastUpdate_ = false;
     ProcessSceneOps();
     // Routines of destroyed owners end while the owners' memory is still there.
     SweepRoutines();
