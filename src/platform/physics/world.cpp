@@ -361,8 +361,13 @@ void PhysicsWorld::SetGravity(Vector3 g) {
     }
     gravity_ = g;
     state_->world->setGravity(ToBt(g));
-    for (auto& b : bodies_)
-        if (b->rigid_ && !b->IsSleeping()) b->rigid_->activate();
+    // Bullet hands the world's gravity to the bodies awake now only: a
+    // sleeping one would wake with the old gravity.
+    for (auto& b : bodies_) {
+        if (!b->rigid_) continue;
+        if (b->desc_.useGravity && !b->desc_.kinematic) b->rigid_->setGravity(ToBt(g));
+        if (!b->IsSleeping()) b->rigid_->activate();
+    }
 }
 
 void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
