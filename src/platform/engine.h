@@ -815,7 +815,9 @@ public:
     std::vector<GameObject*> AllObjects(bool includeInactive) const;
     std::vector<GameObject*> RootObjects(int sceneHandle) const;
 
-    GameObject* NewObject(std::string name, Transform* parent, int sceneHandle, bool asTemplate = false);
+    // `components`: how many components it will have, its transform included.
+    GameObject* NewObject(std::string name, Transform* parent, int sceneHandle, bool asTemplate = false,
+                          size_t components = 1);
     void RunActivation(GameObject* go);
     void EnableComponent(Component* c);
     void DisableComponent(Component* c);
@@ -878,7 +880,11 @@ private:
     void AddHooks(Component* c);
     void RemoveHooks(Component* c);
     void MergeHooks(int hook);
+    void RefreshHooks(Component* c);
+    template <void (Component::*Hook)()>
+    void RunHookList(int hook, const char* name);
     static uint64_t HookKey(const Component* c);
+    static uint8_t Runnable(const Component* c);
 
     RuntimeSettings settings_;
     Json::Value world_;
@@ -897,6 +903,7 @@ private:
     // that have the hook, in creation order, with their order keys beside them.
     struct HookList {
         std::vector<Component*> comps;
+        std::vector<uint8_t> runnable;  // what the loop tests, beside the list
         std::vector<uint64_t> keys;
         std::vector<Component*> pending;  // woke since the list last ran
         size_t holes = 0;                 // slots of destroyed components
@@ -915,6 +922,7 @@ private:
     // Where new objects go while a scene document is built.
     std::vector<std::unique_ptr<GameObject>>* staged_ = nullptr;
     static constexpr int kDestroyRounds = 1000;
+    size_t destroyedObjects_ = 0;  // destroyed since memory was last freed
     std::vector<std::unique_ptr<Component>> componentGraveyard_;
     struct SceneOp {
         std::string name;

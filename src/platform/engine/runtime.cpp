@@ -99,7 +99,8 @@ void Runtime::AddResetHook(std::function<void()> hook) { ResetHooks().push_back(
 
 // ---------------------------------------------------------------- objects
 
-GameObject* Runtime::NewObject(std::string name, Transform* parent, int sceneHandle, bool asTemplate) {
+GameObject* Runtime::NewObject(std::string name, Transform* parent, int sceneHandle, bool asTemplate,
+                               size_t components) {
     auto owned = std::unique_ptr<GameObject>(new GameObject());
     GameObject* go = owned.get();
     go->SetName(std::move(name));
@@ -111,6 +112,7 @@ GameObject* Runtime::NewObject(std::string name, Transform* parent, int sceneHan
     tr->type_ = &ComponentRegistry::TypeOf<Transform>();
     tr->awoken_ = true;
     go->transform_ = tr;
+    go->components_.reserve(std::max<size_t>(1, components));
     go->TakeComponent(std::move(t));
     go->isTemplate_ = asTemplate;
     if (parent) {
@@ -220,6 +222,7 @@ void Runtime::EnableComponent(Component* c) {
     }
     if (c->enabled_ && !c->enableCalled_) {
         c->enableCalled_ = true;
+        RefreshHooks(c);
         try {
             c->OnEnable();
         } catch (const std::exception& e) {
@@ -235,6 +238,7 @@ void Runtime::EnableComponent(Component* c) {
 void Runtime::DisableComponent(Component* c) {
     if (!c->enableCalled_) return;
     c->enableCalled_ = false;
+    RefreshHooks(c);
     try {
         c->OnDisable();
     } catch (const std::exception& e) {
@@ -296,6 +300,7 @@ void Runtime::RemoveHooks(Component* c) {
         HookList& list = hooks_[h];
         if (c->hookIndex_[h] >= 0) {
             list.comps[static_cast<size_t>(c->hookIndex_[h])] = nullptr;
+            list.runnable[static_cast<size_t>(c->hookIndex_[h])] = 0;
             ++list.holes;
         } else if (c->hookIndex_[h] == kPendingHook) {
             std::erase(list.pending, c);
@@ -319,6 +324,7 @@ void Runtime::MergeHooks(int h) {
             c->hookIndex_[h] = static_cast<int>(list.comps.size());
             list.comps.push_back(c);
             list.keys.push_back(key);
+            list.runnable.push_back(Runnable(c));
         }
         return;
     }
@@ -326,11 +332,13 @@ void Runtime::MergeHooks(int h) {
     // pass, which also drops the holes of destroyed components.
     Detail::Scratch<Component*> comps;
     Detail::Scratch<uint64_t> keys;
+    Detail::Scratch<uint8_t> runnable;
     size_t a = 0, b = 0;
     auto take = [&](Component* c, uint64_t key) {
         c->hookIndex_[h] = static_cast<int>(comps.list.size());
         comps.list.push_back(c);
         keys.list.push_back(key);
+        runnable.list.push_back(Runnable(c));
     };
     while (a < list.comps.size() || b < keyed.list.size()) {
         if (a < list.comps.size() && !list.comps[a]) {
@@ -347,7 +355,18 @@ void Runtime::MergeHooks(int h) {
     }
     list.comps.swap(comps.list);
     list.keys.swap(keys.list);
+    list.runnable.swap(runnable.list);
     list.holes = 0;
+}
+
+uint8_t Runtime::Runnable(const Component* c) {
+    return c->enableCalled_ && c->started_ && !c->destroyed_ && !c->destroyQueued_ && !c->gameObject_->destroyQueued_;
+}
+
+void Runtime::RefreshHooks(Component* c) {
+    uint8_t r = Runnable(c);
+    for (int h = 0; h < 4; ++h)
+        if (c->hookIndex_[h] >= 0) hooks_[h].runnable[static_cast<size_t>(c->hookIndex_[h])] = r;
 }
 
 void Runtime::CompactHookLists() {
@@ -359,11 +378,13 @@ void Runtime::CompactHookLists() {
             if (Component* c = list.comps[i]) {
                 list.comps[w] = c;
                 list.keys[w] = list.keys[i];
+                list.runnable[w] = list.runnable[i];
                 c->hookIndex_[h] = static_cast<int>(w);
                 ++w;
             }
         list.comps.resize(w);
         list.keys.resize(w);
+        list.runnable.resize(w);
         list.holes = 0;
     }
 }
@@ -376,10 +397,13 @@ void Runtime::DestroyObject(Object* o, float delay) {
     // object (or component) destroyed inside its own creation hooks is marked
     // at once, so that a second copy never starts or updates.
     if (delay <= 0 && InCreationHooks(o)) {
-        if (auto* go = dynamic_cast<GameObject*>(o))
+        if (auto* go = dynamic_cast<GameObject*>(o)) {
             go->destroyQueued_ = true;
-        else if (auto* c = dynamic_cast<Component*>(o))
+            for (auto& c : go->components_) RefreshHooks(c.get());
+        } else if (auto* c = dynamic_cast<Component*>(o)) {
             c->destroyQueued_ = true;
+            RefreshHooks(c);
+        }
     }
     pendingDestroy_.push_back({Ref<Object>(o), Time::TimeSinceStartAsDouble() + std::max(0.0f, delay)});
 }
@@ -445,6 +469,7 @@ void Runtime::DestroyTree(GameObject* go) {
         GameObject* o = t->GetGameObject();
         if (o->destroyed_) continue;
         o->destroyed_ = true;
+        ++destroyedObjects_;
         for (auto& c : o->components_) {
             StopRoutinesOf(c.get());
             if (c->awoken_ && !c->destroyed_ && c.get() != o->transform_) {
@@ -504,12 +529,11 @@ void Runtime::ProcessDeferredDestroys() {
 
 void Runtime::FreeDestroyed() {
     // Memory goes only between frames, so a hook that destroyed its own object
-    // returns into live memory.
+    // returns into live memory. A frame that destroyed nothing costs nothing here.
     CompactHookLists();
     componentGraveyard_.clear();
-    if (std::none_of(objects_.begin(), objects_.end(),
-                     [](const std::unique_ptr<GameObject>& o) { return o->destroyed_; }))
-        return;
+    if (destroyedObjects_ == 0) return;
+    destroyedObjects_ = 0;
     auto it = std::stable_partition(objects_.begin(), objects_.end(),
                                     [](const std::unique_ptr<GameObject>& o) { return !o->destroyed_; });
     for (auto i = it; i != objects_.end(); ++i) graveyard_.push_back(std::move(*i));
@@ -648,6 +672,7 @@ void Runtime::RunStarts() {
         if (c->destroyQueued_ || c->gameObject_->destroyQueued_) continue;
         c->started_ = true;
         c->startQueued_ = false;
+        RefreshHooks(c);
         try {
             c->Start();
         } catch (const std::exception& e) {
@@ -655,32 +680,46 @@ void Runtime::RunStarts() {
         }
     }
     // Keep those still waiting to be enabled.
-    std::vector<Ref<Component>> keep;
-    for (auto& r : pendingStart_)
-        if (Component* c = r.Get())
-            if (!c->started_) keep.push_back(r);
-    pendingStart_ = std::move(keep);
+    std::erase_if(pendingStart_, [](const Ref<Component>& r) {
+        Component* c = r.Get();
+        return !c || c->started_;
+    });
+}
+
+template <void (Component::*Hook)()>
+void Runtime::RunHookList(int hook, const char* name) {
+    MergeHooks(hook);
+    HookList& list = hooks_[hook];
+    // Hooks may wake components (they wait in the pending list) or destroy
+    // them (their slot is nulled, its flag cleared): the list itself stays
+    // where it is. The flags are read beside the list; a component's memory
+    // is touched only to call it, and fetched a few calls ahead.
+    Component* const* comps = list.comps.data();
+    const uint8_t* runnable = list.runnable.data();
+    constexpr size_t kAhead = 32;
+    for (size_t i = 0, n = list.comps.size(); i < n; ++i) {
+        if (i + kAhead < n && runnable[i + kAhead]) {
+            const char* ahead = reinterpret_cast<const char*>(comps[i + kAhead]);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+            __builtin_prefetch(ahead + 128);
+        }
+        if (!runnable[i]) continue;
+        Component* c = comps[i];
+        try {
+            (c->*Hook)();
+        } catch (const std::exception& e) {
+            LogHookError(name, c, e.what());
+        }
+    }
 }
 
 void Runtime::RunHook(int hook) {
-    MergeHooks(hook);
-    auto& list = hooks_[hook].comps;
-    // Hooks may wake components (they wait in the pending list) or destroy
-    // them (their slot is nulled): the list itself stays where it is.
-    for (size_t i = 0, n = list.size(); i < n; ++i) {
-        Component* c = list[i];
-        if (!c || !c->enableCalled_ || !c->started_ || c->destroyQueued_ || c->gameObject_->destroyQueued_) continue;
-        try {
-            switch (hook) {
-            case kHookUpdate: c->Update(); break;
-            case kHookFixed: c->FixedUpdate(); break;
-            case kHookLate: c->LateUpdate(); break;
-            default: c->OnGUI(); break;
-            }
-        } catch (const std::exception& e) {
-            static const char* names[4] = {"Update", "FixedUpdate", "LateUpdate", "OnGUI"};
-            LogHookError(names[hook], c, e.what());
-        }
+    switch (hook) {
+    case kHookUpdate: RunHookList<&Component::Update>(hook, "Update"); break;
+    case kHookFixed: RunHookList<&Component::FixedUpdate>(hook, "FixedUpdate"); break;
+    case kHookLate: RunHookList<&Component::LateUpdate>(hook, "LateUpdate"); break;
+    default: RunHookList<&Component::OnGUI>(hook, "OnGUI"); break;
     }
 }
 
