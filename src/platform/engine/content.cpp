@@ -20,6 +20,7 @@
 #include "platform/engine/scratch.h"
 #include "platform/storage.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -349,6 +350,152 @@ private:
         return (*f.node)[f.index];
     }
     std::vector<Frame> stack_;
+};
+
+// ---------------------------------------------------------------- the field copier
+
+// Copies designer fields from one component to another of the same type
+// without a document between them: the recorder takes each of the source's
+// values in visiting order (a visit may hand over a temporary, so values are
+// copied, never pointed at), and the applier assigns them to the destination
+// in the same order. Fields that depend on values visited before them still
+// line up, as the destination has those values by then. Should a type's
+// fields not line up anyway, the applier says so and the caller copies
+// through a document instead.
+class FieldRecorder final : public FieldVisitor {
+public:
+    enum class Kind : uint8_t {
+        Bool,
+        Int,
+        Int64,
+        Float,
+        Double,
+        String,
+        Vec2,
+        Vec3,
+        Vec4,
+        Quat,
+        Colour,
+        Json,
+        Ref,
+        List,
+        Item,
+        EndList,
+        Record,
+        EndRecord
+    };
+    struct Entry {
+        Kind kind;
+        size_t size;  // a list's length, or the index of a string or JSON value
+        Object* ref;
+        alignas(8) unsigned char value[16];
+    };
+    struct Tape {
+        std::vector<Entry>& entries;
+        std::vector<std::string>& strings;
+        std::vector<Json::Value>& jsons;
+    };
+    explicit FieldRecorder(Tape tape) : tape_(tape) {}
+
+    void Value(const char*, bool& v) override { Plain(Kind::Bool, v); }
+    void Value(const char*, int& v) override { Plain(Kind::Int, v); }
+    void Value(const char*, int64_t& v) override { Plain(Kind::Int64, v); }
+    void Value(const char*, float& v) override { Plain(Kind::Float, v); }
+    void Value(const char*, double& v) override { Plain(Kind::Double, v); }
+    void Value(const char*, std::string& v) override {
+        Note(Kind::String, tape_.strings.size());
+        tape_.strings.push_back(v);
+    }
+    void Value(const char*, Vector2& v) override { Plain(Kind::Vec2, v); }
+    void Value(const char*, Vector3& v) override { Plain(Kind::Vec3, v); }
+    void Value(const char*, Vector4& v) override { Plain(Kind::Vec4, v); }
+    void Value(const char*, Quaternion& v) override { Plain(Kind::Quat, v); }
+    void Value(const char*, Color& v) override { Plain(Kind::Colour, v); }
+    void Value(const char*, Json::Value& v) override {
+        Note(Kind::Json, tape_.jsons.size());
+        tape_.jsons.push_back(v);
+    }
+    void Reference(const char*, const RefAccess& ref) override { Note(Kind::Ref, 0).ref = ref.get(); }
+    size_t BeginList(const char*, size_t currentSize) override {
+        Note(Kind::List, currentSize);
+        return currentSize;
+    }
+    void ListItem(size_t index) override { Note(Kind::Item, index); }
+    void EndList() override { Note(Kind::EndList, 0); }
+    bool BeginRecord(const char*) override {
+        Note(Kind::Record, 0);
+        return true;
+    }
+    void EndRecord() override { Note(Kind::EndRecord, 0); }
+
+private:
+    Entry& Note(Kind k, size_t size) {
+        tape_.entries.push_back(Entry{k, size, nullptr, {}});
+        return tape_.entries.back();
+    }
+    template <class T>
+    void Plain(Kind k, const T& v) {
+        static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= sizeof(Entry::value));
+        std::memcpy(Note(k, 0).value, &v, sizeof(T));
+    }
+    Tape tape_;
+};
+
+class FieldApplier final : public FieldVisitor {
+public:
+    using Kind = FieldRecorder::Kind;
+    FieldApplier(const FieldRecorder::Tape& tape, const std::function<Object*(Object*)>& remap)
+        : tape_(tape), remap_(remap) {}
+    // Every recorded field was applied, in the same order.
+    bool LinedUp() const { return ok_ && next_ == tape_.entries.size(); }
+
+    void Value(const char*, bool& v) override { Plain(Kind::Bool, v); }
+    void Value(const char*, int& v) override { Plain(Kind::Int, v); }
+    void Value(const char*, int64_t& v) override { Plain(Kind::Int64, v); }
+    void Value(const char*, float& v) override { Plain(Kind::Float, v); }
+    void Value(const char*, double& v) override { Plain(Kind::Double, v); }
+    void Value(const char*, std::string& v) override {
+        if (const auto* e = Next(Kind::String)) v = tape_.strings[e->size];
+    }
+    void Value(const char*, Vector2& v) override { Plain(Kind::Vec2, v); }
+    void Value(const char*, Vector3& v) override { Plain(Kind::Vec3, v); }
+    void Value(const char*, Vector4& v) override { Plain(Kind::Vec4, v); }
+    void Value(const char*, Quaternion& v) override { Plain(Kind::Quat, v); }
+    void Value(const char*, Color& v) override { Plain(Kind::Colour, v); }
+    void Value(const char*, Json::Value& v) override {
+        if (const auto* e = Next(Kind::Json)) v = tape_.jsons[e->size];
+    }
+    void Reference(const char*, const RefAccess& ref) override {
+        const FieldRecorder::Entry* e = Next(Kind::Ref);
+        if (!e) return;
+        Object* target = e->ref ? remap_(e->ref) : nullptr;
+        ref.set(target ? ref.accept(target) : nullptr);
+    }
+    size_t BeginList(const char*, size_t currentSize) override {
+        const FieldRecorder::Entry* e = Next(Kind::List);
+        return e ? e->size : currentSize;
+    }
+    void ListItem(size_t) override { Next(Kind::Item); }
+    void EndList() override { Next(Kind::EndList); }
+    bool BeginRecord(const char*) override { return Next(Kind::Record) != nullptr; }
+    void EndRecord() override { Next(Kind::EndRecord); }
+
+private:
+    const FieldRecorder::Entry* Next(Kind k) {
+        if (!ok_ || next_ >= tape_.entries.size() || tape_.entries[next_].kind != k) {
+            ok_ = false;
+            return nullptr;
+        }
+        return &tape_.entries[next_++];
+    }
+    template <class T>
+    void Plain(Kind k, T& v) {
+        if (const FieldRecorder::Entry* e = Next(k)) std::memcpy(&v, e->value, sizeof(T));
+    }
+    FieldRecorder::Tape tape_;
+    const std::function<Object*(Object*)>& remap_;
+    size_t next_ = 0;
+    bool ok_ = true;
 };
 
 }  // namespace
@@ -701,17 +848,26 @@ void Runtime::IndexAssetDocuments() {
 GameObject* Runtime::Copy(const GameObject* original, Transform* parent, const Vector3* position,
                           const Quaternion* rotation, bool activate, int sceneHandle, const Vector3* worldScale) {
     if (original->destroyed_) throw EngineError("The object you want to instantiate is null.");
-    std::vector<Transform*> source;
-    original->transform_->Descendants(source);
-    std::map<const Object*, Object*> map;
-    std::vector<std::pair<Component*, Component*>> pairs;
+    Detail::Scratch<Transform*> source;
+    original->transform_->Descendants(source.list);
+    // What each original object of the tree became in the copy, sorted for lookups.
+    Detail::Scratch<std::pair<const Object*, Object*>> map;
+    Detail::Scratch<std::pair<Component*, Component*>> pairs;
     int scene = sceneHandle ? sceneHandle : parent ? parent->GetGameObject()->sceneHandle_ : activeScene_;
     GameObject* root = nullptr;
+    // The original's ancestors of the object at hand, with their copies
+    // (the walk is depth first, so a parent always comes before its children).
+    Detail::Scratch<std::pair<const Transform*, Transform*>> ancestors;
     try {
-        for (Transform* st : source) {
+        for (Transform* st : source.list) {
             GameObject* so = st->GetGameObject();
-            Transform* copyParent = st == original->transform_ ? nullptr : static_cast<Transform*>(map.at(st->parent_));
-            GameObject* co = NewObject(so == original ? so->Name() + "(Clone)" : so->Name(), copyParent, scene);
+            while (!ancestors.list.empty() && ancestors.list.back().first != st->parent_) ancestors.list.pop_back();
+            Transform* copyParent =
+                st == original->transform_ || ancestors.list.empty() ? nullptr : ancestors.list.back().second;
+            GameObject* co = NewObject(so == original ? so->Name() + "(Clone)" : so->Name(), copyParent, scene, false,
+                                       so->components_.size());
+            co->transform_->children_.reserve(st->children_.size());
+            ancestors.list.emplace_back(st, co->transform_);
             if (!root) root = co;
             co->activeInHierarchy_ = false;
             co->tag_ = so->tag_;
@@ -720,8 +876,8 @@ GameObject* Runtime::Copy(const GameObject* original, Transform* parent, const V
             co->transform_->localPosition_ = st->localPosition_;
             co->transform_->localRotation_ = st->localRotation_;
             co->transform_->localScale_ = st->localScale_;
-            map[so] = co;
-            map[st] = co->transform_;
+            map.list.emplace_back(so, co);
+            map.list.emplace_back(st, co->transform_);
             for (auto& c : so->components_) {
                 if (c.get() == so->transform_ || c->destroyed_) continue;
                 if (!c->type_ || !c->type_->createComponent)
@@ -733,27 +889,43 @@ GameObject* Runtime::Copy(const GameObject* original, Transform* parent, const V
                 raw->type_ = c->type_;
                 raw->enabled_ = c->enabled_;
                 co->TakeComponent(std::move(nc));
-                map[c.get()] = raw;
-                pairs.emplace_back(c.get(), raw);
+                map.list.emplace_back(c.get(), raw);
+                pairs.list.emplace_back(c.get(), raw);
             }
         }
     } catch (...) {
         if (root) {
             root->destroyed_ = true;
+            ++destroyedObjects_;
             std::vector<Transform*> made;
             root->transform_->Descendants(made);
             for (Transform* t : made) {
                 t->GetGameObject()->destroyed_ = true;
+                ++destroyedObjects_;
                 t->GetGameObject()->ReleaseHandle();
             }
         }
         throw;
     }
-    auto remap = [&map](Object* o) -> Object* {
-        auto it = map.find(o);
-        return it == map.end() ? o : it->second;
+    std::sort(map.list.begin(), map.list.end());
+    std::function<Object*(Object*)> remap = [&map](Object* o) -> Object* {
+        auto it = std::lower_bound(map.list.begin(), map.list.end(), std::pair<const Object*, Object*>(o, nullptr));
+        return it != map.list.end() && it->first == o ? it->second : o;
     };
-    for (auto& [from, to] : pairs) {
+    Detail::Scratch<FieldRecorder::Entry> entries;
+    Detail::Scratch<std::string> strings;
+    Detail::Scratch<Json::Value> jsons;
+    FieldRecorder::Tape tape{entries.list, strings.list, jsons.list};
+    for (auto& [from, to] : pairs.list) {
+        entries.list.clear();
+        strings.list.clear();
+        jsons.list.clear();
+        FieldRecorder recorder(tape);
+        from->Fields(recorder);
+        FieldApplier applier(tape, remap);
+        to->Fields(applier);
+        if (applier.LinedUp()) continue;
+        // Fields that visit differently on the copy: through a document.
         JsonWriter w;
         from->Fields(w);
         JsonReader r(w.root, from->ToString(), false);
@@ -808,6 +980,7 @@ void Runtime::TearDownScene(int h) {
                 for (Transform* t : all.list) {
                     GameObject* o = t->GetGameObject();
                     o->destroyed_ = true;
+                    ++destroyedObjects_;
                     for (auto& c : o->components_) {
                         c->destroyed_ = true;
                         RemoveHooks(c.get());
