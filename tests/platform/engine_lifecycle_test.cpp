@@ -515,3 +515,12 @@ TEST_F(Lifecycle, HooksRunInCreationOrderWhateverTheActivationOrder) {
               "Update:First Update:Second Update:TailSecond Update:Third Update:Fourth "
               "Late:First Late:Second Late:Third Late:Fourth");
 }
+
+TEST(RuntimeStart, AFailedStartLeavesNoRuntimeBehind) {
+    RuntimeSettings bad;
+    bad.contentFolder = "/nonexistent-overcity-content";
+    EXPECT_THROW(Runtime{bad}, EngineError);
+    EXPECT_FALSE(Runtime::Exists());
+    Runtime rt;  // the next one starts
+    EXPECT_TRUE(Runtime::Exists());
+}

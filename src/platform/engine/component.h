@@ -37,7 +37,7 @@ public:
     const ComponentType* Type() const { return type_; }
 
 private:
-    friend class Runtime;
+    friend class RuntimeCore;
     friend class ContentLoader;
     const ComponentType* type_ = nullptr;
 };
@@ -149,7 +149,7 @@ public:
 
 private:
     friend class GameObject;
-    friend class Runtime;
+    friend class RuntimeCore;
     friend class ContentLoader;
     GameObject* gameObject_ = nullptr;
     const ComponentType* type_ = nullptr;

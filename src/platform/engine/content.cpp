@@ -17,7 +17,8 @@
 // loaded; "./Child/Grandchild" a path from the root of the same tree; "." that root;
 // "#id" an object of the same document by its "id"; null for none.
 #include "platform/engine.h"
-#include "platform/engine/scratch.h"
+#include "platform/internal/engine/runtime_core.h"
+#include "platform/internal/engine/scratch.h"
 #include "platform/storage.h"
 
 #include <cstring>
@@ -504,7 +505,7 @@ private:
 
 class ContentLoader {
 public:
-    ContentLoader(Runtime& rt, std::string source) : rt_(rt), source_(std::move(source)) {}
+    ContentLoader(RuntimeCore& rt, std::string source) : rt_(rt), source_(std::move(source)) {}
 
     // Builds a tree inactive (no hooks); the caller activates it.
     GameObject* Build(const Json::Value& doc, Transform* parent, int scene, bool asTemplate, GameObject* treeRoot,
@@ -720,7 +721,7 @@ private:
                           text + "'");
     }
 
-    Runtime& rt_;
+    RuntimeCore& rt_;
     std::string source_;
     std::vector<Ref<GameObject>> created_;
     std::map<GameObject*, GameObject*> roots_;
@@ -729,7 +730,7 @@ private:
 
 // ---------------------------------------------------------------- runtime: content
 
-void Runtime::LoadWorldSettings() {
+void RuntimeCore::LoadWorldSettings() {
     layerByName_ = {{"Default", 0}, {"TransparentFX", 1}, {"Ignore Raycast", 2}, {"Water", 4}, {"UI", 5}};
     world_ = Json::Value::object();
     if (settings_.contentFolder.empty()) return;
@@ -747,18 +748,18 @@ void Runtime::LoadWorldSettings() {
     if (world_.contains("fixedDeltaTime")) Time::SetFixedDeltaTime(world_["fixedDeltaTime"].get<float>());
 }
 
-int Runtime::LayerByName(std::string_view name) const {
+int RuntimeCore::LayerByName(std::string_view name) const {
     auto it = layerByName_.find(std::string(name));
     return it == layerByName_.end() ? -1 : it->second;
 }
 
-std::string Runtime::LayerName(int layer) const {
+std::string RuntimeCore::LayerName(int layer) const {
     for (auto& [n, l] : layerByName_)
         if (l == layer) return n;
     return "";
 }
 
-GameObject* Runtime::FindTemplate(std::string_view name) {
+GameObject* RuntimeCore::FindTemplate(std::string_view name) {
     for (auto& t : templates_)
         if (!t->destroyed_ && !t->transform_->parent_ && t->Name() == name) return t.get();
     if (settings_.contentFolder.empty() || !Storage::IsValidResourceName(name)) return nullptr;
@@ -769,7 +770,7 @@ GameObject* Runtime::FindTemplate(std::string_view name) {
     return RegisterTemplate(doc, p.string());
 }
 
-GameObject* Runtime::RegisterTemplate(const Json::Value& document, std::string_view name) {
+GameObject* RuntimeCore::RegisterTemplate(const Json::Value& document, std::string_view name) {
     ContentLoader loader(*this, std::string(name));
     try {
         GameObject* root = loader.Build(document, nullptr, 0, true, nullptr, "");
@@ -781,7 +782,7 @@ GameObject* Runtime::RegisterTemplate(const Json::Value& document, std::string_v
     }
 }
 
-Asset* Runtime::RegisterAsset(const Json::Value& doc, std::string_view sourceName) {
+Asset* RuntimeCore::RegisterAsset(const Json::Value& doc, std::string_view sourceName) {
     std::string src(sourceName);
     if (!doc.is_object() || !doc.contains("type") || !doc.contains("name"))
         throw EngineError(src + ": a data asset needs a \"type\" and a \"name\"");
@@ -806,7 +807,7 @@ Asset* Runtime::RegisterAsset(const Json::Value& doc, std::string_view sourceNam
     return raw;
 }
 
-Asset* Runtime::FindAsset(std::string_view name) {
+Asset* RuntimeCore::FindAsset(std::string_view name) {
     for (auto& a : assets_)
         if (!a->HandleReleased() && a->Name() == name) return a.get();
     IndexAssetDocuments();
@@ -818,7 +819,7 @@ Asset* Runtime::FindAsset(std::string_view name) {
     return RegisterAsset(doc, source);
 }
 
-void Runtime::IndexAssetDocuments() {
+void RuntimeCore::IndexAssetDocuments() {
     if (assetsIndexed_) return;
     assetsIndexed_ = true;
     if (settings_.contentFolder.empty()) return;
@@ -845,8 +846,8 @@ void Runtime::IndexAssetDocuments() {
 
 // ---------------------------------------------------------------- runtime: copies
 
-GameObject* Runtime::Copy(const GameObject* original, Transform* parent, const Vector3* position,
-                          const Quaternion* rotation, bool activate, int sceneHandle, const Vector3* worldScale) {
+GameObject* RuntimeCore::Copy(const GameObject* original, Transform* parent, const Vector3* position,
+                              const Quaternion* rotation, bool activate, int sceneHandle, const Vector3* worldScale) {
     if (original->destroyed_) throw EngineError("The object you want to instantiate is null.");
     Detail::Scratch<Transform*> source;
     original->transform_->Descendants(source.list);
@@ -952,22 +953,22 @@ GameObject* Runtime::Copy(const GameObject* original, Transform* parent, const V
 
 // ---------------------------------------------------------------- runtime: scenes
 
-Runtime::SceneRecord* Runtime::FindScene(int handle) {
+RuntimeCore::SceneRecord* RuntimeCore::FindScene(int handle) {
     for (auto& s : scenes_)
         if (s.handle == handle) return &s;
     return nullptr;
 }
 
-Scene Runtime::CreateScene(const std::string& name, int buildIndex) {
+Scene RuntimeCore::CreateScene(const std::string& name, int buildIndex) {
     scenes_.push_back(SceneRecord{nextSceneHandle_, name, buildIndex, true, false});
     return Scene{nextSceneHandle_++};
 }
 
-void Runtime::UnloadSceneObjects(int handle) {
+void RuntimeCore::UnloadSceneObjects(int handle) {
     for (GameObject* go : RootObjects(handle)) DestroyTree(go);
 }
 
-void Runtime::TearDownScene(int h) {
+void RuntimeCore::TearDownScene(int h) {
     for (auto& sys : systems_) sys->OnSceneUnloading(Scene{h});
     // Objects that the teardown's own hooks create in the scene go with it.
     for (int round = 0; !RootObjects(h).empty(); ++round) {
@@ -1003,7 +1004,7 @@ void Runtime::TearDownScene(int h) {
     std::erase_if(scenes_, [h](const SceneRecord& s) { return s.handle == h; });
 }
 
-Scene Runtime::LoadSceneFromJson(const Json::Value& document, std::string_view sourceName, LoadSceneMode mode) {
+Scene RuntimeCore::LoadSceneFromJson(const Json::Value& document, std::string_view sourceName, LoadSceneMode mode) {
     std::string src(sourceName);
     if (!document.is_object()) throw EngineError(src + ": a scene must be a JSON object");
     std::string name = document.value("name", std::string());
@@ -1053,7 +1054,7 @@ Scene Runtime::LoadSceneFromJson(const Json::Value& document, std::string_view s
     return Scene{handle};
 }
 
-void Runtime::LoadSceneNow(const std::string& name, LoadSceneMode mode) {
+void RuntimeCore::LoadSceneNow(const std::string& name, LoadSceneMode mode) {
     if (settings_.contentFolder.empty() || !Storage::IsValidResourceName(name))
         throw EngineError("Scene '" + name + "' couldn't be loaded: the content has no such scene");
     fs::path p = fs::path(settings_.contentFolder) / "scenes" / (name + ".json");
@@ -1061,7 +1062,7 @@ void Runtime::LoadSceneNow(const std::string& name, LoadSceneMode mode) {
     LoadSceneFromJson(Json::Parse(ReadFile(p), p.string()), p.string(), mode);
 }
 
-void Runtime::QueueSceneLoad(std::string name, LoadSceneMode mode, AsyncOperationPtr op) {
+void RuntimeCore::QueueSceneLoad(std::string name, LoadSceneMode mode, AsyncOperationPtr op) {
     if (!op && !inFrame_ && !loadingScene_) {
         LoadSceneNow(name, mode);
         return;
@@ -1070,13 +1071,13 @@ void Runtime::QueueSceneLoad(std::string name, LoadSceneMode mode, AsyncOperatio
     sceneOps_.push_back(SceneOp{std::move(name), mode, false, std::move(op), 2});
 }
 
-AsyncOperationPtr Runtime::QueueSceneUnload(std::string name) {
+AsyncOperationPtr RuntimeCore::QueueSceneUnload(std::string name) {
     auto op = std::make_shared<AsyncOperation>();
     sceneOps_.push_back(SceneOp{std::move(name), LoadSceneMode::Additive, true, op, 1});
     return op;
 }
 
-void Runtime::ProcessSceneOps() {
+void RuntimeCore::ProcessSceneOps() {
     if (sceneOps_.empty()) return;
     auto ops = std::move(sceneOps_);
     sceneOps_.clear();
@@ -1129,48 +1130,48 @@ const Json::Value* SceneList() {
 }
 }  // namespace
 
-bool Scene::IsValid() const { return Runtime::Exists() && Runtime::Current().FindScene(handle) != nullptr; }
+bool Scene::IsValid() const { return Runtime::Exists() && Core().FindScene(handle) != nullptr; }
 bool Scene::IsLoaded() const {
-    auto* s = Runtime::Exists() ? Runtime::Current().FindScene(handle) : nullptr;
+    auto* s = Runtime::Exists() ? Core().FindScene(handle) : nullptr;
     return s && s->loaded;
 }
 std::string Scene::Name() const {
-    auto* s = Runtime::Exists() ? Runtime::Current().FindScene(handle) : nullptr;
+    auto* s = Runtime::Exists() ? Core().FindScene(handle) : nullptr;
     return s ? s->name : std::string();
 }
 int Scene::BuildIndex() const {
-    auto* s = Runtime::Exists() ? Runtime::Current().FindScene(handle) : nullptr;
+    auto* s = Runtime::Exists() ? Core().FindScene(handle) : nullptr;
     return s ? s->buildIndex : -1;
 }
-std::vector<GameObject*> Scene::GetRootGameObjects() const { return Runtime::Current().RootObjects(handle); }
+std::vector<GameObject*> Scene::GetRootGameObjects() const { return Core().RootObjects(handle); }
 
-Scene SceneManager::GetActiveScene() { return Scene{Runtime::Current().ActiveSceneHandle()}; }
+Scene SceneManager::GetActiveScene() { return Scene{Core().ActiveSceneHandle()}; }
 bool SceneManager::SetActiveScene(Scene scene) {
     if (!scene.IsLoaded()) return false;
     Scene old = GetActiveScene();
-    Runtime::Current().SetActiveSceneHandle(scene.handle);
+    Core().SetActiveSceneHandle(scene.handle);
     activeSceneChanged().Raise(old, scene);
     return true;
 }
 Scene SceneManager::GetSceneByName(std::string_view name) {
-    for (auto& s : Runtime::Current().Scenes())
+    for (auto& s : Core().Scenes())
         if (s.name == name) return Scene{s.handle};
     return Scene{};
 }
 Scene SceneManager::GetSceneAt(int index) {
     int i = 0;
-    for (auto& s : Runtime::Current().Scenes())
+    for (auto& s : Core().Scenes())
         if (!s.permanent && i++ == index) return Scene{s.handle};
     return Scene{};
 }
 int SceneManager::SceneCount() {
     int n = 0;
-    for (auto& s : Runtime::Current().Scenes())
+    for (auto& s : Core().Scenes())
         if (!s.permanent) ++n;
     return n;
 }
 void SceneManager::LoadScene(std::string_view name, LoadSceneMode mode) {
-    Runtime::Current().QueueSceneLoad(std::string(name), mode, nullptr);
+    Core().QueueSceneLoad(std::string(name), mode, nullptr);
 }
 void SceneManager::LoadScene(int buildIndex, LoadSceneMode mode) {
     std::string name = SceneNameByBuildIndex(buildIndex);
@@ -1179,11 +1180,11 @@ void SceneManager::LoadScene(int buildIndex, LoadSceneMode mode) {
 }
 AsyncOperationPtr SceneManager::LoadSceneAsync(std::string_view name, LoadSceneMode mode) {
     auto op = std::make_shared<AsyncOperation>();
-    Runtime::Current().QueueSceneLoad(std::string(name), mode, op);
+    Core().QueueSceneLoad(std::string(name), mode, op);
     return op;
 }
 AsyncOperationPtr SceneManager::UnloadSceneAsync(std::string_view name) {
-    return Runtime::Current().QueueSceneUnload(std::string(name));
+    return Core().QueueSceneUnload(std::string(name));
 }
 std::string SceneManager::SceneNameByBuildIndex(int buildIndex) {
     if (auto* list = SceneList())

@@ -74,7 +74,7 @@ public:
     static std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag);
 
 private:
-    friend class Runtime;
+    friend class RuntimeCore;
     friend class Transform;
     friend class ContentLoader;
     GameObject();

@@ -1,7 +1,8 @@
 // The runtime: object ownership, the lifecycle, the frame loop, routines,
 // delayed calls, destruction and scene switching.
 #include "platform/engine.h"
-#include "platform/engine/scratch.h"
+#include "platform/internal/engine/runtime_core.h"
+#include "platform/internal/engine/scratch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,9 +45,28 @@ bool RoutineHandle::IsFinished() const { return state_ && state_->finished; }
 
 // ---------------------------------------------------------------- runtime
 
-Runtime::Runtime(RuntimeSettings settings) : settings_(std::move(settings)) {
+Runtime::Runtime(RuntimeSettings settings) {
     if (g_current) throw EngineError("Only one engine runtime may exist at a time");
+    // Current from the start: the systems made here already ask for it.
     g_current = this;
+    try {
+        core_ = std::make_unique<RuntimeCore>(std::move(settings));
+        core_->StartSystems();
+    } catch (...) {
+        core_.reset();
+        g_current = nullptr;
+        throw;
+    }
+}
+
+Runtime::~Runtime() {
+    // The hooks that run on the way out still reach the runtime.
+    core_->Shutdown();
+    core_.reset();
+    g_current = nullptr;
+}
+
+RuntimeCore::RuntimeCore(RuntimeSettings settings) : settings_(std::move(settings)) {
     Time::Driver::Reset();
     Time::SetFixedDeltaTime(settings_.fixedDeltaTime);
     scenes_.push_back(SceneRecord{nextSceneHandle_, "DontDestroyOnLoad", -1, true, true});
@@ -55,6 +75,11 @@ Runtime::Runtime(RuntimeSettings settings) : settings_(std::move(settings)) {
     scenes_.push_back(SceneRecord{nextSceneHandle_, "", -1, true, false});
     activeScene_ = nextSceneHandle_++;
     LoadWorldSettings();
+}
+
+RuntimeCore::~RuntimeCore() = default;
+
+void RuntimeCore::StartSystems() {
     for (auto& f : DefaultSystems()) systems_.push_back(f());
 }
 
@@ -62,7 +87,7 @@ void Runtime::RegisterDefaultSystem(std::function<std::unique_ptr<EngineSystem>(
     DefaultSystems().push_back(std::move(factory));
 }
 
-Runtime::~Runtime() {
+void RuntimeCore::Shutdown() {
     shuttingDown_ = true;
     // Everything goes as at the end of a run: disable and destroy hooks run,
     // so that services unregister before the systems they use go away.
@@ -85,8 +110,36 @@ Runtime::~Runtime() {
     Application::urlOpened().Clear();
     Time::Driver::Reset();
     Application::flags() = Application::Flags{};
-    g_current = nullptr;
 }
+
+// ---------------------------------------------------------------- the public side
+
+bool Runtime::InFrame() const { return core_->InFrame(); }
+bool Runtime::PastUpdate() const { return core_->PastUpdate(); }
+void Runtime::Step(double deltaSeconds) { core_->Step(deltaSeconds); }
+void Runtime::StepFrames(int frames, double deltaSeconds) { core_->StepFrames(frames, deltaSeconds); }
+bool Runtime::StepUntil(const std::function<bool()>& done, double maxSeconds, double deltaSeconds) {
+    return core_->StepUntil(done, maxSeconds, deltaSeconds);
+}
+void Runtime::SetApplicationPause(bool paused) { core_->SetApplicationPause(paused); }
+void Runtime::SetApplicationFocus(bool focused) { core_->SetApplicationFocus(focused); }
+void Runtime::QuitApplication() { core_->QuitApplication(); }
+void Runtime::AddSystemObject(std::unique_ptr<EngineSystem> system) { core_->AddSystemObject(std::move(system)); }
+const std::vector<std::unique_ptr<EngineSystem>>& Runtime::Systems() const { return core_->Systems(); }
+const RuntimeSettings& Runtime::Settings() const { return core_->Settings(); }
+const Json::Value& Runtime::WorldSettings() const { return core_->WorldSettings(); }
+void Runtime::LoadSceneNow(const std::string& name, LoadSceneMode mode) { core_->LoadSceneNow(name, mode); }
+Scene Runtime::LoadSceneFromJson(const Json::Value& document, std::string_view sourceName, LoadSceneMode mode) {
+    return core_->LoadSceneFromJson(document, sourceName, mode);
+}
+Scene Runtime::CreateScene(const std::string& name, int buildIndex) { return core_->CreateScene(name, buildIndex); }
+GameObject* Runtime::RegisterTemplate(const Json::Value& document, std::string_view name) {
+    return core_->RegisterTemplate(document, name);
+}
+Asset* Runtime::RegisterAsset(const Json::Value& document, std::string_view sourceName) {
+    return core_->RegisterAsset(document, sourceName);
+}
+std::vector<GameObject*> Runtime::AllObjects(bool includeInactive) const { return core_->AllObjects(includeInactive); }
 
 Runtime& Runtime::Current() {
     if (!g_current) throw EngineError("No engine runtime exists");
@@ -99,8 +152,8 @@ void Runtime::AddResetHook(std::function<void()> hook) { ResetHooks().push_back(
 
 // ---------------------------------------------------------------- objects
 
-GameObject* Runtime::NewObject(std::string name, Transform* parent, int sceneHandle, bool asTemplate,
-                               size_t components) {
+GameObject* RuntimeCore::NewObject(std::string name, Transform* parent, int sceneHandle, bool asTemplate,
+                                   size_t components) {
     auto owned = std::unique_ptr<GameObject>(new GameObject());
     GameObject* go = owned.get();
     go->SetName(std::move(name));
@@ -130,7 +183,7 @@ GameObject* Runtime::NewObject(std::string name, Transform* parent, int sceneHan
     return go;
 }
 
-std::vector<GameObject*> Runtime::AllObjects(bool includeInactive) const {
+std::vector<GameObject*> RuntimeCore::AllObjects(bool includeInactive) const {
     std::vector<GameObject*> out;
     out.reserve(objects_.size());
     for (auto& o : objects_)
@@ -138,14 +191,14 @@ std::vector<GameObject*> Runtime::AllObjects(bool includeInactive) const {
     return out;
 }
 
-std::vector<GameObject*> Runtime::RootObjects(int sceneHandle) const {
+std::vector<GameObject*> RuntimeCore::RootObjects(int sceneHandle) const {
     std::vector<GameObject*> out;
     for (auto& o : objects_)
         if (!o->destroyed_ && o->sceneHandle_ == sceneHandle && !o->transform_->parent_) out.push_back(o.get());
     return out;
 }
 
-void Runtime::RunActivation(GameObject* go) {
+void RuntimeCore::RunActivation(GameObject* go) {
     if (go->isTemplate_ || go->destroyed_) return;
     Transform* p = go->transform_->parent_;
     bool shouldBeActive = go->activeSelf_ && (!p || p->GetGameObject()->activeInHierarchy_);
@@ -155,7 +208,7 @@ void Runtime::RunActivation(GameObject* go) {
         DeactivateTree(go);
 }
 
-void Runtime::ActivateTree(GameObject* go) {
+void RuntimeCore::ActivateTree(GameObject* go) {
     // Parents before children; a hook may deactivate or destroy things as we go.
     Detail::Scratch<Ref<GameObject>> order;
     Detail::Scratch<Transform*> all;
@@ -172,7 +225,7 @@ void Runtime::ActivateTree(GameObject* go) {
     }
 }
 
-void Runtime::CallAwakeEnable(GameObject* go) {
+void RuntimeCore::CallAwakeEnable(GameObject* go) {
     Detail::Scratch<Ref<Component>> comps;
     for (auto& c : go->components_) comps.list.emplace_back(c.get());
     for (auto& r : comps.list) {
@@ -199,13 +252,13 @@ struct CreationScope {
 };
 }  // namespace
 
-bool Runtime::InCreationHooks(const Object* o) const {
+bool RuntimeCore::InCreationHooks(const Object* o) const {
     for (const Component* c : creating_)
         if (c == o || c->gameObject_ == o) return true;
     return false;
 }
 
-void Runtime::EnableComponent(Component* c) {
+void RuntimeCore::EnableComponent(Component* c) {
     GameObject* go = c->gameObject_;
     if (!go->activeInHierarchy_ || c->destroyed_) return;
     CreationScope creation{creating_};
@@ -235,7 +288,7 @@ void Runtime::EnableComponent(Component* c) {
     }
 }
 
-void Runtime::DisableComponent(Component* c) {
+void RuntimeCore::DisableComponent(Component* c) {
     if (!c->enableCalled_) return;
     c->enableCalled_ = false;
     RefreshHooks(c);
@@ -254,7 +307,7 @@ void PostOrder(Transform* t, std::vector<Transform*>& out) {
 }
 }  // namespace
 
-void Runtime::DeactivateTree(GameObject* go) {
+void RuntimeCore::DeactivateTree(GameObject* go) {
     Detail::Scratch<Transform*> all;
     PostOrder(go->transform_, all.list);
     Detail::Scratch<Ref<GameObject>> changed;
@@ -282,11 +335,11 @@ void Runtime::DeactivateTree(GameObject* go) {
 // component's place on its object. A component joins when it wakes, through a
 // pending list that is merged in before the list next runs (it cannot run
 // before its Start anyway), so a hook loop never sees its list move.
-uint64_t Runtime::HookKey(const Component* c) {
+uint64_t RuntimeCore::HookKey(const Component* c) {
     return (c->gameObject_->order_ << 24) | std::min<uint64_t>(c->order_, (1u << 24) - 1);
 }
 
-void Runtime::AddHooks(Component* c) {
+void RuntimeCore::AddHooks(Component* c) {
     uint32_t mask = c->type_ ? c->type_->hooks : 0;
     for (int h = 0; h < 4; ++h)
         if ((mask & kHookBits[h]) && c->hookIndex_[h] == kNotListed) {
@@ -295,7 +348,7 @@ void Runtime::AddHooks(Component* c) {
         }
 }
 
-void Runtime::RemoveHooks(Component* c) {
+void RuntimeCore::RemoveHooks(Component* c) {
     for (int h = 0; h < 4; ++h) {
         HookList& list = hooks_[h];
         if (c->hookIndex_[h] >= 0) {
@@ -309,7 +362,7 @@ void Runtime::RemoveHooks(Component* c) {
     }
 }
 
-void Runtime::MergeHooks(int h) {
+void RuntimeCore::MergeHooks(int h) {
     HookList& list = hooks_[h];
     if (list.pending.empty()) return;
     std::vector<Component*>& pending = list.pending;
@@ -359,17 +412,17 @@ void Runtime::MergeHooks(int h) {
     list.holes = 0;
 }
 
-uint8_t Runtime::Runnable(const Component* c) {
+uint8_t RuntimeCore::Runnable(const Component* c) {
     return c->enableCalled_ && c->started_ && !c->destroyed_ && !c->destroyQueued_ && !c->gameObject_->destroyQueued_;
 }
 
-void Runtime::RefreshHooks(Component* c) {
+void RuntimeCore::RefreshHooks(Component* c) {
     uint8_t r = Runnable(c);
     for (int h = 0; h < 4; ++h)
         if (c->hookIndex_[h] >= 0) hooks_[h].runnable[static_cast<size_t>(c->hookIndex_[h])] = r;
 }
 
-void Runtime::CompactHookLists() {
+void RuntimeCore::CompactHookLists() {
     for (int h = 0; h < 4; ++h) {
         HookList& list = hooks_[h];
         if (list.holes == 0) continue;
@@ -391,7 +444,7 @@ void Runtime::CompactHookLists() {
 
 // ---------------------------------------------------------------- destruction
 
-void Runtime::DestroyObject(Object* o, float delay) {
+void RuntimeCore::DestroyObject(Object* o, float delay) {
     if (!o) return;
     // Anything else destroyed without delay runs the rest of its frame; an
     // object (or component) destroyed inside its own creation hooks is marked
@@ -408,7 +461,7 @@ void Runtime::DestroyObject(Object* o, float delay) {
     pendingDestroy_.push_back({Ref<Object>(o), Time::TimeSinceStartAsDouble() + std::max(0.0f, delay)});
 }
 
-void Runtime::DestroyObjectNow(Object* o) {
+void RuntimeCore::DestroyObjectNow(Object* o) {
     if (!o || o->HandleReleased()) return;
     if (auto* go = dynamic_cast<GameObject*>(o)) {
         if (go->destroyed_) return;
@@ -452,7 +505,7 @@ void Runtime::DestroyObjectNow(Object* o) {
     }
 }
 
-void Runtime::DestroyTree(GameObject* go) {
+void RuntimeCore::DestroyTree(GameObject* go) {
     if (go->isTemplate_) {
         // Templates are content; a copy is what the game destroys.
         Debug::LogError("Destroying templates is not permitted: " + go->Name());
@@ -499,7 +552,7 @@ void Runtime::DestroyTree(GameObject* go) {
     }
 }
 
-void Runtime::ProcessDeferredDestroys() {
+void RuntimeCore::ProcessDeferredDestroys() {
     double now = Time::TimeSinceStartAsDouble();
     // Destroying may queue more (OnDestroy destroying others): every round
     // runs until nothing due is left. Only a cascade that never settles is
@@ -527,7 +580,7 @@ void Runtime::ProcessDeferredDestroys() {
     }
 }
 
-void Runtime::FreeDestroyed() {
+void RuntimeCore::FreeDestroyed() {
     // Memory goes only between frames, so a hook that destroyed its own object
     // returns into live memory. A frame that destroyed nothing costs nothing here.
     CompactHookLists();
@@ -548,7 +601,7 @@ void Runtime::FreeDestroyed() {
     CompactHookLists();
 }
 
-void Runtime::SetRootSiblingIndex(GameObject* go, int index) {
+void RuntimeCore::SetRootSiblingIndex(GameObject* go, int index) {
     // Roots are ordered by their place in the object list: the root moves
     // there, before the root now at `index` or after the scene's last root.
     auto at = [this](const GameObject* o) {
@@ -568,7 +621,7 @@ void Runtime::SetRootSiblingIndex(GameObject* go, int index) {
         std::rotate(from, from + 1, to);
 }
 
-void Runtime::MoveToPermanentScene(GameObject* go) {
+void RuntimeCore::MoveToPermanentScene(GameObject* go) {
     if (go->transform_->parent_) {
         Debug::LogWarning("DontDestroyOnLoad only works for root objects");
         return;
@@ -580,16 +633,16 @@ void Runtime::MoveToPermanentScene(GameObject* go) {
 
 // ---------------------------------------------------------------- frame loop
 
-void Runtime::Step(double deltaSeconds) {
+void RuntimeCore::Step(double deltaSeconds) {
     if (!(deltaSeconds >= 0) || !std::isfinite(deltaSeconds)) deltaSeconds = 0;
     Frame(deltaSeconds);
 }
 
-void Runtime::StepFrames(int frames, double deltaSeconds) {
+void RuntimeCore::StepFrames(int frames, double deltaSeconds) {
     for (int i = 0; i < frames; ++i) Step(deltaSeconds);
 }
 
-bool Runtime::StepUntil(const std::function<bool()>& done, double maxSeconds, double deltaSeconds) {
+bool RuntimeCore::StepUntil(const std::function<bool()>& done, double maxSeconds, double deltaSeconds) {
     double elapsed = 0;
     while (!done()) {
         if (elapsed >= maxSeconds) return false;
@@ -599,7 +652,7 @@ bool Runtime::StepUntil(const std::function<bool()>& done, double maxSeconds, do
     return true;
 }
 
-void Runtime::Frame(double delta) {
+void RuntimeCore::Frame(double delta) {
     inFrame_ = true;
     double scaled = Time::Driver::BeginFrame(delta, delta);
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->FrameStart();
@@ -629,7 +682,7 @@ void Runtime::Frame(double delta) {
     FreeDestroyed();
 }
 
-void Runtime::SweepRoutines() {
+void RuntimeCore::SweepRoutines() {
     // Dropping a stopped routine that nobody else holds ends its frame, so its
     // scope-exit actions run at the end of the frame that stopped it. One that
     // a handle elsewhere keeps stays listed until its owner is destroyed; then
@@ -653,7 +706,7 @@ void Runtime::SweepRoutines() {
         if (Routine::Handle h = std::exchange(s->handle, nullptr)) h.destroy();
 }
 
-void Runtime::FixedStep() {
+void RuntimeCore::FixedStep() {
     Time::Driver::BeginFixedStep();
     RunStarts();
     RunHook(kHookFixed);
@@ -663,7 +716,7 @@ void Runtime::FixedStep() {
     Time::Driver::EndFixedStep();
 }
 
-void Runtime::RunStarts() {
+void RuntimeCore::RunStarts() {
     if (pendingStart_.empty()) return;
     // Start may enable or create more components; those join this pass.
     for (size_t i = 0; i < pendingStart_.size(); ++i) {
@@ -687,7 +740,7 @@ void Runtime::RunStarts() {
 }
 
 template <void (Component::*Hook)()>
-void Runtime::RunHookList(int hook, const char* name) {
+void RuntimeCore::RunHookList(int hook, const char* name) {
     MergeHooks(hook);
     HookList& list = hooks_[hook];
     // Hooks may wake components (they wait in the pending list) or destroy
@@ -714,7 +767,7 @@ void Runtime::RunHookList(int hook, const char* name) {
     }
 }
 
-void Runtime::RunHook(int hook) {
+void RuntimeCore::RunHook(int hook) {
     switch (hook) {
     case kHookUpdate: RunHookList<&Component::Update>(hook, "Update"); break;
     case kHookFixed: RunHookList<&Component::FixedUpdate>(hook, "FixedUpdate"); break;
@@ -723,7 +776,7 @@ void Runtime::RunHook(int hook) {
     }
 }
 
-void Runtime::ForEachActiveComponent(const std::function<void(Component&)>& fn) {
+void RuntimeCore::ForEachActiveComponent(const std::function<void(Component&)>& fn) {
     for (GameObject* go : AllObjects(false)) {
         std::vector<Ref<Component>> comps;
         for (auto& c : go->components_) comps.emplace_back(c.get());
@@ -733,7 +786,7 @@ void Runtime::ForEachActiveComponent(const std::function<void(Component&)>& fn) 
     }
 }
 
-void Runtime::SetApplicationPause(bool paused) {
+void RuntimeCore::SetApplicationPause(bool paused) {
     Application::flags().paused = paused;
     ForEachActiveComponent([paused](Component& c) {
         try {
@@ -744,7 +797,7 @@ void Runtime::SetApplicationPause(bool paused) {
     });
 }
 
-void Runtime::SetApplicationFocus(bool focused) {
+void RuntimeCore::SetApplicationFocus(bool focused) {
     Application::flags().focused = focused;
     ForEachActiveComponent([focused](Component& c) {
         try {
@@ -755,7 +808,7 @@ void Runtime::SetApplicationFocus(bool focused) {
     });
 }
 
-void Runtime::QuitApplication() {
+void RuntimeCore::QuitApplication() {
     Application::flags().quitRequested = true;
     ForEachActiveComponent([](Component& c) {
         try {
@@ -768,7 +821,7 @@ void Runtime::QuitApplication() {
 
 // ---------------------------------------------------------------- routines
 
-RoutineHandle Runtime::StartRoutine(Component* owner, Routine routine) {
+RoutineHandle RuntimeCore::StartRoutine(Component* owner, Routine routine) {
     if (!owner || !owner->gameObject_ || !owner->gameObject_->activeInHierarchy_) {
         Debug::LogError("Coroutine couldn't be started because the the game object '" +
                         (owner ? owner->Name() : std::string()) + "' is inactive!");
@@ -786,7 +839,7 @@ RoutineHandle Runtime::StartRoutine(Component* owner, Routine routine) {
     return RoutineHandle(state);
 }
 
-RoutineHandle Runtime::RestartRoutine(Component* owner, const RoutineHandle& stopped) {
+RoutineHandle RuntimeCore::RestartRoutine(Component* owner, const RoutineHandle& stopped) {
     auto state = stopped.State();
     if (!state || state->finished || state->running || !state->handle) return stopped;
     if (!owner || !owner->gameObject_ || !owner->gameObject_->activeInHierarchy_) {
@@ -803,7 +856,7 @@ RoutineHandle Runtime::RestartRoutine(Component* owner, const RoutineHandle& sto
     return stopped;
 }
 
-bool Runtime::Resume(const std::shared_ptr<RoutineState>& s) {
+bool RuntimeCore::Resume(const std::shared_ptr<RoutineState>& s) {
     auto& p = s->Promise();
     p.wait = WaitKind::None;
     p.condition = nullptr;
@@ -830,22 +883,22 @@ bool Runtime::Resume(const std::shared_ptr<RoutineState>& s) {
     return true;
 }
 
-void Runtime::ListRoutine(const std::shared_ptr<RoutineState>& s) {
+void RuntimeCore::ListRoutine(const std::shared_ptr<RoutineState>& s) {
     if (s->listed) return;
     s->listed = true;
     routines_.push_back(s);
 }
 
-void Runtime::StopRoutine(const RoutineHandle& h) {
+void RuntimeCore::StopRoutine(const RoutineHandle& h) {
     if (auto s = h.State()) s->running = false;
 }
 
-void Runtime::StopRoutinesOf(const Component* owner) {
+void RuntimeCore::StopRoutinesOf(const Component* owner) {
     for (auto& s : routines_)
         if (s->running && s->owner.Get() == owner) s->running = false;
 }
 
-void Runtime::ResumeRoutines(WaitKind phase) {
+void RuntimeCore::ResumeRoutines(WaitKind phase) {
     if (routines_.empty()) return;
     size_t n = routines_.size();  // routines started during this pass wait for the next
     for (size_t i = 0; i < n; ++i) {
@@ -883,7 +936,7 @@ void Runtime::ResumeRoutines(WaitKind phase) {
 
 // ---------------------------------------------------------------- delayed calls
 
-void Runtime::AddInvoke(Component* c, const std::string& method, double delay, double period) {
+void RuntimeCore::AddInvoke(Component* c, const std::string& method, double delay, double period) {
     if (!c->type_ || (!c->type_->methods.count(method) && !c->type_->methodsWithArg.count(method))) {
         Debug::LogError("Trying to Invoke method: " + std::string(c->KindName()) + "." + method +
                         " couldn't be called.");
@@ -892,18 +945,18 @@ void Runtime::AddInvoke(Component* c, const std::string& method, double delay, d
     invokes_.push_back({Ref<Component>(c), method, Time::TimeSinceStartAsDouble() + std::max(0.0, delay), period});
 }
 
-void Runtime::CancelInvokes(const Component* c, const std::string* method) {
+void RuntimeCore::CancelInvokes(const Component* c, const std::string* method) {
     for (auto& e : invokes_)
         if (e.target.Get() == c && (!method || e.method == *method)) e.target.Reset();
 }
 
-bool Runtime::HasInvoke(const Component* c, const std::string* method) const {
+bool RuntimeCore::HasInvoke(const Component* c, const std::string* method) const {
     for (auto& e : invokes_)
         if (e.target.Get() == c && (!method || e.method == *method)) return true;
     return false;
 }
 
-void Runtime::RunInvokes() {
+void RuntimeCore::RunInvokes() {
     if (invokes_.empty()) return;
     double now = Time::TimeSinceStartAsDouble();
     size_t n = invokes_.size();

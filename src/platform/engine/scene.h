@@ -39,7 +39,7 @@ public:
     Event<AsyncOperation&> completed;
 
 private:
-    friend class Runtime;
+    friend class RuntimeCore;
     float progress_ = 0;
     bool done_ = false;
     bool allowActivation_ = true;

@@ -104,7 +104,7 @@ public:
 
 private:
     friend class GameObject;
-    friend class Runtime;
+    friend class RuntimeCore;
     friend class ContentLoader;
     void Touch() { changeStamp_ = ++changeCounter_; }
     Vector3 localPosition_;

@@ -119,7 +119,7 @@ PhysicsSystem::PhysicsSystem() {
         if (p.contains("queriesHitTriggers")) world_->SetQueriesHitTriggers(p["queriesHitTriggers"].get<bool>());
         if (p.contains("ignoreLayerCollisions")) {
             auto layerOf = [](const Json::Value& v) {
-                return v.is_string() ? Runtime::Current().LayerByName(v.get<std::string>()) : v.get<int>();
+                return v.is_string() ? LayerMask::NameToLayer(v.get<std::string>()) : v.get<int>();
             };
             for (const auto& pair : p["ignoreLayerCollisions"]) {
                 int a = layerOf(pair.at(0)), b = layerOf(pair.at(1));
