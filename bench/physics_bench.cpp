@@ -3,9 +3,9 @@
 // into that scene. The *Ratio benchmarks run both sides on identical scenes
 // and report the wrapper's time over Bullet's; the *ComponentsRatio ones go
 // through the components and Physics queries of the scene model instead.
+#include "platform/internal/physics/system.h"
+#include "platform/internal/physics/world.h"
 #include "platform/physics.h"
-#include "platform/physics/system.h"
-#include "platform/physics/world.h"
 
 #include <btBulletDynamicsCommon.h>
 

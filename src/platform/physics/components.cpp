@@ -1,5 +1,5 @@
 // The physics components: designer values and their forwarding to the world.
-#include "platform/physics/system.h"
+#include "platform/internal/physics/system.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "platform/physics/system.h"
+#include "platform/internal/physics/system.h"
 
 #include <algorithm>
 #include <cmath>

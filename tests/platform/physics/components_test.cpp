@@ -1,5 +1,5 @@
+#include "platform/internal/physics/system.h"
 #include "platform/physics.h"
-#include "platform/physics/system.h"
 #include "support/engine_fixture.h"
 
 #include <unistd.h>
