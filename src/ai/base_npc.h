@@ -1,6 +1,5 @@
-// What the NPC base offers the rest of the game so far: the root of a humanoid
-// NPC with its editor-set links, and the hook an alarm reaches it through. The
-// NPC base issue completes these in place (controllers, movement, weapons).
+// The root of a humanoid NPC: its editor-set links and the hook an alarm
+// reaches it through.
 #pragma once
 
 #include "platform/engine.h"

@@ -8,7 +8,7 @@ public:
     // A body driven from elsewhere, never the local player.
     bool Remote = false;
 
-    // Knocks the body down into its ragdoll; the ragdoll issue fills it in.
+    // Knocks the body down into its ragdoll; the base body has none and does nothing.
     virtual void ReplaceOnRagdoll(bool canWakeUp, bool isDrowning) {
         (void)canWakeUp;
         (void)isDrowning;

@@ -1,6 +1,5 @@
 // The quest hub: the single receiver of the game events every subsystem raises,
-// and the listener lists the raisers call after it. The quest issue completes
-// the hub (quests, markers, achievements) in place.
+// and the listener lists the raisers call after it.
 #pragma once
 
 #include "ai/faction.h"

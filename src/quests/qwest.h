@@ -1,5 +1,4 @@
-// A quest as a chain of tasks, so far only moving along the chain; the
-// quest issue completes rewards, timers, dialogs and the hub's bookkeeping in place.
+// A quest as a chain of tasks that moves along the chain.
 #pragma once
 
 namespace Game::GlobalComponent::Qwest {

@@ -1,5 +1,5 @@
-// What the application core needs of the quest subsystem so far: the quest
-// profile names, the completed trainings, and the arena tutorial flag. The quest issue completes these in place.
+// The quest subsystem's saved state that the application core resets: the
+// quest profile names, the completed trainings and the arena tutorial flag.
 #pragma once
 
 #include <array>

@@ -1,5 +1,5 @@
-// What the game needs of the advert manager so far: the surviving instance
-// and hiding the banner. The adverts issue completes it in place.
+// The advert manager: its instance, which survives scene loads, and hiding
+// the banner.
 #pragma once
 
 #include "core/singleton.h"

@@ -1,5 +1,4 @@
-// What the game needs of the rewarded-help manager so far: its instance and
-// the cooldown after an answer. The adverts issue completes it in place.
+// The rewarded-help manager: its instance and the cooldown after an answer.
 #pragma once
 
 #include "core/singleton.h"

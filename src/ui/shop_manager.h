@@ -1,5 +1,5 @@
 // The shop's counts of bought items, one table for gems and one for coins,
-// kept in the typed profile store. The shop issue completes it in place.
+// kept in the typed profile store.
 #pragma once
 
 #include <cstdint>
