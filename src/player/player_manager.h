@@ -7,6 +7,10 @@
 class HitEntity;
 class Player;
 
+namespace Game::Weapons {
+class WeaponController;
+}
+
 class PlayerManager : public Engine::Component, public Game::GlobalComponent::Singleton<PlayerManager> {
 public:
     // Layers that block the player's line of sight, and the default range of its test.
@@ -18,6 +22,14 @@ public:
     static PlayerManager* Instance() { return InstanceOrFind(); }
 
     ::Player* Player() const { return player.Get(); }
+    // The player placed in the scene, kept when the body is switched.
+    ::Player* DefaulPlayer() const { return defaultPlayer.Get(); }
+    bool PlayerIsDefault() const { return player.Get() && player.Get() == defaultPlayer.Get(); }
+    // The body the hero is now (another character form, or the default one
+    // back); its weapon holder becomes the current one.
+    void SetCurrentPlayer(::Player* body);
+    Game::Weapons::WeaponController* WeaponController() const;
+    Game::Weapons::WeaponController* DefaultWeaponController() const;
 
     // Nothing on the mask lies on the line from the player to the target.
     bool OnPlayerSignline(const Engine::Transform& target) const;
@@ -31,4 +43,7 @@ public:
 
 private:
     Engine::Ref<::Player> player;
+    Engine::Ref<::Player> defaultPlayer;
+    Engine::Ref<Game::Weapons::WeaponController> weaponController;
+    Engine::Ref<Game::Weapons::WeaponController> defaultWeaponController;
 };
