@@ -131,6 +131,6 @@ void Object::ReleaseHandle() {
     generation_ = 0;
 }
 
-std::string Object::ToString() const { return name_ + " (" + KindName() + ")"; }
+std::string Object::ToString() const { return Name() + " (" + KindName() + ")"; }
 
 }  // namespace Engine

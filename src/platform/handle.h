@@ -25,8 +25,10 @@ public:
     static void operator delete(void* p, std::size_t size);
 
     int GetInstanceID() const { return instanceId_; }
-    virtual const std::string& Name() const { return name_; }
-    virtual void SetName(std::string name) { name_ = std::move(name); }
+    // Objects and assets keep a name; a component's is its object's, so the
+    // name lives where it is kept, not in every object.
+    virtual const std::string& Name() const = 0;
+    virtual void SetName(std::string name) = 0;
     // The text form used in logs: "Name (Type)".
     virtual std::string ToString() const;
     virtual const char* KindName() const { return "Object"; }
@@ -38,7 +40,6 @@ public:
     bool HandleReleased() const { return slot_ == 0; }
 
 private:
-    std::string name_;
     int instanceId_;
     uint32_t slot_;
     uint32_t generation_;

@@ -31,6 +31,8 @@ struct ComponentType;
 class Asset : public Object {
 public:
     const char* KindName() const override { return "Asset"; }
+    const std::string& Name() const override { return name_; }
+    void SetName(std::string name) override { name_ = std::move(name); }
     virtual void Fields(FieldVisitor&) {}
     virtual void OnEnable() {}
     virtual void OnDisable() {}
@@ -39,6 +41,7 @@ public:
 private:
     friend class RuntimeCore;
     friend class ContentLoader;
+    std::string name_;
     const ComponentType* type_ = nullptr;
 };
 

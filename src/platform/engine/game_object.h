@@ -20,6 +20,8 @@ namespace Engine {
 class GameObject final : public Object {
 public:
     const char* KindName() const override { return "GameObject"; }
+    const std::string& Name() const override { return name_; }
+    void SetName(std::string name) override { name_ = std::move(name); }
 
     // A new empty object in the active scene, optionally under a parent.
     static GameObject* Create(std::string name = "GameObject", Transform* parent = nullptr);
@@ -84,6 +86,7 @@ private:
         c->order_ = componentsAdded_++;
         components_.push_back(std::move(c));
     }
+    std::string name_;
     std::string tag_ = "Untagged";
     int layer_ = 0;
     bool activeSelf_ = true;
