@@ -3,16 +3,27 @@
 // lends a weapon.
 #pragma once
 
+#include "combat/defence.h"
+#include "combat/weapon_name_list.h"
 #include "platform/engine.h"
+#include "ui/game_item_fwd.h"
 
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
-class GameItemWeapon;
+namespace Engine {
+class Sprite;
+}
+
+namespace Game::Items {
+class GameItemAmmo;
+}
 
 namespace Game::Weapons {
+
+using Items::GameItemAmmo;
 
 enum class AmmoTypes : int32_t {
     None = -1,
@@ -28,21 +39,37 @@ enum class AmmoTypes : int32_t {
     HVBattery = 9
 };
 
+// The kinds of ammunition by name, as the shop's texts show them.
+const char* NameOf(AmmoTypes type);
+
+enum class WeaponArchetype : int32_t { Ranged = 0, Grenade = 1, Melee = 2 };
+
 enum class WeaponTypes : int32_t { None = -1, Melee = 0, Pistol = 1, Rifle = 2, Heavy = 3, Shotgun = 4, SMG = 5 };
 
 enum class WeaponSlotTypes : int32_t { None = -1, Melee = 0, Additional = 1, Main = 2, Heavy = 3, Universal = 4 };
 
 class Weapon : public Engine::Component {
 public:
+    WeaponArchetype Archetype = WeaponArchetype::Ranged;
     // Decides the slot kind the weapon goes into.
     WeaponTypes Type = WeaponTypes::Melee;
     AmmoTypes AmmoType = AmmoTypes::mm9;
+    // The shop's name of the weapon.
+    WeaponNameList WeaponNameInList = WeaponNameList::Fists;
+    std::string Name;
+    float AttackDistance = 0;
+    float Damage = 0;
+    ::DamageType WeaponDamageType = ::DamageType::Bullet;
+    float DefenceIgnorence = 0;
+    // Seconds between attacks.
+    float AttackDelay = 0;
+    Engine::Ref<Engine::Sprite> image;
 
-    void Fields(Engine::FieldVisitor& v) override {
-        v.Field("Type", Type);
-        v.Field("AmmoType", AmmoType);
-    }
+    void Fields(Engine::FieldVisitor& v) override;
 };
+
+// A gun: a weapon with a magazine and a reserve.
+class RangedWeapon : public Weapon {};
 
 struct WeaponSlot {
     WeaponSlotTypes WeaponSlotType = WeaponSlotTypes::None;
@@ -118,6 +145,8 @@ public:
 
     void Fields(Engine::FieldVisitor& v) override { v.Field("Containers", Containers); }
 
+    // Makes the container of the item's kind when there is none.
+    void CreateContainer(const GameItemAmmo* item);
     // Adds one pack of the kind; a kind without a container gets one.
     void AddAmmo(AmmoTypes type);
     int GetAmmoToAddAmount(AmmoTypes type) const;

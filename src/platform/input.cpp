@@ -2,6 +2,7 @@
 
 #include "platform/engine.h"
 #include "platform/storage.h"
+#include "platform/ui.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 
 namespace Engine {
 namespace {
@@ -17,6 +19,9 @@ namespace {
 struct Finger {
     Touch touch;
     bool changed = false;
+    // Ended in the frame it began: it reads Began now and ends in the next frame.
+    bool endPending = false;
+    bool endCanceled = false;
 };
 
 struct VirtualAxis {
@@ -24,7 +29,7 @@ struct VirtualAxis {
     float value = 0;
 };
 
-struct VirtualButton {
+struct ButtonState {
     bool held = false;
     int pressedFrame = -1;
     int releasedFrame = -1;
@@ -46,11 +51,26 @@ struct InputMap {
 struct ScriptStep {
     double at = 0;
     std::function<void()> apply;
+    std::string text;  // the step without its time, for listeners
+};
+
+// A finger the script keeps on a control across frames: moves queued for
+// the coming frames, then a steady motion per frame.
+struct Gesture {
+    int finger = 0;
+    Vector2 centre, position;
+    Vector2 perFrame;
+    std::vector<Vector2> pending;
+    bool dragging = false;  // moved past the drag threshold once
+    int touchedCall = 0;    // the script call that last placed it
 };
 
 struct InputState {
+    // Keys held now and at the frame's start; keys pressed and released by
+    // this frame's changes (both for a tap within the frame).
     std::set<int> held, previous, down, up;
     std::map<std::string, bool, std::less<>> buttons, previousButtons;
+    std::set<std::string, std::less<>> buttonsDown, buttonsUp;
     std::map<std::string, float, std::less<>> axes;
     Vector3 mouse, mouseDelta;
     float scroll = 0;
@@ -63,21 +83,30 @@ struct InputState {
     CursorLockMode lock = CursorLockMode::None;
     std::vector<std::function<void()>> queued;
     std::map<std::string, VirtualAxis, std::less<>> virtualAxes;
-    std::map<std::string, VirtualButton, std::less<>> virtualButtons;
+    std::map<std::string, ButtonState, std::less<>> virtualButtons;
+    // The script's fingers on the on-screen controls.
+    std::map<std::string, int, std::less<>> heldButtons;
+    std::map<ScreenControlKind, Gesture> gestures;
+    int scriptCall = 0;
 };
 
 InputState& S() {
     static InputState state;
-    static bool hooked = (Runtime::AddResetHook([] { state = InputState{}; }), true);
+    static bool hooked = (Runtime::AddResetHook([] {
+                              state = InputState{};
+                              InputScript::stepApplied().Clear();
+                          }),
+                          true);
     (void)hooked;
     return state;
 }
 
-// The frame a change made now belongs to: the current one inside a frame,
-// the next one between frames (tests and the runner script between frames).
+// The frame a change made now belongs to: the current one up to the end of
+// its Update hooks, else the next one (between frames, as tests and the
+// runner script do, or after Update, where no Update would see it).
 int EffectiveFrame() {
-    bool inFrame = Runtime::Exists() && Runtime::Current().InFrame();
-    return Time::FrameCount() + (inFrame ? 0 : 1);
+    bool current = Runtime::Exists() && Runtime::Current().InFrame() && !Runtime::Current().PastUpdate();
+    return Time::FrameCount() + (current ? 0 : 1);
 }
 
 class InputSystem final : public EngineSystem {
@@ -89,24 +118,29 @@ public:
         Vector3 mouseBefore = s.mouse;
         s.scroll = 0;
         for (auto it = s.fingers.begin(); it != s.fingers.end();) {
-            TouchPhase p = it->second.touch.phase;
-            if (p == TouchPhase::Ended || p == TouchPhase::Canceled)
+            Finger& f = it->second;
+            TouchPhase p = f.touch.phase;
+            if (p == TouchPhase::Ended || p == TouchPhase::Canceled) {
                 it = s.fingers.erase(it);
-            else {
-                it->second.changed = false;
-                ++it;
+                continue;
             }
+            f.changed = false;
+            if (f.endPending) {
+                f.endPending = false;
+                f.touch.phase = f.endCanceled ? TouchPhase::Canceled : TouchPhase::Ended;
+                f.touch.deltaPosition = Vector2();
+                f.changed = true;
+            }
+            ++it;
         }
+        s.down.clear();
+        s.up.clear();
+        s.buttonsDown.clear();
+        s.buttonsUp.clear();
         auto queued = std::move(s.queued);
         s.queued.clear();
         for (auto& op : queued) op();
         s.mouseDelta = s.mouse - mouseBefore;
-        s.down.clear();
-        s.up.clear();
-        for (int k : s.held)
-            if (!s.previous.count(k)) s.down.insert(k);
-        for (int k : s.previous)
-            if (!s.held.count(k)) s.up.insert(k);
         s.touches.clear();
         for (auto& [id, f] : s.fingers) {
             if (!f.changed) {
@@ -228,6 +262,16 @@ bool ButtonHeldNow(std::string_view name) { return ButtonIn(S().buttons, name) |
 bool ButtonHeldBefore(std::string_view name) {
     return ButtonIn(S().previousButtons, name) || MappedHeld(name, S().previous);
 }
+// Pressed (or released) by one of this frame's changes, even if undone by a later one.
+bool ButtonPressedInFrame(std::string_view name) {
+    return S().buttonsDown.count(name) > 0 || MappedHeld(name, S().down);
+}
+bool ButtonReleasedInFrame(std::string_view name) { return S().buttonsUp.count(name) > 0 || MappedHeld(name, S().up); }
+
+void SetKeyHeld(int key, bool held) {
+    InputState& s = S();
+    if (held ? s.held.insert(key).second : s.held.erase(key) > 0) (held ? s.down : s.up).insert(key);
+}
 
 }  // namespace
 
@@ -268,8 +312,12 @@ float Input::GetAxis(std::string_view name) {
     return v;
 }
 bool Input::GetButton(std::string_view name) { return ButtonHeldNow(name); }
-bool Input::GetButtonDown(std::string_view name) { return ButtonHeldNow(name) && !ButtonHeldBefore(name); }
-bool Input::GetButtonUp(std::string_view name) { return !ButtonHeldNow(name) && ButtonHeldBefore(name); }
+bool Input::GetButtonDown(std::string_view name) {
+    return !ButtonHeldBefore(name) && (ButtonHeldNow(name) || ButtonPressedInFrame(name));
+}
+bool Input::GetButtonUp(std::string_view name) {
+    return !ButtonHeldNow(name) && (ButtonHeldBefore(name) || ButtonReleasedInFrame(name));
+}
 void Input::SetInputMap(const Json::Value& map) { S().map = ParseMap(map); }
 bool Input::OnDevice() { return !Application::IsEditor(); }
 void Input::EnsureSystem() {
@@ -283,22 +331,30 @@ void Cursor::SetLockState(CursorLockMode mode) { S().lock = mode; }
 
 // ---------------------------------------------------------------- virtual layer
 
-void VirtualInput::RegisterAxis(const std::string& name, const void* owner) {
-    S().virtualAxes[name] = VirtualAxis{owner, 0};
-}
-
-void VirtualInput::UnregisterAxis(const std::string& name, const void* owner) {
+// An unregistered axis keeps its entry with no owner, so that registering it
+// again allocates nothing.
+void VirtualInput::RegisterAxis(std::string_view name, const void* owner) {
     auto& axes = S().virtualAxes;
     auto it = axes.find(name);
-    if (it != axes.end() && it->second.owner == owner) axes.erase(it);
+    if (it == axes.end()) it = axes.emplace(std::string(name), VirtualAxis{}).first;
+    it->second = VirtualAxis{owner, 0};
 }
 
-bool VirtualInput::AxisExists(std::string_view name) { return S().virtualAxes.count(name) > 0; }
-
-void VirtualInput::SetAxis(const std::string& name, float value, const void* owner) {
+void VirtualInput::UnregisterAxis(std::string_view name, const void* owner) {
     auto& axes = S().virtualAxes;
     auto it = axes.find(name);
-    if (it != axes.end() && it->second.owner == owner) it->second.value = value;
+    if (it != axes.end() && owner && it->second.owner == owner) it->second = VirtualAxis{};
+}
+
+bool VirtualInput::AxisExists(std::string_view name) {
+    auto it = S().virtualAxes.find(name);
+    return it != S().virtualAxes.end() && it->second.owner;
+}
+
+void VirtualInput::SetAxis(std::string_view name, float value, const void* owner) {
+    auto& axes = S().virtualAxes;
+    auto it = axes.find(name);
+    if (it != axes.end() && owner && it->second.owner == owner) it->second.value = value;
 }
 
 float VirtualInput::GetAxis(std::string_view name) {
@@ -306,15 +362,24 @@ float VirtualInput::GetAxis(std::string_view name) {
     return it == S().virtualAxes.end() ? 0.0f : it->second.value;
 }
 
-void VirtualInput::SetButtonDown(const std::string& name) {
-    VirtualButton& b = S().virtualButtons[name];
+namespace {
+ButtonState& ButtonEntry(std::string_view name) {
+    auto& buttons = S().virtualButtons;
+    auto it = buttons.find(name);
+    if (it == buttons.end()) it = buttons.emplace(std::string(name), ButtonState{}).first;
+    return it->second;
+}
+}  // namespace
+
+void VirtualInput::SetButtonDown(std::string_view name) {
+    ButtonState& b = ButtonEntry(name);
     if (b.held) return;  // a repeat press is not a new press
     b.held = true;
     b.pressedFrame = EffectiveFrame();
 }
 
-void VirtualInput::SetButtonUp(const std::string& name) {
-    VirtualButton& b = S().virtualButtons[name];
+void VirtualInput::SetButtonUp(std::string_view name) {
+    ButtonState& b = ButtonEntry(name);
     if (!b.held) return;
     b.held = false;
     b.releasedFrame = EffectiveFrame();
@@ -335,13 +400,57 @@ bool VirtualInput::GetButtonUp(std::string_view name) {
     return it != S().virtualButtons.end() && it->second.releasedFrame == Time::FrameCount();
 }
 
+// ---------------------------------------------------------------- button component
+
+void VirtualButton::Fields(FieldVisitor& v) { v.Field("ButtonName", ButtonName); }
+
+void VirtualButton::Press(std::string_view name) {
+    if (!Holds(name)) held_.emplace_back(name);
+    VirtualInput::SetButtonDown(name);
+}
+
+void VirtualButton::Release(std::string_view name) {
+    std::erase_if(held_, [name](const std::string& h) { return h == name; });
+    VirtualInput::SetButtonUp(name);
+}
+
+void VirtualButton::ReleaseAll() {
+    std::vector<std::string> held = std::move(held_);
+    held_.clear();
+    for (const std::string& name : held) VirtualInput::SetButtonUp(name);
+}
+
+bool VirtualButton::Holds(std::string_view name) const {
+    return std::find(held_.begin(), held_.end(), name) != held_.end();
+}
+
+namespace {
+// With a text argument the named button, else the component's own.
+void ButtonMethods(ComponentType& t) {
+    t.methodsWithArg["Press"] = [](Component& c, const Json::Value& v) {
+        if (v.is_string())
+            static_cast<VirtualButton&>(c).Press(v.get_ref<const std::string&>());
+        else
+            static_cast<VirtualButton&>(c).Press();
+    };
+    t.methodsWithArg["Release"] = [](Component& c, const Json::Value& v) {
+        if (v.is_string())
+            static_cast<VirtualButton&>(c).Release(v.get_ref<const std::string&>());
+        else
+            static_cast<VirtualButton&>(c).Release();
+    };
+}
+}  // namespace
+
+ENGINE_REGISTER(VirtualButton, ButtonMethods(t));
+
 // ---------------------------------------------------------------- scripting
 
 void InputScript::PressKey(KeyCode key) {
-    Queue([key] { S().held.insert(static_cast<int>(key)); });
+    Queue([key] { SetKeyHeld(static_cast<int>(key), true); });
 }
 void InputScript::ReleaseKey(KeyCode key) {
-    Queue([key] { S().held.erase(static_cast<int>(key)); });
+    Queue([key] { SetKeyHeld(static_cast<int>(key), false); });
 }
 void InputScript::SetMouseButton(int button, bool held) {
     if (button < 0 || button > 2) return;
@@ -360,7 +469,11 @@ void InputScript::SetAxis(const std::string& name, float value) {
     Queue([name, value] { S().axes[name] = value; });
 }
 void InputScript::SetButton(const std::string& name, bool held) {
-    Queue([name, held] { S().buttons[name] = held; });
+    Queue([name, held] {
+        bool& b = S().buttons[name];
+        if (held != b) (held ? S().buttonsDown : S().buttonsUp).insert(name);
+        b = held;
+    });
 }
 void InputScript::SetCursorLock(CursorLockMode mode) {
     Queue([mode] { S().lock = mode; });
@@ -393,10 +506,17 @@ void InputScript::TouchEnd(int fingerId, bool canceled) {
     Queue([=] {
         auto it = S().fingers.find(fingerId);
         if (it == S().fingers.end()) return;
-        Touch& t = it->second.touch;
-        if (!it->second.changed) t.deltaPosition = Vector2();
+        Finger& f = it->second;
+        Touch& t = f.touch;
+        if (f.changed && t.phase == TouchPhase::Began) {
+            // Its begin is still to be seen: it ends in the next frame.
+            f.endPending = true;
+            f.endCanceled = canceled;
+            return;
+        }
+        if (!f.changed) t.deltaPosition = Vector2();
         t.phase = canceled ? TouchPhase::Canceled : TouchPhase::Ended;
-        it->second.changed = true;
+        f.changed = true;
     });
 }
 
@@ -459,7 +579,177 @@ bool DownOf(const Json::Value& step, const std::string& where) {
     return it->get<bool>();
 }
 
+// ---------------------------------------------------------------- touches on the controls
+
+ScreenControlLocator g_locator = nullptr;
+
+const char* KindText(ScreenControlKind kind) {
+    switch (kind) {
+    case ScreenControlKind::Button: return "button";
+    case ScreenControlKind::Stick: return "move stick";
+    case ScreenControlKind::LookPad: return "look pad";
+    case ScreenControlKind::FireButton: return "fire button";
+    }
+    return "control";
+}
+
+ScreenControl Locate(ScreenControlKind kind, std::string_view name, const std::string& where) {
+    std::optional<ScreenControl> found = g_locator ? g_locator(kind, name) : std::nullopt;
+    if (!found) {
+        std::string what = kind == ScreenControlKind::Button ? "button \"" + std::string(name) + "\"" : KindText(kind);
+        throw EngineError(where + ": no " + what + " is shown");
+    }
+    return *found;
+}
+
+// Fingers of the script start at 100, apart from those a script names itself.
+int FreeFinger() {
+    InputState& s = S();
+    for (int id = 100;; ++id) {
+        bool used = false;
+        for (auto& [name, finger] : s.heldButtons) used = used || finger == id;
+        for (auto& [kind, g] : s.gestures) used = used || g.finger == id;
+        if (!used) return id;
+    }
+}
+
+Vector2 OnScreen(Vector2 p) {
+    return {Mathf::Clamp(p.x, 0.0f, static_cast<float>(Storage::ScreenWidth() - 1)),
+            Mathf::Clamp(p.y, 0.0f, static_cast<float>(Storage::ScreenHeight() - 1))};
+}
+
+float LongerSide() { return static_cast<float>(std::max(Storage::ScreenWidth(), Storage::ScreenHeight())); }
+
+// Lands a finger on a control; its moves start in the next frame.
+Gesture& Begin(ScreenControlKind kind, const ScreenControl& control) {
+    Gesture g;
+    g.finger = FreeFinger();
+    g.centre = g.position = control.centre;
+    g.touchedCall = S().scriptCall;
+    InputScript::TouchBegin(g.finger, g.position);
+    return S().gestures[kind] = g;
+}
+
+void Lift(ScreenControlKind kind) {
+    auto& gestures = S().gestures;
+    auto it = gestures.find(kind);
+    if (it == gestures.end()) return;
+    InputScript::TouchEnd(it->second.finger);
+    gestures.erase(it);
+}
+
+// Where the stick's finger goes for (x, y); a drag shorter than the
+// interface's threshold first passes it, as a finger would, so that the
+// stick takes the drag at all.
+void AimStick(Gesture& g, Vector2 xy, float range, bool now) {
+    Vector2 target = OnScreen(g.centre + xy * range);
+    g.pending.clear();
+    float threshold = EventSystem::DragThreshold();
+    Vector2 offset = target - g.centre;
+    if (!g.dragging && offset.SqrMagnitude() > 0 && offset.Magnitude() < threshold)
+        g.pending.push_back(OnScreen(g.centre + offset.Normalized() * (threshold + 1)));
+    g.pending.push_back(target);
+    if (now) {
+        g.position = g.pending.front();
+        g.pending.erase(g.pending.begin());
+        InputScript::TouchMove(g.finger, g.position);
+        g.dragging = g.dragging || (g.position - g.centre).Magnitude() >= threshold;
+        g.touchedCall = S().scriptCall;
+    }
+}
+
+// A finger placed by this call's steps moves from the next call on: moves in
+// the frame of a begin would merge into the begin.
+void AdvanceGestures() {
+    for (auto& [kind, g] : S().gestures) {
+        if (g.touchedCall == S().scriptCall) continue;
+        Vector2 next = g.position;
+        if (!g.pending.empty()) {
+            next = g.pending.front();
+            g.pending.erase(g.pending.begin());
+        } else if (g.perFrame != Vector2()) {
+            next = OnScreen(g.position + g.perFrame);
+        }
+        if (next == g.position) continue;
+        g.position = next;
+        g.dragging = g.dragging || (g.position - g.centre).Magnitude() >= EventSystem::DragThreshold();
+        InputScript::TouchMove(g.finger, g.position);
+    }
+}
+
+Vector2 PairOf(const Json::Value& v, float limit, const std::string& where, const char* key, const char* form) {
+    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number() ||
+        std::fabs(v[0].get<double>()) > limit || std::fabs(v[1].get<double>()) > limit)
+        throw EngineError(where + ": \"" + key + "\" is " + form);
+    return {v[0].get<float>(), v[1].get<float>()};
+}
+
+std::function<void()> ParseControlStep(const Json::Value& step, const std::string& where) {
+    if (auto h = step.find("hold"); h != step.end()) {
+        if (!h->is_string() || h->get_ref<const std::string&>().empty())
+            throw EngineError(where + ": \"hold\" names a button");
+        std::string name = h->get<std::string>();
+        return [name, where] {
+            if (S().heldButtons.count(name)) return;
+            ScreenControl c = Locate(ScreenControlKind::Button, name, where);
+            int finger = FreeFinger();
+            S().heldButtons[name] = finger;
+            InputScript::TouchBegin(finger, c.centre);
+        };
+    }
+    if (auto r = step.find("release"); r != step.end()) {
+        if (!r->is_string()) throw EngineError(where + ": \"release\" names a button");
+        std::string name = r->get<std::string>();
+        return [name, where] {
+            auto it = S().heldButtons.find(name);
+            if (it == S().heldButtons.end()) throw EngineError(where + ": \"" + name + "\" is not held");
+            InputScript::TouchEnd(it->second);
+            S().heldButtons.erase(it);
+        };
+    }
+    if (auto st = step.find("stick"); st != step.end()) {
+        if (*st == "up") return [] { Lift(ScreenControlKind::Stick); };
+        Vector2 xy = PairOf(*st, 1, where, "stick", "[x, y] with each in [-1, 1], or \"up\"");
+        return [xy, where] {
+            auto& gestures = S().gestures;
+            ScreenControl c = Locate(ScreenControlKind::Stick, "", where);
+            auto it = gestures.find(ScreenControlKind::Stick);
+            if (it == gestures.end())
+                AimStick(Begin(ScreenControlKind::Stick, c), xy, c.range, false);
+            else
+                AimStick(it->second, xy, c.range, true);
+        };
+    }
+    auto drag = [&](const char* key, ScreenControlKind kind, const Json::Value& v) -> std::function<void()> {
+        Vector2 share = PairOf(v, 1, where, key, "[dx, dy], shares of the screen's longer side per frame");
+        return [kind, share, where] {
+            auto& gestures = S().gestures;
+            auto it = gestures.find(kind);
+            Gesture& g = it != gestures.end() ? it->second : Begin(kind, Locate(kind, "", where));
+            g.perFrame = share * LongerSide();
+        };
+    };
+    if (auto l = step.find("look"); l != step.end()) {
+        if (*l == "up") return [] { Lift(ScreenControlKind::LookPad); };
+        return drag("look", ScreenControlKind::LookPad, *l);
+    }
+    if (auto f = step.find("fire"); f != step.end()) {
+        if (*f == "up") return [] { Lift(ScreenControlKind::FireButton); };
+        if (*f != "down") throw EngineError(where + ": \"fire\" is \"down\" or \"up\"");
+        return drag("aim", ScreenControlKind::FireButton, step.value("aim", Json::Value::array({0, 0})));
+    }
+    if (auto fo = step.find("focus"); fo != step.end()) {
+        if (!fo->is_boolean()) throw EngineError(where + ": \"focus\" is true or false");
+        bool focused = fo->get<bool>();
+        return [focused] {
+            if (Runtime::Exists()) Runtime::Current().SetApplicationFocus(focused);
+        };
+    }
+    return nullptr;
+}
+
 std::function<void()> ParseStep(const Json::Value& step, const std::string& where) {
+    if (auto control = ParseControlStep(step, where)) return control;
     if (auto k = step.find("key"); k != step.end()) {
         KeyCode key = k->is_string() ? KeyCodeByName(k->get<std::string>()) : KeyCode::None;
         if (key == KeyCode::None) throw EngineError(where + ": unknown key " + k->dump());
@@ -506,22 +796,26 @@ std::function<void()> ParseStep(const Json::Value& step, const std::string& wher
         float notches = FloatOf(*w, where, "\"scroll\"");
         return [notches] { InputScript::ScrollMouse(notches); };
     }
-    throw EngineError(where + ": a step has \"key\", \"button\", \"axis\", \"touch\", \"mouse\" or \"scroll\"");
+    throw EngineError(where +
+                      ": a step has \"key\", \"button\", \"axis\", \"touch\", \"mouse\", \"scroll\", \"hold\", "
+                      "\"release\", \"stick\", \"look\", \"fire\" or \"focus\"");
 }
 
 }  // namespace
 
-void InputScript::LoadJson(const Json::Value& steps, std::string_view source) {
-    if (!steps.is_array()) throw EngineError(std::string(source) + ": a list of steps is expected");
+void InputScript::LoadJson(const Json::Value& steps, const std::string& source) {
+    if (!steps.is_array()) throw EngineError(source + ": a list of steps is expected");
     std::vector<ScriptStep> parsed;
     for (size_t i = 0; i < steps.size(); ++i) {
         const Json::Value& step = steps[i];
-        std::string where = std::string(source) + " step " + std::to_string(i);
+        std::string where = source + " step " + std::to_string(i);
         if (!step.is_object()) throw EngineError(where + ": a step is an object");
         auto at = step.find("at");
         if (at == step.end() || !at->is_number() || at->get<double>() < 0)
             throw EngineError(where + ": \"at\" must be seconds from 0");
-        parsed.push_back(ScriptStep{at->get<double>(), ParseStep(step, where)});
+        Json::Value rest = step;
+        rest.erase("at");
+        parsed.push_back(ScriptStep{at->get<double>(), ParseStep(step, where), rest.dump()});
     }
     std::stable_sort(parsed.begin(), parsed.end(),
                      [](const ScriptStep& a, const ScriptStep& b) { return a.at < b.at; });
@@ -531,14 +825,26 @@ void InputScript::LoadJson(const Json::Value& steps, std::string_view source) {
 
 int InputScript::ApplyDue(double time) {
     InputState& s = S();
+    ++s.scriptCall;
     int ran = 0;
     while (s.scriptNext < s.script.size() && s.script[s.scriptNext].at <= time) {
         // Taken out first: a step may queue work that touches the state.
-        auto apply = s.script[s.scriptNext++].apply;
-        apply();
+        ScriptStep step = s.script[s.scriptNext++];
+        step.apply();
+        stepApplied().Raise(step.text);
         ++ran;
     }
+    AdvanceGestures();
     return ran;
+}
+
+Event<const std::string&>& InputScript::stepApplied() {
+    static Event<const std::string&> event;
+    return event;
+}
+
+ScreenControlLocator InputScript::SetScreenControlLocator(ScreenControlLocator locator) {
+    return std::exchange(g_locator, locator);
 }
 
 int InputScript::PendingSteps() { return static_cast<int>(S().script.size() - S().scriptNext); }

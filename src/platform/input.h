@@ -3,6 +3,9 @@
 // controls write into. Headless runs script the device side through
 // InputScript; scripted changes take effect at the start of the next frame,
 // before its fixed steps, so a press queued for frame N is first seen there.
+// A key, mouse button or named button pressed and released before one frame
+// reads as down and as up in that frame (and not held); a touch that begins
+// and ends before one frame reads Began in it and Ended in the next.
 //
 // The desktop input map names axes and buttons over keys, mouse motion and
 // the wheel. It is the world settings' "input" table, else the content's
@@ -16,9 +19,11 @@
 // as a button over its positive keys.
 #pragma once
 
+#include "platform/engine.h"
 #include "platform/json.h"
 #include "platform/math.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -163,25 +168,68 @@ public:
 
 // The layer under the game's on-screen controls. An axis belongs to the
 // widget that registered it last; writes and unregisters from anyone else are
-// ignored, so a stale widget cannot zero a live one's stick.
+// ignored, so a stale widget cannot zero a live one's stick (an owner is
+// never null). Names are read as views: after a name's first registration or
+// press, no call allocates.
 class VirtualInput {
 public:
-    static void RegisterAxis(const std::string& name, const void* owner);
-    static void UnregisterAxis(const std::string& name, const void* owner);
+    static void RegisterAxis(std::string_view name, const void* owner);
+    static void UnregisterAxis(std::string_view name, const void* owner);
     static bool AxisExists(std::string_view name);
-    static void SetAxis(const std::string& name, float value, const void* owner);
-    static void SetAxisZero(const std::string& name, const void* owner) { SetAxis(name, 0, owner); }
+    static void SetAxis(std::string_view name, float value, const void* owner);
+    static void SetAxisZero(std::string_view name, const void* owner) { SetAxis(name, 0, owner); }
     // 0 for an axis nobody registered.
     static float GetAxis(std::string_view name);
 
-    // Buttons exist once pressed or released; a press between frames counts
-    // for the next frame.
-    static void SetButtonDown(const std::string& name);
-    static void SetButtonUp(const std::string& name);
+    // Buttons exist once pressed or released. A press counts for the current
+    // frame up to the end of its Update hooks; between frames or after
+    // Update (routines, LateUpdate, the end of the frame) for the next one.
+    static void SetButtonDown(std::string_view name);
+    static void SetButtonUp(std::string_view name);
     static bool GetButton(std::string_view name);
     static bool GetButtonDown(std::string_view name);
     static bool GetButtonUp(std::string_view name);
 };
+
+// A button of the layer as a component: designer event lists call "Press" and
+// "Release" (with a name as argument, or none for ButtonName). What it pressed
+// it releases itself when it is disabled or the application loses focus, so
+// a button hidden or interrupted mid-press does not stay held.
+class VirtualButton final : public Component {
+public:
+    const char* KindName() const override { return "VirtualButton"; }
+    void Fields(FieldVisitor& v) override;
+    void OnDisable() override { ReleaseAll(); }
+    void OnApplicationFocus(bool focused) override {
+        if (!focused) ReleaseAll();
+    }
+
+    void Press() { Press(ButtonName); }
+    void Release() { Release(ButtonName); }
+    void Press(std::string_view name);
+    void Release(std::string_view name);
+    // Releases every name this component holds down.
+    void ReleaseAll();
+    bool Holds(std::string_view name) const;
+
+    std::string ButtonName;
+
+private:
+    std::vector<std::string> held_;
+};
+
+// The on-screen controls a script step can touch, found by the game.
+enum class ScreenControlKind { Button, Stick, LookPad, FireButton };
+
+struct ScreenControl {
+    Vector2 centre;   // the screen point to touch
+    float range = 0;  // a stick's full deflection, in pixels
+};
+
+// Finds the shown control of a kind: for a button the one that presses the
+// name, for the others the one that publishes the axis name (empty: the
+// game's own default). None when no such control is shown.
+using ScreenControlLocator = std::optional<ScreenControl> (*)(ScreenControlKind kind, std::string_view name);
 
 // Scripting of the device for tests and the runner's input script.
 class InputScript {
@@ -201,23 +249,40 @@ public:
     static void TouchMove(int fingerId, Vector2 position);
     static void TouchEnd(int fingerId, bool canceled = false);
 
-    // A timed script (the runner's input file), replacing the loaded one:
+    // The game's look-up of its on-screen controls, for the steps that touch
+    // them; returns the one it replaces.
+    static ScreenControlLocator SetScreenControlLocator(ScreenControlLocator locator);
+
+    // A timed script (the runner's input file), replacing the loaded one.
+    // Steps of the desktop layer:
     //   [{"at": 0.5, "key": "w", "down": true},
     //    {"at": 1, "button": "Jump", "down": true}, {"at": 1, "button": 0, "down": true} (mouse),
     //    {"at": 1.5, "axis": "Horizontal", "value": 1},
     //    {"at": 2, "touch": 0, "position": [100, 200], "down": true, "tapCount"?: 1} (begin),
     //    {"at": 2.1, "touch": 0, "position": [120, 200]} (move), {"at": 2.2, "touch": 0, "down": false} (end),
     //    {"at": 3, "mouse": [x, y]}, {"at": 3, "scroll": 1}]
+    // Steps that become touches on the shown on-screen controls:
+    //   {"at": 1, "hold": "Jump"}, {"at": 1.2, "release": "Jump"}  a button by its virtual name
+    //   {"at": 2, "stick": [0, 1]} ... {"at": 4, "stick": "up"}     the move stick held at (x, y) in [-1, 1]
+    //   {"at": 2, "look": [0.01, 0]} ... {"at": 3, "look": "up"}    the look pad dragged by a share of
+    //                                                              the screen's longer side per frame
+    //   {"at": 5, "fire": "down", "aim"?: [0.005, 0]} ... {"at": 6, "fire": "up"}  the fire button,
+    //                                                              aiming by a share per frame
+    //   {"at": 7, "focus": false}, {"at": 7.5, "focus": true}      the application's focus
     // "at" is seconds on the caller's clock. Throws EngineError naming the
-    // source and the step when one is malformed (a number outside its field's
-    // range included: a finger id from 0, a tap count from 1); nothing is
-    // loaded then. Load it after the runtime is made: a runtime's end clears it.
-    static void LoadJson(const Json::Value& steps, std::string_view source = "input script");
-    // Applies every loaded step due by `time` that has not run yet, in time
-    // order (the file's order among equal times), as the calls above would
-    // between frames; returns how many ran.
+    // step ("<source> step <n>") when one is malformed (a number outside its
+    // field's range included: a finger id from 0, a tap count from 1); nothing
+    // is loaded then. Load it after the runtime is made: a runtime's end clears it.
+    static void LoadJson(const Json::Value& steps, const std::string& source = "input script");
+    // One call per frame, before it: applies every loaded step due by `time`
+    // that has not run yet, in time order (the file's order among equal
+    // times), then moves the fingers of running drags by one frame; returns
+    // how many steps ran. A step that touches a control no longer shown
+    // throws EngineError naming the step.
     static int ApplyDue(double time);
     static int PendingSteps();
+    // Raised with each step as it is applied (the step's JSON without "at").
+    static Event<const std::string&>& stepApplied();
 };
 
 }  // namespace Engine

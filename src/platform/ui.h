@@ -520,6 +520,9 @@ public:
     // Down then up at the same point.
     static void Click(Vector2 screenPoint, int pointerId = 0);
     static bool IsPointerOverGameObject(int pointerId = -1);
+    // Where a pressed pointer is now, read by widgets that follow their
+    // finger every frame; none once it is up. Allocates nothing.
+    static std::optional<Vector2> PointerPosition(int pointerId);
 
     // Pixels a pointer moves before a drag begins.
     static float DragThreshold();

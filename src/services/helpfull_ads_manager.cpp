@@ -1,9 +1,45 @@
 #include "services/helpfull_ads_manager.h"
 
+#include "services/ads_manager.h"
+
+ENGINE_REGISTER(HelpfullAdsManager, {});
+
+const char* NameOf(HelpfullAdsType type) {
+    switch (type) {
+    case HelpfullAdsType::None: return "None";
+    case HelpfullAdsType::Heal: return "Heal";
+    case HelpfullAdsType::Time: return "Time";
+    case HelpfullAdsType::Stamina: return "Stamina";
+    case HelpfullAdsType::VehicleRepair: return "VehicleRepair";
+    case HelpfullAdsType::Money: return "Money";
+    case HelpfullAdsType::Ammo: return "Ammo";
+    case HelpfullAdsType::FreeMoney: return "FreeMoney";
+    case HelpfullAdsType::FreeGems: return "FreeGems";
+    case HelpfullAdsType::Ressurect: return "Ressurect";
+    }
+    return "None";
+}
+
 HelpfullAdsManager* HelpfullAdsManager::Instance() {
     HelpfullAdsManager* live = InstanceOrNull();
     if (!live) Engine::Debug::Log("HelpfullAdsManager is not initialized");
     return live;
 }
 
-ENGINE_REGISTER(HelpfullAdsManager, {});
+void HelpfullAdsManager::Awake() {
+    ForceInstance(this);
+    helps.clear();
+    for (HelpfulAds* help : GetComponentsInChildren<HelpfulAds>(true)) helps.emplace_back(help);
+    // A help is ready at once.
+    lastHelpTime = Engine::Time::TimeSinceStart() - HelpTimerLength;
+}
+
+bool HelpfullAdsManager::IsReady() const {
+    return Engine::Time::TimeSinceStart() > lastHelpTime + HelpTimerLength && AdsManager::IsRewardReady();
+}
+
+HelpfulAds* HelpfullAdsManager::GetAdsByType(HelpfullAdsType helpType) const {
+    for (const auto& help : helps)
+        if (help && help->HelpType() == helpType) return help.Get();
+    return nullptr;
+}

@@ -4,12 +4,14 @@
 #include "core/singleton.h"
 #include "platform/engine.h"
 
+namespace Game::Items {
 class GameItem;
+}
 
 class PickUpManager : public Engine::Component, public Game::GlobalComponent::Singleton<PickUpManager> {
 public:
-    Engine::Ref<GameItem> HealthKitGameItem;
-    Engine::Ref<GameItem> BodyArmorGameItem;
+    Engine::Ref<Game::Items::GameItem> HealthKitGameItem;
+    Engine::Ref<Game::Items::GameItem> BodyArmorGameItem;
 
     // The recorded manager, or the first found in the open scenes.
     static PickUpManager* Instance() { return InstanceOrFind(); }

@@ -1,4 +1,4 @@
-#include "platform/physics/system.h"
+#include "platform/internal/physics/system.h"
 
 #include <algorithm>
 #include <cmath>
@@ -119,7 +119,7 @@ PhysicsSystem::PhysicsSystem() {
         if (p.contains("queriesHitTriggers")) world_->SetQueriesHitTriggers(p["queriesHitTriggers"].get<bool>());
         if (p.contains("ignoreLayerCollisions")) {
             auto layerOf = [](const Json::Value& v) {
-                return v.is_string() ? Runtime::Current().LayerByName(v.get<std::string>()) : v.get<int>();
+                return v.is_string() ? LayerMask::NameToLayer(v.get<std::string>()) : v.get<int>();
             };
             for (const auto& pair : p["ignoreLayerCollisions"]) {
                 int a = layerOf(pair.at(0)), b = layerOf(pair.at(1));
@@ -418,9 +418,13 @@ void PhysicsSystem::SyncTransforms() {
         Vector3 p = t.Position();
         Quaternion q = t.Rotation();
         if (p != rb->syncedPosition_ || q != rb->syncedRotation_) {
-            rb->body_->SetPose(p, q);
-            rb->syncedPosition_ = p;
-            rb->syncedRotation_ = q;
+            rb->body_->SetPose(p, q);  // refuses (and reports) a pose that is not finite
+            p = rb->body_->Position();
+            q = rb->body_->Rotation();
+            // A refused pose: the transform reads the body's again.
+            if (p != t.Position() || q != t.Rotation()) t.SetPositionAndRotation(p, q);
+            rb->syncedPosition_ = t.Position();
+            rb->syncedRotation_ = t.Rotation();
         }
         int layer = rb->GetGameObject()->Layer();
         if (layer != rb->body_->Layer()) rb->body_->SetLayer(layer);
@@ -626,6 +630,17 @@ std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance, i
     return RaycastAll(ray.origin, ray.direction, maxDistance, mask, q);
 }
 
+int Physics::RaycastAll(const Ray& ray, std::vector<RaycastHit>& results, float maxDistance, int mask,
+                        QueryTriggerInteraction q) {
+    PhysicsSystem& s = Ready();
+    auto& hits = ScratchHits();
+    s.World().RaycastAll(ray.origin, ray.direction, maxDistance, {mask, q}, hits);
+    results.clear();
+    for (const auto& h : hits) results.push_back(ToHit(h));
+    DrawCast(s, PhysicsDrawCall::Kind::Ray, ray.origin, ray.direction, maxDistance, {}, {}, !results.empty());
+    return static_cast<int>(results.size());
+}
+
 int Physics::RaycastNonAlloc(Vector3 origin, Vector3 direction, std::span<RaycastHit> results, float maxDistance,
                              int mask, QueryTriggerInteraction q) {
     PhysicsSystem& s = Ready();
@@ -693,6 +708,18 @@ std::vector<RaycastHit> Physics::SphereCastAll(const Ray& ray, float radius, flo
     return SphereCastAll(ray.origin, radius, ray.direction, maxDistance, mask, q);
 }
 
+int Physics::SphereCastAll(const Ray& ray, float radius, std::vector<RaycastHit>& results, float maxDistance, int mask,
+                           QueryTriggerInteraction q) {
+    PhysicsSystem& s = Ready();
+    auto& hits = ScratchHits();
+    s.World().SphereCastAll(ray.origin, radius, ray.direction, maxDistance, {mask, q}, hits);
+    results.clear();
+    for (const auto& h : hits) results.push_back(ToHit(h));
+    DrawCast(s, PhysicsDrawCall::Kind::SphereCast, ray.origin, ray.direction, maxDistance, {radius, 0, 0}, {},
+             !results.empty());
+    return static_cast<int>(results.size());
+}
+
 bool Physics::BoxCast(Vector3 center, Vector3 halfExtents, Vector3 direction, RaycastHit& hit, Quaternion orientation,
                       float maxDistance, int mask, QueryTriggerInteraction q) {
     PhysicsSystem& s = Ready();
@@ -716,6 +743,18 @@ std::vector<Collider*> Physics::OverlapSphere(Vector3 position, float radius, in
     s.World().OverlapSphere(position, radius, {mask, q}, found);
     DrawCast(s, PhysicsDrawCall::Kind::Overlap, position, {}, 0, {radius, 0, 0}, {}, !found.empty());
     return ToColliders(found);
+}
+
+int Physics::OverlapSphere(Vector3 position, float radius, std::vector<Collider*>& results, int mask,
+                           QueryTriggerInteraction q) {
+    PhysicsSystem& s = Ready();
+    static std::vector<PhysicsCore::Collider*> scratch;
+    s.World().OverlapSphere(position, radius, {mask, q}, scratch);
+    results.clear();
+    for (auto* c : scratch)
+        if (auto* u = static_cast<Collider*>(c->User())) results.push_back(u);
+    DrawCast(s, PhysicsDrawCall::Kind::Overlap, position, {}, 0, {radius, 0, 0}, {}, !results.empty());
+    return static_cast<int>(results.size());
 }
 
 int Physics::OverlapSphereNonAlloc(Vector3 position, float radius, std::span<Collider*> results, int mask,

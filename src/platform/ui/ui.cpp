@@ -657,6 +657,12 @@ bool EventSystem::IsPointerOverGameObject(int id) {
     return !RaycastAll(p).empty();
 }
 
+std::optional<Vector2> EventSystem::PointerPosition(int id) {
+    auto it = U().pointers.find(id);
+    if (it == U().pointers.end() || !it->second.down) return std::nullopt;
+    return it->second.data.position;
+}
+
 float EventSystem::DragThreshold() { return U().dragThreshold; }
 void EventSystem::SetDragThreshold(float pixels) { U().dragThreshold = std::max(0.0f, pixels); }
 void EventSystem::SetRouteTouches(bool route) { U().routeTouches = route; }

@@ -1,5 +1,7 @@
 #include "platform/input.h"
 
+#include "platform/ui.h"
+
 #include "support/engine_fixture.h"
 
 using namespace Engine;
@@ -72,6 +74,60 @@ TEST_F(InputTest, AxisBelongsToTheLastRegistrant) {
     VirtualInput::UnregisterAxis("Horizontal", &stickB);
     EXPECT_FALSE(VirtualInput::AxisExists("Horizontal"));
     EXPECT_EQ(VirtualInput::GetAxis("Horizontal"), 0.0f);
+}
+
+TEST_F(InputTest, AnAxisRegisteredAgainByNameViewStartsAtZeroForItsNewOwner) {
+    int pad = 0;
+    std::string name = "Horizontal_R";
+    VirtualInput::RegisterAxis(std::string_view(name).substr(0, 10), &pad);  // "Horizontal"
+    VirtualInput::SetAxis("Horizontal", 1, &pad);
+    VirtualInput::UnregisterAxis("Horizontal", &pad);
+    VirtualInput::SetAxis("Horizontal", 0.5f, &pad);  // unregistered: no owner takes writes
+    VirtualInput::SetAxis("Horizontal", 0.5f, nullptr);
+    EXPECT_EQ(VirtualInput::GetAxis("Horizontal"), 0.0f);
+    VirtualInput::RegisterAxis("Horizontal", &pad);
+    EXPECT_TRUE(VirtualInput::AxisExists("Horizontal"));
+    EXPECT_EQ(VirtualInput::GetAxis("Horizontal"), 0.0f);
+}
+
+// The button component, pressed and released by designer event lists.
+TEST_F(InputTest, VirtualButtonPressesByNameAndReleasesWhatItHeldWhenDisabledOrUnfocused) {
+    GameObject* go = Make("JumpButton");
+    auto* button = go->AddComponent<VirtualButton>();
+    button->ButtonName = "Jump";
+    auto* trigger = go->AddComponent<EventTrigger>();
+    auto call = [&](const char* method, Json::Value arg) {
+        PersistentCall c;
+        c.target = go;
+        c.method = method;
+        c.argument = std::move(arg);
+        return c;
+    };
+    trigger->Add(EventTriggerType::PointerDown).callback.calls = {call("Press", nullptr), call("Press", "Fire")};
+    trigger->Add(EventTriggerType::PointerUp).callback.calls = {call("Release", nullptr)};
+    PointerEventData e;
+    trigger->OnPointerDown(e);
+    EXPECT_TRUE(VirtualInput::GetButton("Jump"));
+    EXPECT_TRUE(VirtualInput::GetButton("Fire"));
+    trigger->OnPointerUp(e);
+    EXPECT_FALSE(VirtualInput::GetButton("Jump"));
+    EXPECT_TRUE(button->Holds("Fire"));
+
+    // Hidden mid-press: nothing it pressed stays held.
+    trigger->OnPointerDown(e);
+    go->SetActive(false);
+    EXPECT_FALSE(VirtualInput::GetButton("Jump"));
+    EXPECT_FALSE(VirtualInput::GetButton("Fire"));
+    go->SetActive(true);
+
+    // Focus loss releases too; focus back presses nothing.
+    button->Press("Aim");
+    VirtualInput::SetButtonDown("Sprint");  // held by someone else: left alone
+    Rt().SetApplicationFocus(false);
+    EXPECT_FALSE(VirtualInput::GetButton("Aim"));
+    EXPECT_TRUE(VirtualInput::GetButton("Sprint"));
+    Rt().SetApplicationFocus(true);
+    EXPECT_FALSE(VirtualInput::GetButton("Aim"));
 }
 
 TEST_F(InputTest, ScriptedKeysAndCursorTakeEffectAtFrameStart) {
@@ -219,4 +275,197 @@ TEST_F(InputTest, JsonScriptAppliedOverFrames) {
         }
     }
     EXPECT_EQ(InputScript::PendingSteps(), 0);
+}
+
+namespace {
+
+// The game's controls as a stub: a stick at (300, 300) of range 100, a jump
+// button, a look pad and a fire button; anything else is not shown.
+std::optional<ScreenControl> StubControls(ScreenControlKind kind, std::string_view name) {
+    switch (kind) {
+    case ScreenControlKind::Stick: return ScreenControl{{300, 300}, 100};
+    case ScreenControlKind::LookPad: return ScreenControl{{1400, 500}, 0};
+    case ScreenControlKind::FireButton: return ScreenControl{{1700, 300}, 0};
+    case ScreenControlKind::Button:
+        if (name == "Jump") return ScreenControl{{1800, 100}, 0};
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+class ControlStepsTest : public InputTest {
+protected:
+    void SetUp() override {
+        InputTest::SetUp();
+        previous_ = InputScript::SetScreenControlLocator(&StubControls);
+    }
+    void TearDown() override {
+        InputScript::SetScreenControlLocator(previous_);
+        InputTest::TearDown();
+    }
+    // One frame of the runner: the script's due steps, then the frame.
+    std::string Step() {
+        InputScript::ApplyDue(0.1 * frames_++);
+        Frame(0.1);
+        std::string s;
+        for (const Touch& t : Input::Touches())
+            s += std::to_string(t.fingerId) + ":" + std::to_string(static_cast<int>(t.phase)) + "@" +
+                 std::to_string(static_cast<int>(t.position.x)) + "," + std::to_string(static_cast<int>(t.position.y)) +
+                 " ";
+        return s;
+    }
+    int frames_ = 0;
+    ScreenControlLocator previous_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ControlStepsTest, StepsBecomeTouchesOnTheShownControls) {
+    std::vector<std::string> applied;
+    InputScript::stepApplied().Add([&](const std::string& s) { applied.push_back(s); });
+    InputScript::LoadJson(Json::Parse(R"([
+        {"at": 0, "stick": [0.5, 0]},
+        {"at": 0, "hold": "Jump"},
+        {"at": 0.2, "stick": [0.05, 0]},
+        {"at": 0.3, "release": "Jump"},
+        {"at": 0.3, "stick": "up"},
+        {"at": 0.5, "look": [0.01, 0]},
+        {"at": 0.8, "look": "up"}
+    ])"),
+                          "session.json");
+    std::vector<std::string> seen;
+    for (int i = 0; i < 11; ++i) seen.push_back(Step());
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "100:0@300,300 101:0@1800,100 ",  // the stick's and the button's fingers land
+                        "100:1@350,300 101:2@1800,100 ",  // the stick moves to half its range
+                        "100:1@305,300 101:2@1800,100 ",  // 5 px: taken, the drag has begun
+                        "100:3@305,300 101:3@1800,100 ",  // both lifted
+                        "",
+                        "100:0@1400,500 ",  // the look drag lands, then moves 19.2 px a frame
+                        "100:1@1419,500 ",
+                        "100:1@1438,500 ",
+                        "100:3@1438,500 ",
+                        "",
+                        "",
+                    }));
+    ASSERT_EQ(applied.size(), 7u);
+    EXPECT_EQ(applied[1], R"({"hold":"Jump"})");
+}
+
+TEST_F(ControlStepsTest, ASmallStickDeflectionFirstPassesTheDragThreshold) {
+    InputScript::LoadJson(Json::Parse(R"([{"at": 0, "stick": [0, -0.05]}])"));
+    EXPECT_EQ(Step(), "100:0@300,300 ");
+    EXPECT_EQ(Step(), "100:1@300,289 ");
+    EXPECT_EQ(Step(), "100:1@300,295 ");
+    EXPECT_EQ(Step(), "100:2@300,295 ");
+}
+
+TEST_F(ControlStepsTest, FireAimsByASharePerFrameAndFocusReachesComponents) {
+    struct FocusLog : Component {
+        std::vector<bool> seen;
+        void OnApplicationFocus(bool f) override { seen.push_back(f); }
+    };
+    auto* focus = Make("Focus")->AddComponent<FocusLog>();
+    InputScript::LoadJson(Json::Parse(R"([
+        {"at": 0, "fire": "down", "aim": [0, 0.005]},
+        {"at": 0.2, "fire": "up"},
+        {"at": 0.2, "focus": false},
+        {"at": 0.3, "focus": true}
+    ])"));
+    EXPECT_EQ(Step(), "100:0@1700,300 ");
+    EXPECT_EQ(Step(), "100:1@1700,309 ");
+    EXPECT_EQ(Step(), "100:3@1700,309 ");
+    Step();
+    EXPECT_EQ(focus->seen, (std::vector<bool>{false, true}));
+}
+
+TEST_F(ControlStepsTest, BadControlStepsNameTheirSourceAndStep) {
+    struct Bad {
+        const char* json;
+        const char* message;
+    };
+    for (Bad b : {Bad{R"([{"at": 0, "stick": [2, 0]}])", "session.json step 0: \"stick\" is [x, y]"},
+                  Bad{R"([{"at": 0, "stick": "down"}])", "\"stick\" is [x, y]"},
+                  Bad{R"([{"at": 0, "look": [0.1]}])", "\"look\" is [dx, dy]"},
+                  Bad{R"([{"at": 0, "fire": "left"}])", "\"fire\" is \"down\" or \"up\""},
+                  Bad{R"([{"at": 0, "fire": "down", "aim": "up"}])", "\"aim\" is [dx, dy]"},
+                  Bad{R"([{"at": 0, "hold": 3}])", "\"hold\" names a button"},
+                  Bad{R"([{"at": 0, "focus": "no"}])", "\"focus\" is true or false"}}) {
+        try {
+            InputScript::LoadJson(Json::Parse(b.json), "session.json");
+            ADD_FAILURE() << b.json;
+        } catch (const EngineError& e) {
+            EXPECT_NE(std::string(e.what()).find(b.message), std::string::npos) << e.what();
+        }
+    }
+    // Errors found when a step runs: a button that is not shown, or not held.
+    for (auto [json, message] : {std::pair{R"([{"at": 0, "hold": "Fly"}])", "step 0: no button \"Fly\" is shown"},
+                                 std::pair{R"([{"at": 0, "release": "Jump"}])", "step 0: \"Jump\" is not held"}}) {
+        InputScript::LoadJson(Json::Parse(json), "session.json");
+        try {
+            InputScript::ApplyDue(0);
+            ADD_FAILURE() << json;
+        } catch (const EngineError& e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST_F(InputTest, PressAndReleaseWithinOneFrameReadAsDownAndUpInThatFrame) {
+    struct Read {
+        bool held, down, up;
+        bool operator==(const Read&) const = default;
+    };
+    auto keys = [] {
+        return std::vector<Read>{
+            {Input::GetKey(KeyCode::Space), Input::GetKeyDown(KeyCode::Space), Input::GetKeyUp(KeyCode::Space)},
+            {Input::GetButton("Jump"), Input::GetButtonDown("Jump"), Input::GetButtonUp("Jump")},
+            {Input::GetMouseButton(0), Input::GetMouseButtonDown(0), Input::GetMouseButtonUp(0)},
+            {Input::GetButton("Crouch"), Input::GetButtonDown("Crouch"), Input::GetButtonUp("Crouch")},
+        };
+    };
+    InputScript::PressKey(KeyCode::Space);
+    InputScript::ReleaseKey(KeyCode::Space);
+    InputScript::SetMouseButton(0, true);
+    InputScript::SetMouseButton(0, false);
+    InputScript::SetButton("Crouch", true);  // a scripted named button
+    InputScript::SetButton("Crouch", false);
+    Frame();
+    std::vector<Read> tapped(4, Read{false, true, true});
+    EXPECT_EQ(keys(), tapped);
+    Frame();
+    std::vector<Read> idle(4, Read{false, false, false});
+    EXPECT_EQ(keys(), idle);
+}
+
+TEST_F(InputTest, TouchThatBeginsAndEndsInOneFrameEndsInTheNext) {
+    InputScript::TouchBegin(1, {10, 10});
+    InputScript::TouchEnd(1);
+    Frame();
+    ASSERT_EQ(Input::TouchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
+    Frame();
+    ASSERT_EQ(Input::TouchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
+    Frame();
+    EXPECT_EQ(Input::TouchCount(), 0);
+}
+
+TEST_F(InputTest, VirtualButtonPressedAfterUpdateBelongsToTheNextFrame) {
+    struct LatePresser : Component {
+        bool press = false;
+        void LateUpdate() override {
+            if (press) VirtualInput::SetButtonDown("Jump");
+            press = false;
+        }
+    };
+    auto* reader = Make("reader")->AddComponent<ButtonReader>();
+    auto* presser = Make("presser")->AddComponent<LatePresser>();
+    Frame();
+    presser->press = true;
+    Frame();  // pressed in this frame's LateUpdate
+    Frame();  // seen by this frame's Update
+    Frame();
+    EXPECT_EQ(reader->downs, (std::vector<bool>{false, false, true, false}));
+    EXPECT_EQ(reader->helds, (std::vector<bool>{false, false, true, true}));
 }

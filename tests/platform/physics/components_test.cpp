@@ -1,5 +1,5 @@
+#include "platform/internal/physics/system.h"
 #include "platform/physics.h"
-#include "platform/physics/system.h"
 #include "support/engine_fixture.h"
 
 #include <unistd.h>
@@ -141,6 +141,39 @@ TEST_F(PhysicsComponents, QueriesAgainstASmallScene) {
     EXPECT_EQ(Physics::OverlapBox({0, 1, 6}, {0.1f, 0.1f, 0.1f}).size(), 1u);
     EXPECT_EQ(Physics::OverlapCapsule({0, 1, 2}, {0, 1, 9}, 0.1f, -1).size(), 3u);
     EXPECT_NEAR(Physics::ClosestPoint({0, 1, 0}, *wall->GetComponent<Collider>()).z, 5.5f, 1e-4f);
+}
+
+TEST_F(PhysicsComponents, ListFillingQueriesMatchTheAllocatingOnesAndKeepTheirCapacity) {
+    StaticBox("Zone", {0, 1, 3}, {1, 1, 1}, true);
+    StaticBox("Wall", {0, 1, 6}, {4, 2, 1});
+    StaticBox("Back", {0, 1, 9}, {4, 2, 1});
+    std::vector<RaycastHit> hits(7);  // old entries are dropped
+    Ray ray({0, 1, 0}, {0, 0, 1});
+    ASSERT_EQ(Physics::RaycastAll(ray, hits, 100, -1, QueryTriggerInteraction::Collide), 3);
+    auto expected = Physics::RaycastAll(ray, 100, -1, QueryTriggerInteraction::Collide);
+    ASSERT_EQ(hits.size(), expected.size());
+    for (size_t i = 0; i < hits.size(); ++i) {
+        EXPECT_EQ(hits[i].collider, expected[i].collider) << i;
+        EXPECT_FLOAT_EQ(hits[i].distance, expected[i].distance) << i;
+    }
+    const RaycastHit* storage = hits.data();
+    EXPECT_EQ(Physics::RaycastAll(ray, hits, 100, -1, QueryTriggerInteraction::Ignore), 2);
+    EXPECT_EQ(hits.data(), storage);  // refilled in place
+    EXPECT_EQ(hits[0].collider->Name(), "Wall");
+    EXPECT_EQ(Physics::RaycastAll(Ray({0, 1, 0}, {0, 0, -1}), hits, 100), 0);
+    EXPECT_TRUE(hits.empty());
+
+    ASSERT_EQ(Physics::SphereCastAll(Ray({0, 1, 0}, {0, 0, 1}), 0.4f, hits, 100, -1, QueryTriggerInteraction::Ignore),
+              2);
+    EXPECT_EQ(hits[0].collider->Name(), "Wall");
+    EXPECT_EQ(hits[1].collider->Name(), "Back");
+
+    std::vector<Collider*> near;
+    ASSERT_EQ(Physics::OverlapSphere({0, 1.5f, 4.5f}, 1.2f, near, -1), 2);
+    EXPECT_EQ(near[0]->Name(), "Zone");  // registration order
+    EXPECT_EQ(near[1]->Name(), "Wall");
+    EXPECT_EQ(Physics::OverlapSphere({0, 1.5f, 4.5f}, 1.2f, near, -1, QueryTriggerInteraction::Ignore), 1);
+    EXPECT_EQ(near.size(), 1u);
 }
 
 TEST_F(PhysicsComponents, ContactHooksOverStepsOnBothObjects) {
@@ -670,3 +703,46 @@ TEST_F(PhysicsSettings, MatrixGravityAndTriggerDefaultFromContent) {
 }
 
 }  // namespace
+
+TEST_F(PhysicsComponents, GravityChangesReachSleepingBodies) {
+    GameObject* go = Ball("Ball", {0, 10, 0});
+    auto* rb = go->GetComponent<Rigidbody>();
+    Frame(Step);
+    rb->Sleep();
+    Physics::SetGravity({0, 5, 0});  // up
+    Frames(3, Step);
+    EXPECT_TRUE(rb->IsSleeping());
+    rb->WakeUp();
+    rb->SetVelocity({});
+    Frame(Step);
+    EXPECT_NEAR(rb->Velocity().y, 5 * 0.02f, 1e-4f);
+}
+
+TEST_F(PhysicsComponents, NonFinitePosesAndWheelSettingsDoNotStick) {
+    ExpectError("must be finite");
+    GameObject* go = Ball("Ball", {0, 3, 0}, false);
+    auto* rb = go->GetComponent<Rigidbody>();
+    rb->SetIsKinematic(true);
+    Frame(Step);
+    go->transform().SetPosition({NAN, 0, 0});
+    Frame(Step);
+    // The body refused the pose and the transform reads the body's again.
+    EXPECT_EQ(go->transform().Position(), (Vector3{0, 3, 0}));
+    size_t errors = Log().Count(LogLevel::Error);
+    Frames(3, Step);
+    EXPECT_EQ(Log().Count(LogLevel::Error), errors);  // reported once, not every step
+    go->transform().SetPosition({1, 3, 0});
+    Frame(Step);
+    EXPECT_EQ(rb->Position(), (Vector3{1, 3, 0}));
+
+    GameObject* car = Make("Car");
+    car->AddComponent<Rigidbody>();
+    auto* wheel = Make("Wheel", car->GetTransform())->AddComponent<WheelCollider>();
+    wheel->SetRadius(-1);
+    wheel->SetBrakeTorque(-50);
+    wheel->SetSuspensionDistance(-2);
+    Frame(Step);
+    EXPECT_GT(wheel->Radius(), 0.0f);
+    EXPECT_EQ(wheel->BrakeTorque(), 0.0f);
+    EXPECT_GE(wheel->SuspensionDistance(), 0.0f);
+}

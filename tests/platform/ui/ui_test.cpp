@@ -116,6 +116,23 @@ TEST_F(UiTest, PointerPressGoesToTheTopmostElementAndBubblesUp) {
     EXPECT_TRUE(EventSystem::RaycastAll({900, 400}).empty());
 }
 
+TEST_F(UiTest, APressedPointersPositionIsReadByIdUntilItIsUp) {
+    EXPECT_FALSE(EventSystem::PointerPosition(2).has_value());
+    InputScript::TouchBegin(2, {300, 100});
+    InputScript::TouchBegin(5, {700, 100});
+    Frame();
+    InputScript::TouchMove(2, {310, 120});  // over nothing: no drag, still followed
+    Frame();
+    EXPECT_EQ(EventSystem::PointerPosition(2), Vector2(310, 120));
+    EXPECT_EQ(EventSystem::PointerPosition(5), Vector2(700, 100));
+    InputScript::TouchEnd(2);
+    Frame();
+    EXPECT_FALSE(EventSystem::PointerPosition(2).has_value());
+    EXPECT_TRUE(EventSystem::PointerPosition(5).has_value());
+    EventSystem::PointerMove(9, {1, 1});  // a hovering pointer is not pressed
+    EXPECT_FALSE(EventSystem::PointerPosition(9).has_value());
+}
+
 TEST_F(UiTest, DesignerEventsCallNamedMethods) {
     Rt().LoadSceneFromJson(Json::Parse(R"({"name": "Menu", "roots": [
         {"name": "Canvas", "components": {"RectTransform": {}, "Canvas": {}}, "children": [

@@ -1,0 +1,3 @@
+#include "player/animation_controller.h"
+
+ENGINE_REGISTER(AnimationController);
