@@ -1,18 +1,59 @@
-// The most used way to the hero.
+// The most used way to the hero: the player, whether he sits in a vehicle,
+// where he is whatever body stands for him, and his teleport.
 #pragma once
 
 #include "core/singleton.h"
 #include "platform/engine.h"
 
+class AnimationController;
 class Player;
 
 class PlayerInteractionsManager : public Engine::Component,
                                   public Game::GlobalComponent::Singleton<PlayerInteractionsManager> {
 public:
+    // The hero is inside a vehicle, and seated in it.
+    bool inVehicle = false;
+    bool sitInVehicle = false;
+    Engine::Ref<Engine::Transform> skeletonOfCharacter;
+    Engine::Ref<Engine::Transform> characterHips;
+    Engine::Ref<Engine::Transform> skeletonInVehicle;
+    Engine::Ref<Engine::Transform> driverHips;
+
     // The recorded manager, or the first found in the open scenes.
     static PlayerInteractionsManager* Instance() { return InstanceOrFind(); }
 
     ::Player* Player() const;
+    ::AnimationController* animationController() const;
+    Engine::Transform* SkeletonOfCharacter() const { return skeletonOfCharacter.Get(); }
+    Engine::Transform* CharacterHips() const { return characterHips.Get(); }
+    Engine::Transform* SkeletonInVehicle() const { return skeletonInVehicle.Get(); }
+    Engine::Transform* DriverHips() const { return driverHips.Get(); }
+
+    // The metro is not part of the game yet: never travelling by it.
+    bool IsPlayerInMetro() const { return false; }
+    // Not during a massacre task, nor while the player's gun reloads.
+    bool InteractionsAllowed() const;
+    // No vehicle can be driven yet.
+    bool IsDrivingAVehicle() const { return false; }
+    // The player's position, or that of his ragdoll's hips while one stands in.
+    Engine::Vector3 GetPlayerPosition() const;
+
+    // False without a player; otherwise a running teleport is replaced by a
+    // new one, which waits while the hero is in a vehicle, getting in or out,
+    // or lying as a ragdoll.
+    bool TeleportPlayerToPosition(Engine::Vector3 position, Engine::Quaternion rotation);
+    bool TeleportPlayerToPosition(Engine::Vector3 position) {
+        return TeleportPlayerToPosition(position, Engine::Quaternion::Identity());
+    }
+    bool TeleportPlayerToPosition(const Engine::Transform& target) {
+        return TeleportPlayerToPosition(target.Position(), target.Rotation());
+    }
+    bool IsTeleporting() const { return teleport_.IsRunning(); }
 
     void Awake() override;
+    void Fields(Engine::FieldVisitor& v) override;
+
+private:
+    Engine::Routine Teleport(Engine::Vector3 position, Engine::Quaternion rotation);
+    Engine::RoutineHandle teleport_;
 };

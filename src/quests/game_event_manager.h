@@ -38,6 +38,8 @@ public:
 
     // The quest whose target the marks show; null when none.
     Qwest* MarkedQwest = nullptr;
+    // A massacre task runs; vehicles cannot be entered then.
+    bool MassacreTaskActive = false;
 
     void Awake() override { ClaimInstance(this, false, Duplicate::Keep); }
 
