@@ -13,6 +13,7 @@ void Explosion::Fields(Engine::FieldVisitor& v) {
 void Explosion::Init(HitEntity* initiator, float maxDamage, float explosionRange,
                      const std::vector<Engine::GameObject*>& ignored) {
     explosionInitiator = initiator;
+    center = transform().Position();
     MaxDamage = maxDamage;
     ExplosionRange = explosionRange;
     ignoredObjects.assign(ignored.begin(), ignored.end());

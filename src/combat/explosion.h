@@ -15,6 +15,8 @@ public:
     float MaxDamage = 0;
     float ExplosionRange = 0;
     Engine::Ref<HitEntity> explosionInitiator;
+    // The centre of the last blast: where the explosion stood when it went off.
+    Engine::Vector3 center;
     std::vector<Engine::Ref<Engine::GameObject>> ignoredObjects;
 
     void Fields(Engine::FieldVisitor& v) override;

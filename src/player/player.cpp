@@ -317,10 +317,10 @@ void Player::FixedUpdate() {
 
 Effects::CameraEffect* Player::SprintShake(bool create) {
     if (Effects::CameraEffect* shake = sprintShake_.Get()) return shake;
-    if (!create) return nullptr;
     Effects::EffectManager* effects = Effects::EffectManager::Instance();
     if (!effects) return nullptr;
-    sprintShake_ = effects->Create(Effects::Type::SprintShake);
+    // One effect of a kind lives on the manager's object.
+    sprintShake_ = create ? effects->Create(Effects::Type::SprintShake) : effects->GetComponent<Effects::SprintShake>();
     return sprintShake_.Get();
 }
 

@@ -61,6 +61,12 @@ public:
     }
 
 protected:
+    // The tests' content: its layer table names "Character", "BigDynamic" and "SmallDynamic".
+    Engine::RuntimeSettings Settings() const override {
+        Engine::RuntimeSettings s;
+        s.contentFolder = TestContent();
+        return s;
+    }
     void SetUp() override {
         GameTest::SetUp();
         MakeSaveStore();
@@ -70,6 +76,7 @@ protected:
         Box("Ground", {0, -0.5f, 0}, {200, 1, 200});
     }
 
+public:
     Engine::GameObject* Box(const std::string& name, Engine::Vector3 center, Engine::Vector3 size, int layer = 0,
                             bool trigger = false) {
         Engine::GameObject* go = Make(name);
@@ -135,6 +142,11 @@ protected:
         sensor->TransformPositionOffset = {0, 0.2f, 0};
         sensor->CheckingRayLenght = 0.5f;
         sensor->SurfaceLayerMask = ~(1 << 9);
+        // The visible model whose bones a ragdoll copies.
+        Engine::GameObject* model = Make("Model", &hero->transform());
+        Engine::GameObject* metarig = Make("metarig", &model->transform());
+        Make("hips", &metarig->transform())->transform().SetLocalPosition({0, 1, 0});
+        player->rootModel = model;
         holder = hero->AddComponent<Game::Weapons::WeaponController>();
         auto* initializer = hero->AddComponent<PlayerInitializer>();
         auto* helper = hero->AddComponent<PlayerSetuperHelper>();
