@@ -10,6 +10,38 @@
 #include "player/surface_sensor.h"
 #include "quests/game_event_manager.h"
 
+namespace {
+
+// A manager of a scene that is still being created: its object is active but
+// not yet reached by the activation, so the scene-wide search passes it over.
+template <class T>
+T* FindBeingCreated() {
+    for (T* candidate : Engine::FindObjectsOfType<T>(true)) {
+        if (!candidate->Enabled()) continue;
+        bool active = true;
+        for (const Engine::Transform* t = &candidate->transform(); t && active; t = t->Parent())
+            active = t->GetGameObject()->ActiveSelf();
+        if (active) return candidate;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+PlayerManager* PlayerManager::Instance() {
+    if (PlayerManager* found = InstanceOrFind()) return found;
+    PlayerManager* pending = FindBeingCreated<PlayerManager>();
+    if (pending) ForceInstance(pending);
+    return pending;
+}
+
+PlayerInteractionsManager* PlayerInteractionsManager::Instance() {
+    if (PlayerInteractionsManager* found = InstanceOrFind()) return found;
+    PlayerInteractionsManager* pending = FindBeingCreated<PlayerInteractionsManager>();
+    if (pending) ForceInstance(pending);
+    return pending;
+}
+
 // ---------------------------------------------------------------- set-up
 
 void PlayerInitializer::Fields(Engine::FieldVisitor& v) {

@@ -19,8 +19,9 @@ public:
     Engine::Ref<Engine::Transform> skeletonInVehicle;
     Engine::Ref<Engine::Transform> driverHips;
 
-    // The recorded manager, or the first found in the open scenes.
-    static PlayerInteractionsManager* Instance() { return InstanceOrFind(); }
+    // The recorded manager, or the first found in the open scenes (also one
+    // whose scene is still being created, before its own creation hook).
+    static PlayerInteractionsManager* Instance();
 
     ::Player* Player() const;
     ::AnimationController* animationController() const;

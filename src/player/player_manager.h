@@ -20,8 +20,9 @@ public:
     float PlayerSignlineRadius = 0;
     Engine::Ref<Engine::GameObject> CharacterObj;
 
-    // The recorded manager, or the first found in the open scenes.
-    static PlayerManager* Instance() { return InstanceOrFind(); }
+    // The recorded manager, or the first found in the open scenes (also one
+    // whose scene is still being created, before its own creation hook).
+    static PlayerManager* Instance();
 
     ::Player* Player() const { return player.Get(); }
     Game::Weapons::WeaponController* WeaponController() const { return weaponController.Get(); }
