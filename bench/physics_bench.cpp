@@ -7,9 +7,7 @@
 #include "platform/physics/system.h"
 #include "platform/physics/world.h"
 
-#include <btBulletDynamicsCommon.h>
-
-#include "alloc_counter.h"
+#include "physics_scenes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,17 +18,17 @@
 
 using namespace Engine;
 using namespace Engine::PhysicsCore;
+using BenchScenes::Dt;
+using BenchScenes::StaticBoxes;
+using BenchScenes::StaticPosition;
 
 namespace {
 
-constexpr int StaticBoxes = 2000;
 constexpr int DynamicBodies = 500;
 constexpr int Rays = 100000;
-constexpr float Dt = 0.02f;
 
-// Static boxes on a 50 x 40 grid 4 m apart (a 200 m x 160 m yard) on a ground
-// slab; the dynamic boxes start in a 25 x 20 block above them, staggered.
-Vector3 StaticPosition(int i) { return {float(i % 50) * 4 - 100, 0.5f, float(i / 50) * 4 - 80}; }
+// The yard's static boxes on a ground slab; the dynamic boxes start in a
+// 25 x 20 block above them, staggered.
 Vector3 DynamicPosition(int i) {
     return {float(i % 25) * 8 - 99 + 0.3f * (i % 3), 3.0f + (i % 7) * 0.6f, float(i / 25) * 8 - 79};
 }
@@ -60,41 +58,16 @@ struct WrapperScene {
     }
 };
 
-// The same scene the plain Bullet way: static rigid bodies of mass 0, dynamic
-// boxes with their own box shape, the same solver settings, friction and (no)
-// damping, so that both sides settle alike and do the same work.
-struct BulletScene {
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+// The same scene the plain Bullet way: static rigid bodies of mass 0 and
+// dynamic boxes with their own box shape.
+struct BulletScene : BenchScenes::BulletWorld {
     btBoxShape groundShape{btVector3(200, 0.5f, 200)};
     btBoxShape unitBox{btVector3(0.5f, 0.5f, 0.5f)};
-    std::vector<std::unique_ptr<btRigidBody>> bodies;
 
     BulletScene() {
-        world.setGravity(btVector3(0, -9.81f, 0));
-        world.setForceUpdateAllAabbs(false);
-        world.getSolverInfo().m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
         Add(&groundShape, 0, {0, -0.5f, 0});
         for (int i = 0; i < StaticBoxes; ++i) Add(&unitBox, 0, StaticPosition(i));
         for (int i = 0; i < DynamicBodies; ++i) Add(&unitBox, 1, DynamicPosition(i));
-    }
-    ~BulletScene() {
-        for (auto& b : bodies) world.removeRigidBody(b.get());
-    }
-    void Add(btCollisionShape* shape, float mass, Vector3 p) {
-        btVector3 inertia(0, 0, 0);
-        if (mass > 0) shape->calculateLocalInertia(mass, inertia);
-        btRigidBody::btRigidBodyConstructionInfo ci(mass, nullptr, shape, inertia);
-        ci.m_startWorldTransform = btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z));
-        ci.m_linearSleepingThreshold = 0.1f;
-        ci.m_angularSleepingThreshold = 0.1f;
-        ci.m_friction = 0.7745967f;  // the wrapper's default surfaces meet at 0.6
-        auto body = std::make_unique<btRigidBody>(ci);
-        world.addRigidBody(body.get());
-        bodies.push_back(std::move(body));
     }
 };
 
@@ -130,40 +103,29 @@ BENCHMARK(StepWrapper)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 void StepBullet(benchmark::State& state) {
     BulletScene scene;
-    for (int i = 0; i < 25; ++i) scene.world.stepSimulation(Dt, 0, Dt);
-    for (auto _ : state) scene.world.stepSimulation(Dt, 0, Dt);
+    for (int i = 0; i < 25; ++i) scene.Step();
+    for (auto _ : state) scene.Step();
 }
 BENCHMARK(StepBullet)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 // Runs both sides through the same 200 steps after the same warm-up,
 // interleaved in blocks so that machine noise hits both alike.
 void StepRatio(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
-    double wrapper = 0, bullet = 0;
-    long allocations = 0;
+    BenchScenes::Interleaved run;
     for (auto _ : state) {
         WrapperScene w;
         BulletScene b;
         for (int i = 0; i < 25; ++i) {
             w.world->Step(Dt);
-            b.world.stepSimulation(Dt, 0, Dt);
+            b.Step();
         }
-        for (int block = 0; block < 20; ++block) {
-            auto t0 = Clock::now();
-            long before = BenchSupport::Allocations();
-            for (int i = 0; i < 10; ++i) w.world->Step(Dt);
-            allocations += BenchSupport::Allocations() - before;
-            auto t1 = Clock::now();
-            for (int i = 0; i < 10; ++i) b.world.stepSimulation(Dt, 0, Dt);
-            auto t2 = Clock::now();
-            wrapper += std::chrono::duration<double>(t1 - t0).count();
-            bullet += std::chrono::duration<double>(t2 - t1).count();
-        }
+        run.Run(
+            20, 10, [&] { w.world->Step(Dt); }, [&] { b.Step(); });
     }
-    state.counters["wrapper_ms_per_step"] = wrapper * 1000 / (200.0 * double(state.iterations()));
-    state.counters["bullet_ms_per_step"] = bullet * 1000 / (200.0 * double(state.iterations()));
-    state.counters["wrapper_over_bullet"] = bullet > 0 ? wrapper / bullet : 0;
-    state.counters["allocations_per_step"] = double(allocations) / (200.0 * double(state.iterations()));
+    state.counters["wrapper_ms_per_step"] = run.FirstMsPerStep();
+    state.counters["bullet_ms_per_step"] = run.SecondMsPerStep();
+    state.counters["wrapper_over_bullet"] = run.Ratio();
+    state.counters["allocations_per_step"] = run.FirstAllocationsPerStep();
 }
 BENCHMARK(StepRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -198,7 +160,7 @@ BENCHMARK(RaysWrapper)->Unit(benchmark::kMillisecond);
 
 void RaysBullet(benchmark::State& state) {
     BulletScene scene;
-    for (int i = 0; i < 100; ++i) scene.world.stepSimulation(Dt, 0, Dt);
+    for (int i = 0; i < 100; ++i) scene.Step();
     for (auto _ : state) benchmark::DoNotOptimize(BulletRays(scene.world));
 }
 BENCHMARK(RaysBullet)->Unit(benchmark::kMillisecond);
@@ -209,7 +171,7 @@ void RaysRatio(benchmark::State& state) {
     BulletScene b;
     for (int i = 0; i < 100; ++i) {
         w.world->Step(Dt);
-        b.world.stepSimulation(Dt, 0, Dt);
+        b.Step();
     }
     double wrapper = 0, bullet = 0;
     int wh = 0, bh = 0;
@@ -238,19 +200,13 @@ struct ComponentScene {
     bool moveOne = false;
     int moves = 0;
     explicit ComponentScene(bool moveOneBox = false) : moveOne(moveOneBox) {
-        auto box = [](Vector3 p, Vector3 size) {
-            GameObject* go = GameObject::Create("Box");
-            go->transform().SetPosition(p);
-            go->AddComponent<BoxCollider>()->SetSize(size);
-            return go;
-        };
-        box({0, -0.5f, 0}, {400, 1, 400});
+        BenchScenes::StaticBox({0, -0.5f, 0}, {400, 1, 400});
         for (int i = 0; i < StaticBoxes; ++i) {
-            GameObject* go = box(StaticPosition(i), {1, 1, 1});
+            GameObject* go = BenchScenes::StaticBox(StaticPosition(i), {1, 1, 1});
             if (i == 0) mover = go->GetTransform();
         }
         for (int i = 0; i < DynamicBodies; ++i) {
-            GameObject* go = box(DynamicPosition(i), {1, 1, 1});
+            GameObject* go = BenchScenes::StaticBox(DynamicPosition(i), {1, 1, 1});
             go->AddComponent<Rigidbody>()->SetAngularDrag(0);
         }
         PhysicsSystem::Get().Flush();
@@ -267,32 +223,21 @@ struct ComponentScene {
 };
 
 void StepComponentsRatio(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
-    double wrapper = 0, bullet = 0;
-    long allocations = 0;
+    BenchScenes::Interleaved run;
     for (auto _ : state) {
         ComponentScene w(state.range(0) != 0);
         BulletScene b;
         for (int i = 0; i < 25; ++i) {
             w.Step();
-            b.world.stepSimulation(Dt, 0, Dt);
+            b.Step();
         }
-        for (int block = 0; block < 20; ++block) {
-            auto t0 = Clock::now();
-            long before = BenchSupport::Allocations();
-            for (int i = 0; i < 10; ++i) w.Step();
-            allocations += BenchSupport::Allocations() - before;
-            auto t1 = Clock::now();
-            for (int i = 0; i < 10; ++i) b.world.stepSimulation(Dt, 0, Dt);
-            auto t2 = Clock::now();
-            wrapper += std::chrono::duration<double>(t1 - t0).count();
-            bullet += std::chrono::duration<double>(t2 - t1).count();
-        }
+        run.Run(
+            20, 10, [&] { w.Step(); }, [&] { b.Step(); });
     }
-    state.counters["components_ms_per_step"] = wrapper * 1000 / (200.0 * double(state.iterations()));
-    state.counters["bullet_ms_per_step"] = bullet * 1000 / (200.0 * double(state.iterations()));
-    state.counters["components_over_bullet"] = bullet > 0 ? wrapper / bullet : 0;
-    state.counters["allocations_per_step"] = double(allocations) / (200.0 * double(state.iterations()));
+    state.counters["components_ms_per_step"] = run.FirstMsPerStep();
+    state.counters["bullet_ms_per_step"] = run.SecondMsPerStep();
+    state.counters["components_over_bullet"] = run.Ratio();
+    state.counters["allocations_per_step"] = run.FirstAllocationsPerStep();
 }
 // Argument 0: nothing but the bodies moves; 1: one static box is moved by code every step.
 BENCHMARK(StepComponentsRatio)->Unit(benchmark::kMillisecond)->Iterations(2)->Arg(0)->Arg(1);
@@ -303,7 +248,7 @@ void RaysComponentsRatio(benchmark::State& state) {
     BulletScene b;
     for (int i = 0; i < 100; ++i) {
         w.Step();
-        b.world.stepSimulation(Dt, 0, Dt);
+        b.Step();
     }
     const RaySet& rays = TheRays();
     double wrapper = 0, bullet = 0;

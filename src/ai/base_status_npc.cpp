@@ -7,7 +7,10 @@ void SpecificNPCLinks::Fields(Engine::FieldVisitor& v) {
 
 void BaseNPC::OnAlarm(HitEntity*) {}
 
-void BaseNPC::Fields(Engine::FieldVisitor& v) { v.Field("SpecificNpcLinks", SpecificNpcLinks); }
+void BaseNPC::Fields(Engine::FieldVisitor& v) {
+    v.Field("SpecificNpcLinks", SpecificNpcLinks);
+    v.Field("QuietControllerType", QuietControllerType);
+}
 
 void BaseStatusNPC::Awake() {
     HitEntity::Awake();

@@ -16,3 +16,22 @@ enum class Faction : int32_t {
     Boss = 10,
     Zombie = 20,
 };
+
+// The value's name ("Police"); empty for a number without one.
+inline const char* NameOf(Faction faction) {
+    switch (faction) {
+    case Faction::NoneFaction: return "NoneFaction";
+    case Faction::Player: return "Player";
+    case Faction::Civilian: return "Civilian";
+    case Faction::Gang: return "Gang";
+    case Faction::Police: return "Police";
+    case Faction::Military: return "Military";
+    case Faction::Rednecks: return "Rednecks";
+    case Faction::Mafia: return "Mafia";
+    case Faction::Yakuza: return "Yakuza";
+    case Faction::Transformer: return "Transformer";
+    case Faction::Boss: return "Boss";
+    case Faction::Zombie: return "Zombie";
+    }
+    return "";
+}

@@ -1,5 +1,7 @@
 #include "app/runner.h"
 
+#include "app/quest_session.h"
+
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/services/recorder.h"
@@ -218,6 +220,9 @@ int RunMain(int argc, char** argv) {
             return 2;
         }
 
+        // Without a script of inputs, the game scene plays its scripted session.
+        std::optional<QuestSession> session;
+        if (o.input.empty()) session.emplace();
         const double dt = 1.0 / o.fps;
         const long frames = static_cast<long>(std::llround(o.seconds * o.fps));
         auto wall = std::chrono::steady_clock::now();
@@ -225,6 +230,7 @@ int RunMain(int argc, char** argv) {
             // Steps due by this frame's start take effect in its input step.
             Engine::InputScript::ApplyDue(Engine::Time::TimeSinceStartAsDouble() + dt);
             runtime.Step(dt);
+            if (session) session->Step();
             if (o.realtime) {
                 wall +=
                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(dt));

@@ -1,8 +1,6 @@
 #include "combat/weapon.h"
 
-#include "combat/weapon_controller.h"
 #include "player/hit_entity.h"
-#include "player/player.h"
 
 namespace Game::Weapons {
 
@@ -48,62 +46,8 @@ int MeleeWeapon::GetMeleeAttackState() {
     return MeleeAnims[static_cast<size_t>(animationRandom)];
 }
 
-// ---------------------------------------------------------------- holder
-
-void WeaponController::Fields(Engine::FieldVisitor& v) { v.Field("Fists", Fists); }
-
-void WeaponController::Initialization() {
-    ActivateFists();
-    Owner = GetComponent<HitEntity>();
-    attackParameters.AttackMethod = AttackMethod::None;
-}
-
-void WeaponController::Attack() {
-    if (!CurrentWeapon()) return;
-    attackParameters.AttackMethod = AttackMethod::Attack;
-}
-
-void WeaponController::Attack(HitEntity* entity) {
-    if (!CurrentWeapon()) return;
-    attackParameters.AttackMethod = AttackMethod::AttackEntity;
-    attackParameters.Victim = entity;
-}
-
-void WeaponController::Attack(Engine::Vector3 direction) {
-    if (!CurrentWeapon()) return;
-    attackParameters.AttackMethod = AttackMethod::AttackByDirection;
-    attackParameters.Direction = direction;
-}
-
-void WeaponController::ActivateFists() {
-    if (currentWeapon == Fists) return;
-    if (Weapon* current = CurrentWeapon()) current->gameObject().SetActive(false);
-    currentWeapon = Fists;
-    if (Weapon* fists = CurrentWeapon()) fists->gameObject().SetActive(true);
-}
-
-void WeaponController::UpdatePlayerStats() {
-    Player* player = GetComponent<Player>();
-    if (!player || player->IsTransformer) return;
-    meleeWeaponDamageMultipler = player->stats.GetPlayerStat(Character::Stats::StatsList::MeleeWeaponDamage);
-}
-
-void WeaponController::HideWeapon() {
-    if (Weapon* current = CurrentWeapon()) current->gameObject().SetActive(false);
-}
-
-void WeaponController::ShowWeapon() {
-    if (Weapon* current = CurrentWeapon()) current->gameObject().SetActive(true);
-}
-
-bool WeaponController::ActivateWeaponByType(WeaponArchetype) {
-    // The list-based choice needs at least two weapons; the holder keeps none.
-    return false;
-}
-
 ENGINE_REGISTER(RangedWeapon);
 ENGINE_REGISTER(EnergyAmmoRangedWeapon);
 ENGINE_REGISTER(MeleeWeapon);
-ENGINE_REGISTER(WeaponController);
 
 }  // namespace Game::Weapons

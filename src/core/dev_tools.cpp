@@ -14,6 +14,7 @@ ENGINE_REGISTER(ClearPrefsButton, { t.methods["Click"] = ENGINE_METHOD(ClearPref
 
 std::map<std::string, Profiler::Stopwatch>& Profiler::timeSegments() {
     static std::map<std::string, Stopwatch> segments;
+    [[maybe_unused]] static bool hooked = (Engine::Runtime::AddResetHook([] { segments.clear(); }), true);
     return segments;
 }
 

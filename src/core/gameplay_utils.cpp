@@ -4,9 +4,18 @@
 #include "platform/storage.h"
 #include "platform/time/calendar.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Game::GlobalComponent {
+
+// The remembered scale and the mute last for one run; a fresh runtime is a fresh run.
+const bool GameplayUtils::resetRegistered_ = (Engine::Runtime::AddResetHook([] {
+                                                  _currentTimeScale = 1;
+                                                  SoundManager::SetGameSoundMuted(false);
+                                              }),
+                                              true);
 
 void GameplayUtils::PauseGame() {
     if (Engine::Time::TimeScale() > 0) _currentTimeScale = Engine::Time::TimeScale();
@@ -40,19 +49,39 @@ std::string GameplayUtils::PerformScreenshot(int scaleFactor) {
 namespace {
 constexpr double kTicksPerSecond = 10000000.0;
 int64_t NowFileTime() { return Engine::DateTime::Now().ToFileTime(); }
+
+// Ticks from `from` to `to`. Today's file times are 16 ticks apart as doubles,
+// so the difference is taken in integers; it is exact as a double for any span
+// under 28 years.
+double TicksBetween(int64_t from, int64_t to) {
+    int64_t span;
+    if (__builtin_sub_overflow(to, from, &span)) return static_cast<double>(to) - static_cast<double>(from);
+    return static_cast<double>(span);
+}
 }  // namespace
 
 bool TimeManager::OnCoolDown(int64_t startTime, float cooldownSeconds) {
-    return static_cast<double>(NowFileTime()) < static_cast<double>(startTime) + cooldownSeconds * kTicksPerSecond;
+    const int64_t now = NowFileTime();
+    // For whole ticks, now < start + c holds exactly when now - start < ceil(c).
+    const double cooldownTicks = std::ceil(static_cast<double>(cooldownSeconds) * kTicksPerSecond);
+    int64_t elapsed;
+    if (std::isnan(cooldownTicks) || std::abs(cooldownTicks) > 9e18 || __builtin_sub_overflow(now, startTime, &elapsed))
+        return TicksBetween(startTime, now) < cooldownTicks;  // far beyond any real cooldown; NaN is never on
+    return elapsed < static_cast<int64_t>(cooldownTicks);
 }
 
 int TimeManager::RemainingCooldawn(int64_t startTime, float cooldownSeconds) {
-    double left =
-        static_cast<double>(startTime) + cooldownSeconds * kTicksPerSecond - static_cast<double>(NowFileTime());
-    return static_cast<int>(std::nearbyint(std::trunc(left / kTicksPerSecond)));
+    double left = static_cast<double>(cooldownSeconds) * kTicksPerSecond - TicksBetween(startTime, NowFileTime());
+    // A start time of 0 (a field never set) is over 13 billion seconds ago: beyond an int.
+    double seconds = std::clamp(std::nearbyint(std::trunc(left / kTicksPerSecond)),
+                                static_cast<double>(std::numeric_limits<int>::min()),
+                                static_cast<double>(std::numeric_limits<int>::max()));
+    return static_cast<int>(seconds);
 }
 
-bool TimeManager::AnotherDay(int64_t startTime) { return NowFileTime() - startTime >= Engine::TimeSpan::TicksPerDay; }
+bool TimeManager::AnotherDay(int64_t startTime) {
+    return TicksBetween(startTime, NowFileTime()) >= static_cast<double>(Engine::TimeSpan::TicksPerDay);
+}
 
 float NormalRandom::Range(const GausParam& p, int MaxAttemptNumber) {
     for (int i = 0; i < MaxAttemptNumber; ++i) {

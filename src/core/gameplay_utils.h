@@ -32,6 +32,7 @@ public:
 
 private:
     static inline float _currentTimeScale = 1;
+    static const bool resetRegistered_;
 };
 
 // Times are local file times: 64-bit counts of 100-nanosecond units.

@@ -72,6 +72,11 @@ std::optional<SaveDictionary> JsonSaver::Load(const std::string& path) {
 
 // ---------------------------------------------------------------- AppPreferences
 
+namespace {
+// The text read at start-up belongs to one run.
+const bool mainJsonStringReset = (Engine::Runtime::AddResetHook([] { LoadData::mainJsonString.reset(); }), true);
+}  // namespace
+
 std::unique_ptr<AppPreferences>& AppPreferences::Instance() {
     static std::unique_ptr<AppPreferences> instance;
     static bool hooked = false;

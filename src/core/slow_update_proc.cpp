@@ -1,20 +1,52 @@
 #include "core/slow_update_proc.h"
 
+#include <cmath>
+
 namespace Game::GlobalComponent {
 
 ENGINE_REGISTER(MainThreadExecuter);
 
 namespace {
-// Far below any step, far above the rounding of a sum of float steps.
+// Far below any step, far above the rounding of a sum of float steps: a
+// countdown this close to zero is due.
 constexpr double kDueTolerance = 1e-6;
+// A wait within this fraction of a whole number of steps is that number of
+// steps: far above the rounding of a float period over a float step (about
+// 1e-7), far below any difference a designer means.
+constexpr double kWholeStepsTolerance = 1e-6;
 }  // namespace
 
 void SlowUpdateProc::ProceedOnFixedUpdate() {
-    if (updateCurrentTime <= kDueTolerance) {
-        if (slowUpdate) slowUpdate();
-        updateCurrentTime += updateTime;  // read after the callback, which may change the period
+    const float step = Engine::Time::DeltaTime();
+    if (countingSteps_ && step != stepLength_) {
+        // The owner's step changed: go on in seconds with the time already waited.
+        updateCurrentTime = TimeLeft();
+        countingSteps_ = false;
     }
-    updateCurrentTime -= static_cast<double>(Engine::Time::DeltaTime());
+    const bool due = countingSteps_ ? stepsLeft_ <= 0 : updateCurrentTime <= kDueTolerance;
+    if (due) {
+        if (slowUpdate) slowUpdate();
+        ScheduleNextRun(step);  // reads the period after the callback, which may change it
+    }
+    if (countingSteps_)
+        --stepsLeft_;
+    else
+        updateCurrentTime -= static_cast<double>(step);
+}
+
+void SlowUpdateProc::ScheduleNextRun(float step) {
+    const double wait = TimeLeft() + static_cast<double>(updateTime);
+    if (step > 0 && wait > 0) {
+        const double steps = std::round(wait / step);
+        if (steps >= 1 && std::abs(wait - steps * step) <= kWholeStepsTolerance * wait) {
+            countingSteps_ = true;
+            stepsLeft_ = static_cast<int64_t>(steps);
+            stepLength_ = step;
+            return;
+        }
+    }
+    countingSteps_ = false;
+    updateCurrentTime = wait;
 }
 
 // ---------------------------------------------------------------- MainThreadExecuter

@@ -5,6 +5,7 @@
 #include "core/singleton.h"
 #include "platform/engine.h"
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -13,7 +14,10 @@
 namespace Game::GlobalComponent {
 
 // A callback run every `UpdateTime` seconds, stepped by its owner once per
-// physics step; the first step runs it at once.
+// physics step; the first step runs it at once. A wait that is a whole number
+// of steps is counted in steps, so due times stay exact over any length of
+// play even though a float step such as 0.02 never sums to the period exactly.
+// Other waits count down in seconds, an overshoot shortening the next wait.
 class SlowUpdateProc {
 public:
     using SlowUpdateDelegate = std::function<void()>;
@@ -24,16 +28,23 @@ public:
     float UpdateTime() const { return updateTime; }
     void SetUpdateTime(float period) { updateTime = period; }
     // Inside the callback: the time since the previous run (the period on the first run).
-    float DeltaTime() const { return static_cast<float>(updateTime - updateCurrentTime); }
+    float DeltaTime() const { return static_cast<float>(updateTime - TimeLeft()); }
 
     SlowUpdateDelegate slowUpdate;
 
 private:
+    double TimeLeft() const {
+        return countingSteps_ ? static_cast<double>(stepsLeft_) * stepLength_ : updateCurrentTime;
+    }
+    void ScheduleNextRun(float step);
+
     float updateTime;
-    // The time left, kept in double: with a float step of 0.02 the sum of 50
-    // steps is not exactly 1, so the comparison allows for that error (see
-    // ProceedOnFixedUpdate) instead of letting a period drift by a whole step.
+    // The time left while counting down in seconds; 0 or less is due.
     double updateCurrentTime = 0;
+    // The time left while counting whole steps of `stepLength_`; 0 is due.
+    bool countingSteps_ = false;
+    int64_t stepsLeft_ = 0;
+    float stepLength_ = 0;
 };
 
 // Runs queued actions on the main loop, at most RunsPerFrame each frame.

@@ -1,6 +1,7 @@
 #include "platform/ads.h"
 
 #include "platform/services/config.h"
+#include "platform/services/shared.h"
 
 #include <stdexcept>
 
@@ -38,10 +39,7 @@ const char* ToString(AdUnit unit) {
 
 Ads::Ads(ServiceLoop& loop) : scheduler_(loop) {}
 
-Ads& Ads::Shared() {
-    static Ads ads;
-    return ads;
-}
+Ads& Ads::Shared() { return Services::SharedInstance<Ads>(); }
 
 void Ads::Record(const char* call, Json::Value extra) {
     extra["call"] = call;

@@ -1,6 +1,7 @@
 #include "platform/analytics.h"
 
 #include "platform/services/config.h"
+#include "platform/services/shared.h"
 
 #include <algorithm>
 #include <cctype>
@@ -71,10 +72,7 @@ double ConfigValue::DoubleValue() const {
 
 Analytics::Analytics(ServiceLoop& loop) : scheduler_(loop) {}
 
-Analytics& Analytics::Shared() {
-    static Analytics analytics;
-    return analytics;
-}
+Analytics& Analytics::Shared() { return Services::SharedInstance<Analytics>(); }
 
 std::int64_t Analytics::WallClockMs() const {
     return settings_.clockStartMs + static_cast<std::int64_t>(std::llround(scheduler_.Now() * 1000.0));

@@ -1,6 +1,7 @@
 #include "platform/android.h"
 
 #include "platform/engine.h"
+#include "platform/services/shared.h"
 
 #include <algorithm>
 
@@ -37,10 +38,7 @@ const char* KindName(AndroidCall::Kind kind) {
 
 Android::Android() { activity_ = NewObject("android.app.Activity"); }
 
-Android& Android::Shared() {
-    static Android android;
-    return android;
-}
+Android& Android::Shared() { return Services::SharedInstance<Android>(); }
 
 AndroidObject Android::CurrentActivity() const { return isAndroid_ ? activity_ : AndroidObject{}; }
 

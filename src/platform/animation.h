@@ -3,47 +3,13 @@
 // motion, so that attacks fired by state hooks and bodies moved by animation
 // behave in tests and in the runner as they do on a device.
 //
-// Controller assets are JSON documents under content/animators/<name>.json:
-//
-//   {
-//     "parameters": [ {"name": "Forward", "type": "float", "default": 0},
-//                     {"name": "Shoot", "type": "trigger"} ],          // float|int|bool|trigger
-//     "clips": { "Walk": { "length": 1.0, "loop": true,
-//                          "velocity": [0, 0, 1.5],                     // local m/s
-//                          "turnRate": 0,                               // degrees/s about up
-//                          "events": [ {"time": 0.5, "method": "Step", "argument": ...} ] } },
-//     "layers": [ {
-//       "name": "Base", "weight": 1, "default": "Idle",
-//       "states": [
-//         { "name": "Idle", "clip": "Idle", "speed": 1, "tag": "",
-//           "speedParameter": "", "behaviours": ["NameOfARegisteredHook"] },
-//         { "name": "Move", "blend": { "parameter": "Forward", "parameterY": "",
-//             "children": [ {"clip": "Walk", "threshold": 0}, {"clip": "Run", "threshold": 1},
-//                           {"clip": "Left", "position": [-1, 0]} ] } } ],
-//       "transitions": [
-//         { "from": "Idle", "to": "Move",                               // "from": "Any" too
-//           "conditions": [ {"parameter": "Forward", "mode": "greater", "threshold": 0.1} ],
-//           "exitTime": 0.9,                                            // omitted: no exit time
-//           "duration": 0.1 } ] } ]                                     // seconds
-//   }
-//
-// Condition modes: "if", "ifNot" (bools and triggers), "greater", "less",
-// "equals", "notEqual". A transition taken consumes the triggers it tested.
-// A one-parameter blend mixes the two children around the parameter by their
-// thresholds; a two-parameter blend weights children by inverse distance of
-// their positions. Lengths, root motion and events mix by the same weights.
+// Controller assets are content/animators/<name>.json and avatars
+// content/avatars/<name>.json; their forms are in docs/content.md.
 //
 // A state's normalised time counts on across loops (1.3 in its second loop).
 // When a transition starts, its destination becomes the current state at once
 // and the source keeps playing (and its update hooks running) until the
 // transition's duration has passed, when its exit hooks run.
-//
-// Avatars are JSON documents under content/avatars/<name>.json: humanoid bone
-// names mapped to transform paths in the animator's hierarchy, and IK chains
-// of those bones by chain name:
-//
-//   { "bones": { "Hips": "metarig/hips", "RightHand": "metarig/hips/.../hand.R" },
-//     "ikChains": { "RightArm": ["RightUpperArm", "RightLowerArm", "RightHand"] } }
 //
 // Clips carry no curves headless, so the animated pose is the bind pose: the
 // bones' local poses when the avatar was bound, written back every pass.

@@ -1,6 +1,7 @@
 #include "platform/app_open_ads.h"
 
 #include "platform/services/config.h"
+#include "platform/services/shared.h"
 
 #include <stdexcept>
 
@@ -38,10 +39,7 @@ AppOpenAds::AppOpenAds(ServiceLoop& loop) : self_(std::make_shared<AppOpenAds*>(
 
 AppOpenAds::~AppOpenAds() { self_.reset(); }
 
-AppOpenAds& AppOpenAds::Shared() {
-    static AppOpenAds library;
-    return library;
-}
+AppOpenAds& AppOpenAds::Shared() { return Services::SharedInstance<AppOpenAds>(); }
 
 void AppOpenAds::Deliver(double delay, std::function<void()> raise) {
     scheduler_.Post(delay, [this, raise = std::move(raise)] {
@@ -124,10 +122,7 @@ void AppOpenAds::Configure(const Json::Value& doc) {
 
 Consent::Consent(ServiceLoop& loop) : scheduler_(loop) {}
 
-Consent& Consent::Shared() {
-    static Consent consent;
-    return consent;
-}
+Consent& Consent::Shared() { return Services::SharedInstance<Consent>(); }
 
 void Consent::Update(const ConsentRequestParameters& parameters, Callback onDone) {
     const auto& debug = parameters.consentDebugSettings;

@@ -1,11 +1,10 @@
 #include "platform/attribution.h"
 
+#include "platform/services/shared.h"
+
 namespace Engine {
 
-Attribution& Attribution::Shared() {
-    static Attribution attribution;
-    return attribution;
-}
+Attribution& Attribution::Shared() { return Services::SharedInstance<Attribution>(); }
 
 void Attribution::Start(const AttributionConfig& config) {
     journal_.Add({{"call", "Start"},

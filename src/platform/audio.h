@@ -1,8 +1,8 @@
 // Audio as a recorder: sources, clips with lengths, one-shots and positional
 // plays keep the state the game reads (is-playing, position) on the audio
 // clock, which is real (unscaled) time, and record every play for tests.
-// Nothing is heard. Clip lengths come from content/audio_clips.json:
-//   { "Gunshot": 0.4, "RadioSong": 180 }          // name: seconds
+// Nothing is heard. Clip lengths come from content/audio_clips.json (clip
+// name to seconds; docs/content.md).
 #pragma once
 
 #include "platform/engine.h"

@@ -1,6 +1,7 @@
 #include "platform/chat.h"
 
 #include "platform/services/config.h"
+#include "platform/services/shared.h"
 
 #include <stdexcept>
 
@@ -88,10 +89,7 @@ void ChatClient::Dispose() {
     service_.journal_.Add({{"call", "Dispose"}});
 }
 
-ChatService& ChatService::Shared() {
-    static ChatService service;
-    return service;
-}
+ChatService& ChatService::Shared() { return Services::SharedInstance<ChatService>(); }
 
 std::unique_ptr<ChatClient> ChatService::Create(std::int64_t applicationId, ChatCreateFlags flags) {
     journal_.Add(

@@ -1,5 +1,7 @@
 #include "platform/game_analytics.h"
 
+#include "platform/services/shared.h"
+
 namespace Engine {
 
 const char* ToString(GameAnalyticsAdAction action) {
@@ -24,10 +26,7 @@ const char* ToString(GameAnalyticsAdType type) {
     return "?";
 }
 
-GameAnalytics& GameAnalytics::Shared() {
-    static GameAnalytics gameAnalytics;
-    return gameAnalytics;
-}
+GameAnalytics& GameAnalytics::Shared() { return Services::SharedInstance<GameAnalytics>(); }
 
 void GameAnalytics::Initialize() {
     journal_.Add({{"call", "Initialize"}});

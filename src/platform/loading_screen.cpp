@@ -7,12 +7,14 @@ namespace Engine {
 namespace {
 Ref<LoadingScreen>& CurrentScreen() {
     static Ref<LoadingScreen> current;
+    [[maybe_unused]] static bool hooked = (Runtime::AddResetHook([] { current = {}; }), true);
     return current;
 }
 }  // namespace
 
 Event<const std::string&>& LoadingScreen::loaded() {
     static Event<const std::string&> e;
+    [[maybe_unused]] static bool hooked = (Runtime::AddResetHook([] { e.Clear(); }), true);
     return e;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/log.h"
 
+#include "platform/engine.h"
+
 #include <algorithm>
 
 namespace Engine {
@@ -18,6 +20,7 @@ int& NextSinkId() {
 }
 std::vector<Debug::DrawCall>& Draws() {
     static std::vector<Debug::DrawCall> draws;
+    [[maybe_unused]] static bool hooked = (Runtime::AddResetHook([] { draws.clear(); }), true);
     return draws;
 }
 }  // namespace

@@ -9,20 +9,10 @@
 // "Jump" (2), "Water" (3). Geometry or polygons of the area named
 // "Not Walkable" never become part of a mesh.
 //
-// Baked mesh asset (JSON):
-//   {
-//     "agentTypeID": 0,                                          optional, default 0
-//     "agent": {"radius": 0.5, "height": 2, "climb": 0.4, "slope": 45},  optional
-//     "areas": ["Walkable", "Not Walkable", "Jump", "Water"],     optional, default table
-//     "polygons": [ {"area": "Walkable", "vertices": [[x, y, z], ...]}, ... ]
-//   }
-// A polygon is convex with at least 3 vertices in either winding; its "area" is
-// a name of the table or a number. Polygons connect where they share an edge,
-// that is, both end points (equal within 1 mm); a vertex lying in the middle of
-// a neighbour's edge does not connect them. Polygons of more than 6 vertices
-// are split into a fan. A baked mesh is a single tile: its obstacles are
-// recorded and avoided locally by agents, never carved. Meshes built with
-// Recast are tiled over Detour's tile cache and obstacles carve them.
+// Baked meshes are content/navmeshes/<scene name>.json, in the form given in
+// docs/content.md. A baked mesh is a single tile: its obstacles are recorded
+// and avoided locally by agents, never carved. Meshes built with Recast are
+// tiled over Detour's tile cache and obstacles carve them.
 #pragma once
 
 #include "platform/engine.h"

@@ -66,6 +66,26 @@ struct WheelCommand {
     bool operator==(const WheelCommand&) const = default;
 };
 
+// A wheel's commands, kept only while recording is on (a test or the debug
+// view asks for it): switching it on reserves the whole log, so recording
+// never allocates; when full, the oldest half is dropped. Off, it holds nothing.
+class WheelCommandLog {
+public:
+    static constexpr size_t Capacity = 4096;
+    void SetRecording(bool on);
+    bool Recording() const { return recording_; }
+    void Add(const WheelCommand& c) {
+        if (recording_) Push(c);
+    }
+    const std::vector<WheelCommand>& Entries() const { return entries_; }
+    void Clear() { entries_.clear(); }
+
+private:
+    void Push(const WheelCommand& c);
+    std::vector<WheelCommand> entries_;
+    bool recording_ = false;
+};
+
 class Rigidbody;
 class Collider;
 
@@ -329,8 +349,8 @@ struct WheelHit {
     Ref<Collider> collider;
 };
 
-// A wheel of Bullet's ray-cast vehicle on the attached body; every command is
-// recorded so that driving code can be tested exactly.
+// A wheel of Bullet's ray-cast vehicle on the attached body. While recording
+// is on, every command is logged so that driving code can be tested exactly.
 class WheelCollider : public Collider {
 public:
     const char* KindName() const override { return "WheelCollider"; }
@@ -358,8 +378,10 @@ public:
     bool GetGroundHit(WheelHit& hit) const;
     void GetWorldPose(Vector3& position, Quaternion& rotation) const;
 
-    const std::vector<WheelCommand>& Commands() const { return commands_; }
-    void ClearCommands() { commands_.clear(); }
+    void SetRecordCommands(bool on) { commands_.SetRecording(on); }
+    bool RecordsCommands() const { return commands_.Recording(); }
+    const std::vector<WheelCommand>& Commands() const { return commands_.Entries(); }
+    void ClearCommands() { commands_.Clear(); }
 
     void Fields(FieldVisitor& v) override;
     PhysicsCore::Wheel* CoreWheel() const { return wheel_; }
@@ -373,7 +395,7 @@ private:
     float radius_ = 0.5f, suspensionDistance_ = 0.3f, mass_ = 20;
     JointSpring spring_;
     float motorTorque_ = 0, brakeTorque_ = 0, steerAngle_ = 0;
-    std::vector<WheelCommand> commands_;
+    WheelCommandLog commands_;
     PhysicsCore::Wheel* wheel_ = nullptr;
 };
 

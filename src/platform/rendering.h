@@ -4,10 +4,9 @@
 // materials, particles, lines, trails, lights and projectors keep the values
 // the game sets so that tests can read them.
 //
-// Quality levels come from the world settings (content/settings/world.json):
-//   "quality": { "default": 3,
-//                "levels": [ {"name": "Fastest", "values": {"farClip": 300}}, ... ] }
-// Without them there are ten levels "Level 0" .. "Level 9" and no values.
+// Quality levels come from the world settings' "quality" table
+// (docs/content.md); without it there are ten levels "Level 0" .. "Level 9"
+// and no values.
 #pragma once
 
 #include "platform/engine.h"

@@ -1,5 +1,7 @@
 #include "platform/web.h"
 
+#include "platform/services/shared.h"
+
 #include <curl/curl.h>
 #include <png.h>
 
@@ -165,10 +167,7 @@ void WebRequest::Dispose() {
 WebClient::WebClient() : transport_(std::make_shared<LocalWebTransport>()) {}
 WebClient::WebClient(std::shared_ptr<WebTransport> transport) : transport_(std::move(transport)) {}
 
-WebClient& WebClient::Shared() {
-    static WebClient client;
-    return client;
-}
+WebClient& WebClient::Shared() { return Services::SharedInstance<WebClient>(); }
 
 std::unique_ptr<WebRequest> WebClient::Start(const std::string& url, bool decodeImage) {
     journal_.Add({{"call", decodeImage ? "GetTexture" : "Get"}, {"url", url}});

@@ -95,8 +95,11 @@ void HitEntity::OnDie() {
     Dead = true;
     EntityManager::Instance().OnDeath(this);
     DiedEvent.Raise();
+    // Scenes without quests have no hub; the death stays booked and the hit goes on.
+    using Game::GlobalComponent::Qwest::GameEventManager;
+    if (!GameEventManager::HasInstance()) return;
     Engine::Vector3 position = transform().Position();
-    auto& hub = Game::GlobalComponent::Qwest::GameEventManager::Instance();
+    auto& hub = GameEventManager::Instance();
     hub.Event().NpcKilledEvent(position, Faction, this, LastHitOwner.Get());
     if (hub.NpcKilledEvent.HasListeners()) hub.NpcKilledEvent.Raise(position, Faction, this, LastHitOwner.Get());
 }

@@ -55,6 +55,7 @@ public:
     float DestroyTime = 0;
     int LayerNumber = 12;
     Engine::Ref<Engine::GameObject> rootModel;
+    // The body is a robot that can turn into a car.
     bool IsTransformer = false;
     float OnCollisionKnockingTreshold = 10;
 

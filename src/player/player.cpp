@@ -9,6 +9,7 @@
 #include "core/base_profile.h"
 #include "core/game_manager.h"
 #include "player/animation_controller.h"
+#include "player/character_sensor.h"
 #include "player/character_stat_display.h"
 #include "player/controls.h"
 #include "player/input_manager.h"

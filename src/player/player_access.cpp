@@ -9,6 +9,7 @@
 #include "player/ragdoll_status.h"
 #include "player/surface_sensor.h"
 #include "quests/game_event_manager.h"
+#include "vehicles/drivable_vehicle.h"
 
 namespace {
 
@@ -127,6 +128,13 @@ void PlayerManager::SetDefualtPlayer() {
     if (auto* cameras = Game::Character::CameraManager::Instance()) defaulCameraMode = cameras->ActivateModeOnStart;
 }
 
+void PlayerManager::SetCurrentPlayer(::Player* body) {
+    player = body;
+    weaponController = body ? body->GetComponent<Game::Weapons::WeaponController>() : nullptr;
+    animationController = body ? body->GetComponent<::AnimationController>() : nullptr;
+    currPlayerInstance = body ? &body->gameObject() : nullptr;
+}
+
 PlayerSetuperHelper* PlayerManager::GetDefaultHelper() {
     if (!defaultHelper) SetDefualtPlayer();
     return defaultHelper.Get();
@@ -202,14 +210,21 @@ void PlayerInteractionsManager::Fields(Engine::FieldVisitor& v) {
     return manager ? manager->AnimationController() : nullptr;
 }
 
+bool PlayerInteractionsManager::IsDrivingAVehicle() const {
+    const Game::Vehicle::DrivableVehicle* vehicle = LastDrivableVehicle.Get();
+    return vehicle && vehicle->controller;
+}
+
 bool PlayerInteractionsManager::InteractionsAllowed() const {
     using Game::GlobalComponent::Qwest::GameEventManager;
-    if (GameEventManager::HasInstance() && GameEventManager::Instance().MassacreTaskActive) return false;
+    GameEventManager* hub = GameEventManager::InstanceOrNull();
+    if (hub && hub->MassacreTaskActive) return false;
     PlayerManager* manager = PlayerManager::Instance();
     return !(manager && manager->WeaponIsRecharging());
 }
 
 Engine::Vector3 PlayerInteractionsManager::GetPlayerPosition() const {
+    if (IsDrivingAVehicle()) return LastDrivableVehicle->transform().Position();
     ::Player* hero = Player();
     if (!hero) return {};
     if (Engine::Transform* hips = hero->GetRagdollHips(); hips && hero->CurrentRagdoll()) return hips->Position();

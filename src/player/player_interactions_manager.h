@@ -8,9 +8,15 @@
 class AnimationController;
 class Player;
 
+namespace Game::Vehicle {
+class DrivableVehicle;
+}
+
 class PlayerInteractionsManager : public Engine::Component,
                                   public Game::GlobalComponent::Singleton<PlayerInteractionsManager> {
 public:
+    // The vehicle chosen or driven last.
+    Engine::Ref<Game::Vehicle::DrivableVehicle> LastDrivableVehicle;
     // The hero is inside a vehicle, and seated in it.
     bool inVehicle = false;
     bool sitInVehicle = false;
@@ -34,9 +40,10 @@ public:
     bool IsPlayerInMetro() const { return false; }
     // Not during a massacre task, nor while the player's gun reloads.
     bool InteractionsAllowed() const;
-    // No vehicle can be driven yet.
-    bool IsDrivingAVehicle() const { return false; }
-    // The player's position, or that of his ragdoll's hips while one stands in.
+    // The last vehicle exists and a controller drives it.
+    bool IsDrivingAVehicle() const;
+    // The driven vehicle's position; else that of the ragdoll's hips while one
+    // stands in; else the player's.
     Engine::Vector3 GetPlayerPosition() const;
 
     // False without a player; otherwise a running teleport is replaced by a

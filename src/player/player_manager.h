@@ -27,6 +27,7 @@ public:
     ::Player* Player() const { return player.Get(); }
     Game::Weapons::WeaponController* WeaponController() const { return weaponController.Get(); }
     ::AnimationController* AnimationController() const { return animationController.Get(); }
+    // The player placed in the scene, kept when the body is switched.
     ::Player* DefaulPlayer() const { return defaulPlayer.Get(); }
     Game::Weapons::WeaponController* DefaultWeaponController() const { return defaultWeaponController.Get(); }
     ::AnimationController* DefaulAnimationController() const { return defaultAnimationController.Get(); }
@@ -34,6 +35,9 @@ public:
     // The scene's player becomes the current and the default one; its ragdoll
     // is made, and its set-up runs.
     void SetDefualtPlayer();
+    // The body the hero is now (another character form, or the default one
+    // back); its weapon holder and locomotion become the current ones.
+    void SetCurrentPlayer(::Player* body);
     PlayerSetuperHelper* GetDefaultHelper();
     // The current player's ragdoll, made from its template on first use.
     Engine::GameObject* PlayerRagdoll();

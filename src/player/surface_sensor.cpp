@@ -114,4 +114,3 @@ void PlayerSurfaceSensor::FixedUpdate() {
 ENGINE_REGISTER(WaterSensor);
 ENGINE_REGISTER(SurfaceSensor);
 ENGINE_REGISTER(PlayerSurfaceSensor);
-ENGINE_REGISTER(CharacterSensor);

@@ -88,6 +88,3 @@ public:
     void Fields(Engine::FieldVisitor& v) override;
     void FixedUpdate() override;
 };
-
-// The player's trigger, by which pick-ups and quest points recognise him.
-class CharacterSensor : public Engine::Component {};

@@ -1,6 +1,7 @@
 #include "ui/shop_manager.h"
 
 #include "core/base_profile.h"
+#include "ui/game_item.h"
 
 #include "platform/engine.h"
 
@@ -80,4 +81,27 @@ void ShopManager::ClearBI(bool coinsOnly) {
     // Read again from the cleared store, or the next count saved would write
     // the cleared items back.
     Tables().loaded = false;
+}
+
+bool ShopManager::BoughtAlredy(const GameItem* item) {
+    if (!item) return false;
+    const BoughtItems& tables = Loaded();
+    const auto& table = item->ShopVariables.gemPrice ? tables.gems : tables.coins;
+    return table.count(item->ID) > 0;
+}
+
+void ShopManager::Give(GameItem* item, bool) {
+    if (!item) return;
+    BoughtItems& tables = Loaded();
+    auto& table = item->ShopVariables.gemPrice ? tables.gems : tables.coins;
+    auto it = table.find(item->ID);
+    if (it != table.end()) {
+        if (item->ShopVariables.MaxAmount == 1) return;
+        it->second += item->ShopVariables.PerStackAmount;
+    } else {
+        table[item->ID] = item->ShopVariables.PerStackAmount;
+    }
+    item->OnBuy();
+    SaveTable(tables.coins, kCoinKeys, kCoinValues);
+    SaveTable(tables.gems, kGemKeys, kGemValues);
 }

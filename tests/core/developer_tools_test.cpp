@@ -11,6 +11,7 @@
 #include "quests/qwest.h"
 #include "services/helpfull_ads_manager.h"
 #include "support/engine_fixture.h"
+#include "ui/in_game_log_manager.h"
 #include "ui/player_info_manager.h"
 #include "world/mini_map.h"
 
@@ -93,6 +94,7 @@ struct CountingTask : Qwest::BaseTask {
 
 TEST_F(CheatPanelTest, CompleteTaskMovesTheMarkedQuestOn) {
     auto* hub = Make("Hub")->AddComponent<Qwest::GameEventManager>();
+    Make("Log")->AddComponent<InGameLogManager>();  // completing a quest announces it
     CheatManager* cheats = Panel();
     for (bool showDebugs : {false, true}) {
         GameManager::ShowDebugs = showDebugs;
@@ -102,7 +104,7 @@ TEST_F(CheatPanelTest, CompleteTaskMovesTheMarkedQuestOn) {
     }
     CountingTask first, second;
     first.NextTask = &second;
-    Qwest::Qwest quest(&first);
+    Qwest::Qwest quest({&first, &second});
     hub->MarkedQwest = &quest;
     cheats->CompleteTask();
     EXPECT_EQ(quest.GetCurrentTask(), &second);

@@ -50,6 +50,63 @@ TEST_F(PeriodicTest, RunsAtOnceThenOncePerPeriod) {
     }
 }
 
+// Float steps of 0.02 s never sum to a whole period exactly; the due times
+// must still fall on whole steps after hours of play, not slip by one.
+TEST_F(PeriodicTest, PeriodsThatAreWholeStepsStayExactOverHours) {
+    struct Many : Engine::Component {
+        std::vector<SlowUpdateProc> procs;
+        void FixedUpdate() override {
+            for (auto& p : procs) p.ProceedOnFixedUpdate();
+        }
+    };
+    const float periods[] = {0.3f, 0.5f, 0.6f, 1.0f, 10.0f};
+    const int stepsPerPeriod[] = {15, 25, 30, 50, 500};
+    constexpr int kSteps = 500000;  // close to three hours at 0.02 s
+
+    auto* many = Make("Many")->AddComponent<Many>();
+    std::vector<std::vector<int>> runs(std::size(periods));
+    std::vector<float> deltas(std::size(periods), 0);
+    int step = 0;
+    for (size_t i = 0; i < std::size(periods); ++i)
+        many->procs.emplace_back(
+            [&, i] {
+                runs[i].push_back(step);
+                deltas[i] = std::max(deltas[i], many->procs[i].DeltaTime());
+            },
+            periods[i]);
+    for (step = 1; step <= kSteps; ++step) Frame(0.02);
+
+    for (size_t i = 0; i < std::size(periods); ++i) {
+        SCOPED_TRACE(testing::Message() << "period " << periods[i]);
+        const int n = stepsPerPeriod[i];
+        EXPECT_EQ(runs[i].size(), static_cast<size_t>((kSteps - 1) / n + 1));
+        auto slipped =
+            std::find_if(runs[i].begin(), runs[i].end(), [&, k = 0](int at) mutable { return at != 1 + n * k++; });
+        EXPECT_EQ(slipped, runs[i].end()) << "run " << (slipped - runs[i].begin()) << " came at step " << *slipped;
+        EXPECT_FLOAT_EQ(deltas[i], periods[i]);
+    }
+}
+
+// A period that is not a whole number of steps keeps the overshoot rule:
+// 0.03 s at 0.02 s steps is due after two steps, then after one.
+TEST_F(PeriodicTest, APeriodBetweenStepsCarriesItsOvershoot) {
+    auto runs = Runs(0.03f, 12);
+    EXPECT_EQ(runs, (std::vector<int>{1, 3, 4, 6, 7, 9, 10, 12}));
+}
+
+// The owner may step its procedure with frame times of its own; a change of
+// the step keeps the time already waited.
+TEST_F(PeriodicTest, AChangedStepKeepsTheTimeWaited) {
+    auto* s = Make("S")->AddComponent<Stepper>();
+    std::vector<double> at;
+    s->proc.emplace([&] { at.push_back(Engine::Time::TimeSinceStartAsDouble()); }, 0.2f);
+    Frames(5, 0.02);  // runs at the first step; 0.1 s of the period is left after the fifth
+    Engine::Time::SetFixedDeltaTime(0.04f);
+    Frames(6, 0.04);  // three 0.04 s steps use it up, the fourth runs
+    ASSERT_EQ(at.size(), 2u);
+    EXPECT_NEAR(at[1] - at[0], 0.02 * 4 + 0.04 * 4, 1e-6);
+}
+
 TEST_F(PeriodicTest, PeriodShorterThanTheStepRunsEveryStepOnce) {
     auto runs = Runs(0.005f, 5);
     EXPECT_EQ(runs, (std::vector<int>{1, 2, 3, 4, 5}));

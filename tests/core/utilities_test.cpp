@@ -1,5 +1,7 @@
 #include "core/dev_tools.h"
+#include "core/game_manager.h"
 #include "core/gameplay_utils.h"
+#include "core/persistant_data.h"
 #include "platform/storage.h"
 #include "platform/time/calendar.h"
 #include "support/engine_fixture.h"
@@ -19,6 +21,24 @@ TEST_F(UtilitiesTest, PauseTwiceKeepsTheFirstScale) {
     GameplayUtils::ResumeGame();
     EXPECT_EQ(Engine::Time::TimeScale(), 0.5f);
     EXPECT_FALSE(SoundManager::GameSoundMuted());
+}
+
+// Each of these lasts one run; a fresh runtime is a fresh run.
+TEST_F(UtilitiesTest, RunStateStartsFreshInTheNextRuntime) {
+    Engine::Time::SetTimeScale(0.5f);
+    GameplayUtils::PauseGame();
+    LoadData::mainJsonString = "{}";
+    GameManager::ShowDebugs = true;
+    Profiler::Start("segment");
+
+    RestartRuntime();
+
+    EXPECT_FALSE(SoundManager::GameSoundMuted());
+    GameplayUtils::ResumeGame();
+    EXPECT_EQ(Engine::Time::TimeScale(), 1.0f);  // not the scale remembered by the earlier run
+    EXPECT_FALSE(LoadData::mainJsonString);
+    EXPECT_FALSE(GameManager::ShowDebugs);
+    EXPECT_TRUE(Profiler::GetResults().empty());
 }
 
 TEST_F(UtilitiesTest, ScreenshotNamesUseTheTwentyFourHourClock) {
@@ -44,6 +64,34 @@ TEST_F(UtilitiesTest, Cooldowns) {
     EXPECT_EQ(TimeManager::RemainingCooldawn(start, 60), 30);
     EXPECT_TRUE(TimeManager::AnotherDay(now - Engine::TimeSpan::TicksPerDay));
     EXPECT_FALSE(TimeManager::AnotherDay(now - Engine::TimeSpan::TicksPerDay + 1));
+}
+
+// Today's file times are 16 ticks apart as doubles; the boundaries hold to the tick.
+TEST_F(UtilitiesTest, CooldownBoundariesHoldToTheTick) {
+    Engine::WallClock::SetUtcNow(Engine::DateTime(2024, 1, 1, 12, 0, 0, 0, Engine::DateTimeKind::Utc));
+    const int64_t now = Engine::DateTime::Now().ToFileTime();
+    struct Case {
+        int64_t elapsedTicks;
+        float cooldown;
+        bool onCooldown;
+        int remaining;
+    };
+    const Case cases[] = {
+        {10'000'000 - 1, 1, true, 0},    {10'000'000, 1, false, 0},
+        {1'000'000, 0.1f, true, 0},  // 0.1f is a little over a million ticks
+        {1'000'001, 0.1f, false, 0},     {300'000'000 - 1, 60, true, 30},
+        {300'000'000 + 1, 60, true, 29}, {600'000'000 + 1, 60, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.elapsedTicks << " ticks into " << c.cooldown << " s");
+        EXPECT_EQ(TimeManager::OnCoolDown(now - c.elapsedTicks, c.cooldown), c.onCooldown);
+        EXPECT_EQ(TimeManager::RemainingCooldawn(now - c.elapsedTicks, c.cooldown), c.remaining);
+    }
+    // Start times read from a save that never set them, or from a damaged one.
+    EXPECT_FALSE(TimeManager::OnCoolDown(0, 60));
+    EXPECT_EQ(TimeManager::RemainingCooldawn(0, 60), std::numeric_limits<int>::min());
+    EXPECT_TRUE(TimeManager::AnotherDay(std::numeric_limits<int64_t>::min()));
+    EXPECT_TRUE(TimeManager::OnCoolDown(std::numeric_limits<int64_t>::max(), 1));
 }
 
 TEST_F(UtilitiesTest, CurvesRandomAndGeometry) {

@@ -55,7 +55,7 @@ protected:
         Make("Blood")->AddComponent<RecordingBlood>();
     }
     void TearDown() override {
-        hub->SetEvent(nullptr);
+        if (hub) hub->SetEvent(nullptr);
         // The armour is stored when its manager goes, while the store is still there.
         if (Engine::GameObject* m = managers.Get()) Engine::DestroyImmediate(m);
         EngineTest::TearDown();
@@ -263,6 +263,19 @@ TEST_F(HitEntityTest, OnDieRunsOncePerLife) {
     npc->OnDie();
     npc->OnDieEventCaller();
     EXPECT_EQ(Joined(), "died receiver listeners");
+}
+
+// Scenes without quests have no hub: the death is booked and the hit's own
+// steps still run, as a level-up skips the hub.
+TEST_F(HitEntityTest, AKillWithoutAQuestHubSkipsIt) {
+    Engine::DestroyImmediate(&hub->gameObject());
+    hub = nullptr;
+    HitEntity* npc = Npc();
+    Calls().clear();
+    npc->OnHit(DamageType::Bullet, nullptr, 150, Vector3(), Vector3(), 0);
+    EXPECT_EQ(Joined(), "hit died damage 150 effect");
+    EXPECT_TRUE(npc->IsDead());
+    EXPECT_TRUE(EntityManager::Instance().EntityWasKilled(npc));
 }
 
 TEST_F(HitEntityTest, AHitOnADeadEntityOnlyLogs) {

@@ -99,7 +99,9 @@ TEST_P(Landings, DamageKnockDownDipAndExplosion) {
     EXPECT_EQ(player->CurrentRagdoll() != nullptr, c.knockedDown);
     Effects::Fall* dip = Fall();
     EXPECT_EQ(dip && dip->Playing(), c.cameraDip);
-    if (c.cameraDip) EXPECT_FLOAT_EQ(dip->ImpactVelocity, c.speed);
+    if (c.cameraDip) {
+        EXPECT_FLOAT_EQ(dip->ImpactVelocity, c.speed);
+    }
     std::vector<Game::Weapons::Explosion*> placed;
     for (auto* e : Engine::FindObjectsOfType<Game::Weapons::Explosion>(true))
         if (e->explosionInitiator.Get() == player) placed.push_back(e);
@@ -169,7 +171,9 @@ TEST_P(Collisions, StrengthDamageAndKnockDown) {
     float before = target->Health.Current;
     target->OnCollisionEnter(hit);
     EXPECT_NEAR(before - target->Health.Current, c.damage, 1e-4f);
-    if (c.damage > 0) EXPECT_EQ(target->LastDamageType, DamageType::Collision);
+    if (c.damage > 0) {
+        EXPECT_EQ(target->LastDamageType, DamageType::Collision);
+    }
     EXPECT_EQ(!target->gameObject().ActiveSelf(), c.knockedDown);
 }
 

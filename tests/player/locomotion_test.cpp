@@ -139,7 +139,9 @@ TEST_P(Jumps, RefusedUnlessGroundedRestedAndFreeAbove) {
     Frame(Step);
     EXPECT_EQ(jumps, GetParam().jumps ? 1 : 0);
     EXPECT_EQ(controller->CurAnimState() == AnimState::Jump, GetParam().jumps);
-    if (GetParam().jumps) EXPECT_FLOAT_EQ(controller->Velocity().y, controller->jumpPower);
+    if (GetParam().jumps) {
+        EXPECT_FLOAT_EQ(controller->Velocity().y, controller->jumpPower);
+    }
 }
 
 const JumpCase kJumpCases[] = {

@@ -55,6 +55,17 @@ TEST_F(Runner, AChosenSceneStartsWithTheBootstrapObjects) {
     EXPECT_TRUE(std::filesystem::exists(data_ + "/AppPreferences.json"));
 }
 
+TEST_F(Runner, TheGameSessionPlaysTheFirstQuestToItsEnd) {
+    // The hero takes "Q1" at its marker, reaches its point, makes its kills
+    // and closes the completion panel; the quest is saved as done and paid.
+    EXPECT_EQ(
+        RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--scene", "Game", "--seconds", "4"}),
+        0);
+    std::string save = Engine::Storage::ReadAllText(data_ + "/AppPreferences.json").value_or("");
+    EXPECT_NE(save.find(R"("v1_3_QwestStatus": "{\"Q1\":true)"), std::string::npos) << save;
+    EXPECT_NE(save.find(R"("v1_3_MoneyPlayerInfo": "{\"$content\":200,)"), std::string::npos) << save;
+}
+
 TEST_F(Runner, BadArgumentsAndMissingThingsExitWithTwo) {
     EXPECT_EQ(RunOvercity({"--fps", "zero"}), 2);
     EXPECT_EQ(RunOvercity({"--bogus"}), 2);

@@ -25,6 +25,12 @@ public:
     Engine::Runtime& Rt() { return *runtime_; }
     void Frame(double dt = 1.0 / 30.0) { runtime_->Step(dt); }
     void Frames(int n, double dt = 1.0 / 30.0) { runtime_->StepFrames(n, dt); }
+    // Ends the runtime, as the end of a test does, and starts a fresh one: what
+    // the first left in static state must not reach the second.
+    void RestartRuntime() {
+        runtime_.reset();
+        runtime_ = std::make_unique<Engine::Runtime>(Settings());
+    }
     Engine::GameObject* Make(const std::string& name, Engine::Transform* parent = nullptr) {
         return Engine::GameObject::Create(name, parent);
     }

@@ -17,13 +17,17 @@ struct AudioState {
 
 AudioState& State() {
     static AudioState s;
-    static bool hooked = false;
-    if (!hooked) {
-        hooked = true;
-        Runtime::AddResetHook([] { State() = AudioState{}; });
-    }
     return s;
 }
+
+// Registered at start-up, so that a listener volume set before any clip was
+// looked up is reset too.
+const bool resetRegistered = (Runtime::AddResetHook([] {
+                                  State() = AudioState{};
+                                  AudioListener::SetVolume(1);
+                                  AudioListener::SetPaused(false);
+                              }),
+                              true);
 
 void LoadTable() {
     auto& s = State();

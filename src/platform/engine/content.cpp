@@ -1011,16 +1011,20 @@ int SceneManager::BuildIndexOf(std::string_view name) {
             if (s.value("name", std::string()) == name) return s.value("buildIndex", -1);
     return -1;
 }
+// The scene notices are process-wide; their listeners belong to one runtime.
 Event<Scene, LoadSceneMode>& SceneManager::sceneLoaded() {
     static Event<Scene, LoadSceneMode> e;
+    [[maybe_unused]] static bool hooked = (Runtime::AddResetHook([] { e.Clear(); }), true);
     return e;
 }
 Event<Scene>& SceneManager::sceneUnloaded() {
     static Event<Scene> e;
+    [[maybe_unused]] static bool hooked = (Runtime::AddResetHook([] { e.Clear(); }), true);
     return e;
 }
 Event<Scene, Scene>& SceneManager::activeSceneChanged() {
     static Event<Scene, Scene> e;
+    [[maybe_unused]] static bool hooked = (Runtime::AddResetHook([] { e.Clear(); }), true);
     return e;
 }
 

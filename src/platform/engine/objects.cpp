@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <typeindex>
 
 namespace Engine {
 
@@ -443,6 +444,7 @@ Application::Flags& Application::flags() {
 }
 Event<const std::string&>& Application::urlOpened() {
     static Event<const std::string&> e;
+    [[maybe_unused]] static bool hooked = (Runtime::AddResetHook([] { e.Clear(); }), true);
     return e;
 }
 void Application::Quit() { flags().quitRequested = true; }
@@ -453,6 +455,7 @@ void Application::OpenURL(std::string_view url) {
 
 SystemInfo& SystemInfo::Current() {
     static SystemInfo info;
+    [[maybe_unused]] static bool hooked = (Runtime::AddResetHook([] { info = SystemInfo{}; }), true);
     return info;
 }
 
@@ -463,6 +466,7 @@ struct SleepState {
 };
 SleepState& Sleeps() {
     static SleepState s;
+    [[maybe_unused]] static bool hooked = (Runtime::AddResetHook([] { s = SleepState{}; }), true);
     return s;
 }
 }  // namespace
@@ -493,8 +497,10 @@ std::map<std::string, ComponentType*, std::less<>>& ByName() {
     static std::map<std::string, ComponentType*, std::less<>> types;
     return types;
 }
-std::map<std::string, std::unique_ptr<ComponentType>>& ByInfo() {
-    static std::map<std::string, std::unique_ptr<ComponentType>> types;
+// By the type itself, not its mangled name: types of unnamed namespaces in two
+// sources share a name but are different types.
+std::map<std::type_index, std::unique_ptr<ComponentType>>& ByInfo() {
+    static std::map<std::type_index, std::unique_ptr<ComponentType>> types;
     return types;
 }
 }  // namespace
@@ -518,13 +524,13 @@ std::string DefaultTypeName(const std::type_info& t) {
 
 ComponentType& TypeByInfo(const std::type_info& t, const std::function<void(ComponentType&)>& init) {
     auto& m = ByInfo();
-    auto it = m.find(t.name());
+    auto it = m.find(std::type_index(t));
     if (it != m.end()) return *it->second;
     auto type = std::make_unique<ComponentType>();
     type->name = DefaultTypeName(t);
     init(*type);
     ComponentType& ref = *type;
-    m.emplace(t.name(), std::move(type));
+    m.emplace(std::type_index(t), std::move(type));
     return ref;
 }
 }  // namespace RegistryDetail

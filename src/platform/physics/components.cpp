@@ -437,10 +437,23 @@ void MeshCollider::Fields(FieldVisitor& v) {
 
 // ---------------------------------------------------------------- wheels
 
+void WheelCommandLog::SetRecording(bool on) {
+    recording_ = on;
+    if (on)
+        entries_.reserve(Capacity);
+    else
+        std::vector<WheelCommand>().swap(entries_);
+}
+
+void WheelCommandLog::Push(const WheelCommand& c) {
+    if (entries_.size() >= Capacity) entries_.erase(entries_.begin(), entries_.begin() + Capacity / 2);
+    entries_.push_back(c);
+}
+
 void WheelCollider::Record(WheelCommandKind kind, Vector3 value) {
-    if (commands_.size() >= 4096) commands_.erase(commands_.begin(), commands_.begin() + 2048);
+    if (!commands_.Recording()) return;
     PhysicsSystem* s = SystemIfAny();
-    commands_.push_back({kind, value, s ? s->World().StepCount() : 0});
+    commands_.Add({kind, value, s ? s->World().StepCount() : 0});
 }
 
 void WheelCollider::SetCenter(Vector3 c) {

@@ -10,7 +10,6 @@ namespace {
 
 constexpr float Deg2Rad = 3.14159265358979f / 180.0f;
 constexpr float Rad2Deg = 180.0f / 3.14159265358979f;
-constexpr size_t MaxRecordedCommands = 4096;
 
 btVector3 Perpendicular(const btVector3& v) {
     btVector3 helper = std::fabs(v.y()) < 0.9f ? btVector3(0, 1, 0) : btVector3(1, 0, 0);
@@ -315,11 +314,7 @@ void PhysicsWorld::DestroyWheel(Wheel* w) {
     wheels_.erase(it);
 }
 
-void Wheel::Record(WheelCommandKind kind, Vector3 v) {
-    if (commands_.size() >= MaxRecordedCommands)
-        commands_.erase(commands_.begin(), commands_.begin() + MaxRecordedCommands / 2);
-    commands_.push_back({kind, v, world_->StepCount()});
-}
+void Wheel::Record(WheelCommandKind kind, Vector3 v) { commands_.Add({kind, v, world_->StepCount()}); }
 
 void Wheel::SetMotorTorque(float t) {
     if (!Finite(t)) {

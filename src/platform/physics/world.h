@@ -322,9 +322,10 @@ public:
     bool GetGroundHit(WheelHitData& hit) const;
     void GetWorldPose(Vector3& position, Quaternion& rotation) const;
 
-    // Every command given, in order; bounded to the most recent entries.
-    const std::vector<WheelCommand>& Commands() const { return commands_; }
-    void ClearCommands() { commands_.clear(); }
+    // While recording: every command given, in order, bounded to the most recent.
+    void SetRecordCommands(bool on) { commands_.SetRecording(on); }
+    const std::vector<WheelCommand>& Commands() const { return commands_.Entries(); }
+    void ClearCommands() { commands_.Clear(); }
 
 private:
     friend class PhysicsWorld;
@@ -339,7 +340,7 @@ private:
     float lastRotation_ = 0;
     int index_ = -1;  // in the body's vehicle
     Collider* ground_ = nullptr;
-    std::vector<WheelCommand> commands_;
+    WheelCommandLog commands_;
 };
 
 struct QueryHit {

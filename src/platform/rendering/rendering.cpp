@@ -19,16 +19,22 @@ struct QualityState {
     int current = 0;
 };
 
-QualityState& Quality() {
+QualityState& QualityStore() {
     static QualityState q;
-    static bool hooked = false;
-    if (!hooked) {
-        hooked = true;
-        Runtime::AddResetHook([] {
-            Quality() = QualityState{};
-            RenderSettings::Reset();
-        });
-    }
+    return q;
+}
+
+// Registered at start-up, so that fog or an orientation set before the quality
+// levels were first read is reset too.
+const bool resetRegistered = (Runtime::AddResetHook([] {
+                                  QualityStore() = QualityState{};
+                                  RenderSettings::Reset();
+                                  Screen::SetOrientation(ScreenOrientation::LandscapeLeft);
+                              }),
+                              true);
+
+QualityState& Quality() {
+    QualityState& q = QualityStore();
     if (!q.loaded) {
         q.loaded = true;
         const Json::Value* settings = Runtime::Exists() ? &Runtime::Current().WorldSettings() : nullptr;

@@ -1,5 +1,7 @@
 #include "platform/services/recorder.h"
 
+#include "platform/engine.h"
+
 #include <cstdio>
 #include <fstream>
 
@@ -7,6 +9,8 @@ namespace Engine {
 
 ServiceRecorder& ServiceRecorder::Shared() {
     static ServiceRecorder recorder;
+    // Kept in place (journals hold it); the folder is a setting of one run.
+    [[maybe_unused]] static bool hooked = (Runtime::AddResetHook([] { recorder.SetFolder({}); }), true);
     return recorder;
 }
 

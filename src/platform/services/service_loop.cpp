@@ -1,5 +1,7 @@
 #include "platform/services/service_loop.h"
 
+#include "platform/engine.h"
+
 #include <cstdio>
 #include <exception>
 #include <vector>
@@ -8,6 +10,9 @@ namespace Engine {
 
 ServiceLoop& ServiceLoop::Main() {
     static ServiceLoop loop;
+    // Kept in place (simulations hold it), but emptied and back at time 0 with
+    // each runtime's real clock: a callback of an earlier run never reaches the next.
+    [[maybe_unused]] static bool hooked = (Runtime::AddResetHook([] { loop.Reset(); }), true);
     return loop;
 }
 
@@ -65,6 +70,14 @@ std::size_t ServiceLoop::PendingCount() const {
 void ServiceLoop::Clear() {
     std::lock_guard lock(mutex_);
     pending_.clear();
+}
+
+void ServiceLoop::Reset() {
+    std::lock_guard lock(mutex_);
+    pending_.clear();
+    nextOrder_ = 0;
+    now_ = 0;
+    errorHandler_ = nullptr;
 }
 
 void ServiceLoop::SetErrorHandler(std::function<void(const std::string&)> handler) {

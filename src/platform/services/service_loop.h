@@ -41,6 +41,8 @@ public:
     double Now() const;
     std::size_t PendingCount() const;
     void Clear();
+    // As constructed: nothing pending, the time back at 0, the default error handler.
+    void Reset();
 
     // Receives the message of an exception that escaped a callback; the default
     // writes it to the standard error stream.

@@ -454,6 +454,30 @@ TEST_F(PhysicsComponents, ForcesKinematicsGravityAndSleep) {
     EXPECT_NEAR(k->transform().Position().z, 1, 1e-5f);
 }
 
+// A hundred cars give hundreds of commands a step: nothing is kept unless
+// asked for, and a log that is asked for is reserved once and stays bounded.
+TEST_F(PhysicsComponents, WheelCommandsAreKeptOnlyWhenAskedAndStayBounded) {
+    GameObject* car = Make("Car");
+    car->AddComponent<Rigidbody>();
+    auto* wheel = Make("Wheel", car->GetTransform())->AddComponent<WheelCollider>();
+    wheel->SetMotorTorque(1);
+    EXPECT_FALSE(wheel->RecordsCommands());
+    EXPECT_TRUE(wheel->Commands().empty());
+
+    wheel->SetRecordCommands(true);
+    const size_t capacity = WheelCommandLog::Capacity;
+    for (size_t i = 0; i <= capacity; ++i) wheel->SetMotorTorque(float(i));
+    ASSERT_EQ(wheel->Commands().size(), capacity / 2 + 1);  // the oldest half went when it was full
+    EXPECT_EQ(wheel->Commands().front().value.x, float(capacity / 2));
+    EXPECT_EQ(wheel->Commands().back().value.x, float(capacity));
+    EXPECT_EQ(wheel->Commands().capacity(), capacity);  // never grown while recording
+
+    wheel->SetRecordCommands(false);
+    wheel->SetMotorTorque(2);
+    EXPECT_TRUE(wheel->Commands().empty());
+    EXPECT_EQ(wheel->Commands().capacity(), 0u);
+}
+
 TEST_F(PhysicsComponents, CarOnAPlaneDrivesAndBrakes) {
     StaticBox("Ground", {0, -0.5f, 0}, {1000, 1, 1000});
     GameObject* car = Make("Car");
@@ -480,7 +504,7 @@ TEST_F(PhysicsComponents, CarOnAPlaneDrivesAndBrakes) {
         ASSERT_TRUE(w->GetGroundHit(hit));
         EXPECT_EQ(hit.collider->Name(), "Ground");
     }
-    wheels[0]->ClearCommands();
+    wheels[0]->SetRecordCommands(true);
     for (int i = 0; i < 100; ++i) {
         for (auto* w : wheels) w->SetMotorTorque(500);
         Frame(Step);

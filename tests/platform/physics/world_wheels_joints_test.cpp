@@ -104,7 +104,7 @@ TEST_F(Car, SteeringRightTurnsTowardPlusX) {
 
 TEST_F(Car, CommandsReadBackExactly) {
     uint64_t start = world.StepCount();
-    wheels[0]->ClearCommands();
+    wheels[0]->SetRecordCommands(true);
     wheels[0]->SetMotorTorque(123.456f);
     wheels[0]->SetSteerAngle(-17.25f);
     world.Step(Dt);

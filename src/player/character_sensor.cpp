@@ -1,0 +1,4 @@
+#include "player/character_sensor.h"
+
+ENGINE_REGISTER(CharacterSensor);
+ENGINE_REGISTER(CharacterSource);

@@ -1,0 +1,7 @@
+#include "vehicles/vehicle_status.h"
+
+namespace Game::Vehicle {
+
+ENGINE_REGISTER(VehicleStatus);
+
+}  // namespace Game::Vehicle
