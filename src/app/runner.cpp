@@ -39,7 +39,8 @@ struct Options {
 const char* kUsage =
     "usage: overcity [--content DIR] [--data-dir DIR] [--scene NAME] [--input FILE] [--seconds N] [--fps N] "
     "[--seed N] [--realtime]\n"
-    "  Plays the game headless from the start-up scene (or NAME) and prints an account of the run.\n";
+    "  Plays the game headless from the start-up scene (or NAME) and prints an account of the run.\n"
+    "  Without --input, the content's settings/session.json plays once its scene is reached.\n";
 
 // A per-user data folder, as a phone gives each application its own.
 std::string DefaultDataDir() {
@@ -174,24 +175,58 @@ int RunMain(int argc, char** argv) {
                         url.c_str());
         });
 
-        if (!o.input.empty()) {
-            // A list of timed steps (keys, buttons, axes, touches), applied as game time reaches them.
+        // A script of inputs: the --input file, else the content's bundled
+        // session. A list of timed steps runs on game time; {"scene": name,
+        // "steps": [...]} waits for that scene and counts from its load.
+        std::string scriptPath = o.input;
+        if (scriptPath.empty() && fs::exists(fs::path(o.content) / "settings" / "session.json"))
+            scriptPath = (fs::path(o.content) / "settings" / "session.json").string();
+        std::string scriptScene;
+        double scriptStart = 0;
+        bool scriptRunning = true;
+        if (!scriptPath.empty()) {
             std::string text;
-            if (auto t = Engine::Storage::ReadAllText(o.input))
+            if (auto t = Engine::Storage::ReadAllText(scriptPath))
                 text = *t;
             else {
-                std::fprintf(stderr, "overcity: cannot read the input script '%s'\n", o.input.c_str());
+                std::fprintf(stderr, "overcity: cannot read the input script '%s'\n", scriptPath.c_str());
                 Engine::Debug::RemoveSink(sink);
                 return 2;
             }
             try {
-                Engine::InputScript::LoadJson(Engine::Json::Parse(text, o.input));
+                Engine::Json::Value doc = Engine::Json::Parse(text, scriptPath);
+                if (doc.is_object()) {
+                    if (!doc.contains("scene") || !doc["scene"].is_string() || !doc.contains("steps"))
+                        throw Engine::EngineError(
+                            scriptPath + ": a script is a list of steps or {\"scene\": name, \"steps\": [...]}");
+                    scriptScene = doc["scene"].get<std::string>();
+                    scriptRunning = false;
+                    doc = doc["steps"];
+                }
+                Engine::InputScript::LoadJson(doc, scriptPath);
             } catch (const std::exception& e) {
                 std::fprintf(stderr, "overcity: %s\n", e.what());
                 Engine::Debug::RemoveSink(sink);
                 return 2;
             }
         }
+        // The listeners see this run's locals: they go when the run ends.
+        struct Listeners {
+            Engine::ListenerId scene, step;
+            ~Listeners() {
+                Engine::SceneManager::sceneLoaded().Remove(scene);
+                Engine::InputScript::stepApplied().Remove(step);
+            }
+        } listeners{Engine::SceneManager::sceneLoaded().Add([&](Engine::Scene s, Engine::LoadSceneMode) {
+                        if (scriptRunning || s.Name() != scriptScene) return;
+                        scriptRunning = true;
+                        scriptStart = Engine::Time::TimeSinceStartAsDouble();
+                    }),
+                    // Printed at the start of the frame that the step takes effect in.
+                    Engine::InputScript::stepApplied().Add([frame = 1.0 / o.fps](const std::string& step) {
+                        std::printf("[%8.3f] input   %s\n", Engine::Time::TimeSinceStartAsDouble() + frame,
+                                    step.c_str());
+                    })};
 
         std::string start = o.scene;
         if (start.empty()) start = runtime.WorldSettings().value("startScene", std::string("Loading"));
@@ -227,8 +262,10 @@ int RunMain(int argc, char** argv) {
         const long frames = static_cast<long>(std::llround(o.seconds * o.fps));
         auto wall = std::chrono::steady_clock::now();
         for (long f = 0; f < frames && !Engine::Application::QuitRequested(); ++f) {
-            // Steps due by this frame's start take effect in its input step.
-            Engine::InputScript::ApplyDue(Engine::Time::TimeSinceStartAsDouble() + dt);
+            // Steps due by this frame's start take effect in its input step; a
+            // microsecond absorbs the rounding of the summed frame times.
+            if (scriptRunning)
+                Engine::InputScript::ApplyDue(Engine::Time::TimeSinceStartAsDouble() - scriptStart + dt + 1e-6);
             runtime.Step(dt);
             if (session) session->Step();
             if (o.realtime) {

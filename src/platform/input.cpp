@@ -2,6 +2,7 @@
 
 #include "platform/engine.h"
 #include "platform/storage.h"
+#include "platform/ui.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 
 namespace Engine {
 namespace {
@@ -45,6 +47,18 @@ struct InputMap {
 struct ScriptStep {
     double at = 0;
     std::function<void()> apply;
+    std::string text;  // the step without its time, for listeners
+};
+
+// A finger the script keeps on a control across frames: moves queued for
+// the coming frames, then a steady motion per frame.
+struct Gesture {
+    int finger = 0;
+    Vector2 centre, position;
+    Vector2 perFrame;
+    std::vector<Vector2> pending;
+    bool dragging = false;  // moved past the drag threshold once
+    int touchedCall = 0;    // the script call that last placed it
 };
 
 struct InputState {
@@ -63,11 +77,19 @@ struct InputState {
     std::vector<std::function<void()>> queued;
     std::map<std::string, VirtualAxis, std::less<>> virtualAxes;
     std::map<std::string, ButtonState, std::less<>> virtualButtons;
+    // The script's fingers on the on-screen controls.
+    std::map<std::string, int, std::less<>> heldButtons;
+    std::map<ScreenControlKind, Gesture> gestures;
+    int scriptCall = 0;
 };
 
 InputState& S() {
     static InputState state;
-    static bool hooked = (Runtime::AddResetHook([] { state = InputState{}; }), true);
+    static bool hooked = (Runtime::AddResetHook([] {
+                              state = InputState{};
+                              InputScript::stepApplied().Clear();
+                          }),
+                          true);
     (void)hooked;
     return state;
 }
@@ -503,7 +525,177 @@ bool DownOf(const Json::Value& step, const std::string& where) {
     return it->get<bool>();
 }
 
+// ---------------------------------------------------------------- touches on the controls
+
+ScreenControlLocator g_locator = nullptr;
+
+const char* KindText(ScreenControlKind kind) {
+    switch (kind) {
+    case ScreenControlKind::Button: return "button";
+    case ScreenControlKind::Stick: return "move stick";
+    case ScreenControlKind::LookPad: return "look pad";
+    case ScreenControlKind::FireButton: return "fire button";
+    }
+    return "control";
+}
+
+ScreenControl Locate(ScreenControlKind kind, std::string_view name, const std::string& where) {
+    std::optional<ScreenControl> found = g_locator ? g_locator(kind, name) : std::nullopt;
+    if (!found) {
+        std::string what = kind == ScreenControlKind::Button ? "button \"" + std::string(name) + "\"" : KindText(kind);
+        throw EngineError(where + ": no " + what + " is shown");
+    }
+    return *found;
+}
+
+// Fingers of the script start at 100, apart from those a script names itself.
+int FreeFinger() {
+    InputState& s = S();
+    for (int id = 100;; ++id) {
+        bool used = false;
+        for (auto& [name, finger] : s.heldButtons) used = used || finger == id;
+        for (auto& [kind, g] : s.gestures) used = used || g.finger == id;
+        if (!used) return id;
+    }
+}
+
+Vector2 OnScreen(Vector2 p) {
+    return {Mathf::Clamp(p.x, 0.0f, static_cast<float>(Storage::ScreenWidth() - 1)),
+            Mathf::Clamp(p.y, 0.0f, static_cast<float>(Storage::ScreenHeight() - 1))};
+}
+
+float LongerSide() { return static_cast<float>(std::max(Storage::ScreenWidth(), Storage::ScreenHeight())); }
+
+// Lands a finger on a control; its moves start in the next frame.
+Gesture& Begin(ScreenControlKind kind, const ScreenControl& control) {
+    Gesture g;
+    g.finger = FreeFinger();
+    g.centre = g.position = control.centre;
+    g.touchedCall = S().scriptCall;
+    InputScript::TouchBegin(g.finger, g.position);
+    return S().gestures[kind] = g;
+}
+
+void Lift(ScreenControlKind kind) {
+    auto& gestures = S().gestures;
+    auto it = gestures.find(kind);
+    if (it == gestures.end()) return;
+    InputScript::TouchEnd(it->second.finger);
+    gestures.erase(it);
+}
+
+// Where the stick's finger goes for (x, y); a drag shorter than the
+// interface's threshold first passes it, as a finger would, so that the
+// stick takes the drag at all.
+void AimStick(Gesture& g, Vector2 xy, float range, bool now) {
+    Vector2 target = OnScreen(g.centre + xy * range);
+    g.pending.clear();
+    float threshold = EventSystem::DragThreshold();
+    Vector2 offset = target - g.centre;
+    if (!g.dragging && offset.SqrMagnitude() > 0 && offset.Magnitude() < threshold)
+        g.pending.push_back(OnScreen(g.centre + offset.Normalized() * (threshold + 1)));
+    g.pending.push_back(target);
+    if (now) {
+        g.position = g.pending.front();
+        g.pending.erase(g.pending.begin());
+        InputScript::TouchMove(g.finger, g.position);
+        g.dragging = g.dragging || (g.position - g.centre).Magnitude() >= threshold;
+        g.touchedCall = S().scriptCall;
+    }
+}
+
+// A finger placed by this call's steps moves from the next call on: moves in
+// the frame of a begin would merge into the begin.
+void AdvanceGestures() {
+    for (auto& [kind, g] : S().gestures) {
+        if (g.touchedCall == S().scriptCall) continue;
+        Vector2 next = g.position;
+        if (!g.pending.empty()) {
+            next = g.pending.front();
+            g.pending.erase(g.pending.begin());
+        } else if (g.perFrame != Vector2()) {
+            next = OnScreen(g.position + g.perFrame);
+        }
+        if (next == g.position) continue;
+        g.position = next;
+        g.dragging = g.dragging || (g.position - g.centre).Magnitude() >= EventSystem::DragThreshold();
+        InputScript::TouchMove(g.finger, g.position);
+    }
+}
+
+Vector2 PairOf(const Json::Value& v, float limit, const std::string& where, const char* key, const char* form) {
+    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number() ||
+        std::fabs(v[0].get<double>()) > limit || std::fabs(v[1].get<double>()) > limit)
+        throw EngineError(where + ": \"" + key + "\" is " + form);
+    return {v[0].get<float>(), v[1].get<float>()};
+}
+
+std::function<void()> ParseControlStep(const Json::Value& step, const std::string& where) {
+    if (auto h = step.find("hold"); h != step.end()) {
+        if (!h->is_string() || h->get_ref<const std::string&>().empty())
+            throw EngineError(where + ": \"hold\" names a button");
+        std::string name = h->get<std::string>();
+        return [name, where] {
+            if (S().heldButtons.count(name)) return;
+            ScreenControl c = Locate(ScreenControlKind::Button, name, where);
+            int finger = FreeFinger();
+            S().heldButtons[name] = finger;
+            InputScript::TouchBegin(finger, c.centre);
+        };
+    }
+    if (auto r = step.find("release"); r != step.end()) {
+        if (!r->is_string()) throw EngineError(where + ": \"release\" names a button");
+        std::string name = r->get<std::string>();
+        return [name, where] {
+            auto it = S().heldButtons.find(name);
+            if (it == S().heldButtons.end()) throw EngineError(where + ": \"" + name + "\" is not held");
+            InputScript::TouchEnd(it->second);
+            S().heldButtons.erase(it);
+        };
+    }
+    if (auto st = step.find("stick"); st != step.end()) {
+        if (*st == "up") return [] { Lift(ScreenControlKind::Stick); };
+        Vector2 xy = PairOf(*st, 1, where, "stick", "[x, y] with each in [-1, 1], or \"up\"");
+        return [xy, where] {
+            auto& gestures = S().gestures;
+            ScreenControl c = Locate(ScreenControlKind::Stick, "", where);
+            auto it = gestures.find(ScreenControlKind::Stick);
+            if (it == gestures.end())
+                AimStick(Begin(ScreenControlKind::Stick, c), xy, c.range, false);
+            else
+                AimStick(it->second, xy, c.range, true);
+        };
+    }
+    auto drag = [&](const char* key, ScreenControlKind kind, const Json::Value& v) -> std::function<void()> {
+        Vector2 share = PairOf(v, 1, where, key, "[dx, dy], shares of the screen's longer side per frame");
+        return [kind, share, where] {
+            auto& gestures = S().gestures;
+            auto it = gestures.find(kind);
+            Gesture& g = it != gestures.end() ? it->second : Begin(kind, Locate(kind, "", where));
+            g.perFrame = share * LongerSide();
+        };
+    };
+    if (auto l = step.find("look"); l != step.end()) {
+        if (*l == "up") return [] { Lift(ScreenControlKind::LookPad); };
+        return drag("look", ScreenControlKind::LookPad, *l);
+    }
+    if (auto f = step.find("fire"); f != step.end()) {
+        if (*f == "up") return [] { Lift(ScreenControlKind::FireButton); };
+        if (*f != "down") throw EngineError(where + ": \"fire\" is \"down\" or \"up\"");
+        return drag("aim", ScreenControlKind::FireButton, step.value("aim", Json::Value::array({0, 0})));
+    }
+    if (auto fo = step.find("focus"); fo != step.end()) {
+        if (!fo->is_boolean()) throw EngineError(where + ": \"focus\" is true or false");
+        bool focused = fo->get<bool>();
+        return [focused] {
+            if (Runtime::Exists()) Runtime::Current().SetApplicationFocus(focused);
+        };
+    }
+    return nullptr;
+}
+
 std::function<void()> ParseStep(const Json::Value& step, const std::string& where) {
+    if (auto control = ParseControlStep(step, where)) return control;
     if (auto k = step.find("key"); k != step.end()) {
         KeyCode key = k->is_string() ? KeyCodeByName(k->get<std::string>()) : KeyCode::None;
         if (key == KeyCode::None) throw EngineError(where + ": unknown key " + k->dump());
@@ -549,22 +741,26 @@ std::function<void()> ParseStep(const Json::Value& step, const std::string& wher
         float notches = w->get<float>();
         return [notches] { InputScript::ScrollMouse(notches); };
     }
-    throw EngineError(where + ": a step has \"key\", \"button\", \"axis\", \"touch\", \"mouse\" or \"scroll\"");
+    throw EngineError(where +
+                      ": a step has \"key\", \"button\", \"axis\", \"touch\", \"mouse\", \"scroll\", \"hold\", "
+                      "\"release\", \"stick\", \"look\", \"fire\" or \"focus\"");
 }
 
 }  // namespace
 
-void InputScript::LoadJson(const Json::Value& steps) {
-    if (!steps.is_array()) throw EngineError("input script: a list of steps is expected");
+void InputScript::LoadJson(const Json::Value& steps, const std::string& source) {
+    if (!steps.is_array()) throw EngineError(source + ": a list of steps is expected");
     std::vector<ScriptStep> parsed;
     for (size_t i = 0; i < steps.size(); ++i) {
         const Json::Value& step = steps[i];
-        std::string where = "input script step " + std::to_string(i);
+        std::string where = source + " step " + std::to_string(i);
         if (!step.is_object()) throw EngineError(where + ": a step is an object");
         auto at = step.find("at");
         if (at == step.end() || !at->is_number() || at->get<double>() < 0)
             throw EngineError(where + ": \"at\" must be seconds from 0");
-        parsed.push_back(ScriptStep{at->get<double>(), ParseStep(step, where)});
+        Json::Value rest = step;
+        rest.erase("at");
+        parsed.push_back(ScriptStep{at->get<double>(), ParseStep(step, where), rest.dump()});
     }
     std::stable_sort(parsed.begin(), parsed.end(),
                      [](const ScriptStep& a, const ScriptStep& b) { return a.at < b.at; });
@@ -574,14 +770,26 @@ void InputScript::LoadJson(const Json::Value& steps) {
 
 int InputScript::ApplyDue(double time) {
     InputState& s = S();
+    ++s.scriptCall;
     int ran = 0;
     while (s.scriptNext < s.script.size() && s.script[s.scriptNext].at <= time) {
         // Taken out first: a step may queue work that touches the state.
-        auto apply = s.script[s.scriptNext++].apply;
-        apply();
+        ScriptStep step = s.script[s.scriptNext++];
+        step.apply();
+        stepApplied().Raise(step.text);
         ++ran;
     }
+    AdvanceGestures();
     return ran;
+}
+
+Event<const std::string&>& InputScript::stepApplied() {
+    static Event<const std::string&> event;
+    return event;
+}
+
+ScreenControlLocator InputScript::SetScreenControlLocator(ScreenControlLocator locator) {
+    return std::exchange(g_locator, locator);
 }
 
 int InputScript::PendingSteps() { return static_cast<int>(S().script.size() - S().scriptNext); }

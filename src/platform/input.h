@@ -20,6 +20,7 @@
 #include "platform/json.h"
 #include "platform/math.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -164,8 +165,9 @@ public:
 
 // The layer under the game's on-screen controls. An axis belongs to the
 // widget that registered it last; writes and unregisters from anyone else are
-// ignored, so a stale widget cannot zero a live one's stick. Names are read
-// as views: after a name's first registration or press, no call allocates.
+// ignored, so a stale widget cannot zero a live one's stick (an owner is
+// never null). Names are read as views: after a name's first registration or
+// press, no call allocates.
 class VirtualInput {
 public:
     static void RegisterAxis(std::string_view name, const void* owner);
@@ -212,6 +214,19 @@ private:
     std::vector<std::string> held_;
 };
 
+// The on-screen controls a script step can touch, found by the game.
+enum class ScreenControlKind { Button, Stick, LookPad, FireButton };
+
+struct ScreenControl {
+    Vector2 centre;   // the screen point to touch
+    float range = 0;  // a stick's full deflection, in pixels
+};
+
+// Finds the shown control of a kind: for a button the one that presses the
+// name, for the others the one that publishes the axis name (empty: the
+// game's own default). None when no such control is shown.
+using ScreenControlLocator = std::optional<ScreenControl> (*)(ScreenControlKind kind, std::string_view name);
+
 // Scripting of the device for tests and the runner's input script.
 class InputScript {
 public:
@@ -230,22 +245,39 @@ public:
     static void TouchMove(int fingerId, Vector2 position);
     static void TouchEnd(int fingerId, bool canceled = false);
 
-    // A timed script (the runner's input file), replacing the loaded one:
+    // The game's look-up of its on-screen controls, for the steps that touch
+    // them; returns the one it replaces.
+    static ScreenControlLocator SetScreenControlLocator(ScreenControlLocator locator);
+
+    // A timed script (the runner's input file), replacing the loaded one.
+    // Steps of the desktop layer:
     //   [{"at": 0.5, "key": "w", "down": true},
     //    {"at": 1, "button": "Jump", "down": true}, {"at": 1, "button": 0, "down": true} (mouse),
     //    {"at": 1.5, "axis": "Horizontal", "value": 1},
     //    {"at": 2, "touch": 0, "position": [100, 200], "down": true, "tapCount"?: 1} (begin),
     //    {"at": 2.1, "touch": 0, "position": [120, 200]} (move), {"at": 2.2, "touch": 0, "down": false} (end),
     //    {"at": 3, "mouse": [x, y]}, {"at": 3, "scroll": 1}]
+    // Steps that become touches on the shown on-screen controls:
+    //   {"at": 1, "hold": "Jump"}, {"at": 1.2, "release": "Jump"}  a button by its virtual name
+    //   {"at": 2, "stick": [0, 1]} ... {"at": 4, "stick": "up"}     the move stick held at (x, y) in [-1, 1]
+    //   {"at": 2, "look": [0.01, 0]} ... {"at": 3, "look": "up"}    the look pad dragged by a share of
+    //                                                              the screen's longer side per frame
+    //   {"at": 5, "fire": "down", "aim"?: [0.005, 0]} ... {"at": 6, "fire": "up"}  the fire button,
+    //                                                              aiming by a share per frame
+    //   {"at": 7, "focus": false}, {"at": 7.5, "focus": true}      the application's focus
     // "at" is seconds on the caller's clock. Throws EngineError naming the
-    // step when one is malformed; nothing is loaded then. Load it after the
-    // runtime is made: a runtime's end clears it.
-    static void LoadJson(const Json::Value& steps);
-    // Applies every loaded step due by `time` that has not run yet, in time
-    // order (the file's order among equal times), as the calls above would
-    // between frames; returns how many ran.
+    // step ("<source> step <n>") when one is malformed; nothing is loaded
+    // then. Load it after the runtime is made: a runtime's end clears it.
+    static void LoadJson(const Json::Value& steps, const std::string& source = "input script");
+    // One call per frame, before it: applies every loaded step due by `time`
+    // that has not run yet, in time order (the file's order among equal
+    // times), then moves the fingers of running drags by one frame; returns
+    // how many steps ran. A step that touches a control no longer shown
+    // throws EngineError naming the step.
     static int ApplyDue(double time);
     static int PendingSteps();
+    // Raised with each step as it is applied (the step's JSON without "at").
+    static Event<const std::string&>& stepApplied();
 };
 
 }  // namespace Engine

@@ -1,29 +1,14 @@
 // The game's one door to the on-screen controls: the named virtual axes and
-// buttons that the widgets publish, and the switch between control panels.
-// Names are read as views, so a read builds no string; a name nobody
-// publishes reads 0 or not held.
+// buttons that the widgets publish, and the choice of the panel shown. Names
+// are read as views, so a read builds no string; a name nobody publishes
+// reads 0 or not held.
 #pragma once
 
 #include "platform/input.h"
+#include "player/controls_type.h"
+#include "vehicles/vehicle_type.h"
 
-#include <cstdint>
 #include <string_view>
-
-enum class ControlsType : int32_t {
-    None = 0,
-    Any = 1,
-    Character = 2,
-    OnFoot = 3,
-    OnFly = 4,
-    Car = 5,
-    Tank = 6,
-    Moto = 7,
-    Bike = 8,
-    Boat = 9,
-    Copter = 10,
-    Plane = 11,
-    Mech = 12,
-};
 
 class Controls {
 public:
@@ -32,8 +17,8 @@ public:
     static bool GetButtonDown(std::string_view name) { return Engine::VirtualInput::GetButtonDown(name); }
     static bool GetButtonUp(std::string_view name) { return Engine::VirtualInput::GetButtonUp(name); }
 
-    // Shows the panel of the type; nothing without a panel manager.
+    // The vehicle's panel; a boat, a plane, any or none leave the panel shown.
+    static void SetControlsByVehicle(Game::Vehicle::VehicleType type);
     static void SetControlsByType(ControlsType type);
-    // Shows the panel of the type and its sub-panel by index.
     static void SetControlsSubPanel(ControlsType type, int index);
 };

@@ -11,7 +11,7 @@ MobileControls* MobileControls::Instance() {
 
 // Only one layer is ever registered; a second one never tracks touches.
 void MobileControls::Awake() {
-    if (!HasInstance()) ClaimInstance(this, false, Duplicate::Keep);
+    ClaimInstance(this, false, Duplicate::Keep);
     isPanning = false;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/engine.h"
+#include "vehicles/vehicle_type.h"
 
 #include <cstdint>
 
@@ -12,19 +13,6 @@ class Rigidbody;
 }
 
 namespace Game::Vehicle {
-
-enum class VehicleType : int32_t {
-    None = -1,
-    Car = 0,
-    Any = 1,
-    Motorbike = 2,
-    Bicycle = 3,
-    Tank = 4,
-    Copter = 5,
-    Boat = 6,
-    Plane = 7,
-    Mech = 8
-};
 
 // The model name of a vehicle part; None stands for any model where a quest names one.
 enum class VehicleList : int32_t {

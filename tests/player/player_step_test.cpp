@@ -2,9 +2,10 @@
 // names, the control sub-panel, the sprint shake, stamina and drowning.
 #include "camera/camera_effects.h"
 #include "player/character_stat_display.h"
-#include "player/controls_panel_manager.h"
+#include "player/control_panels.h"
 #include "support/hero_fixture.h"
 #include "ui/danger_indicator.h"
+#include "ui/menu_panel_manager.h"
 
 #include <string>
 #include <vector>
@@ -25,12 +26,13 @@ protected:
         controls->SetActive(false);
         Engine::GameObject* character = Make("Character", &controls->transform());
         subPanels = character->AddComponent<SubPanelsController>();
-        subPanels->ControlsType = ControlsType::Character;
+        subPanels->controlsType = ControlsType::Character;
         for (const char* name : {"Walking", "Flying"}) {
             Engine::GameObject* sub = Make(name, &character->transform());
             sub->AddComponent<SubPanel>();
             subPanels->ControlPanels.emplace_back(sub);
         }
+        controls->AddComponent<Game::UI::MenuPanelManager>()->FirstOpen = subPanels->GetAnimator();
         controls->AddComponent<ControlsPanelManager>();
         controls->SetActive(true);
         gun = Make("Pistol", &player->transform())->AddComponent<Game::Weapons::RangedWeapon>();

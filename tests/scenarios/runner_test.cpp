@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,38 @@ TEST_F(Runner, AChosenSceneStartsWithTheBootstrapObjects) {
         RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--scene", "Game", "--seconds", "1"}),
         0);
     EXPECT_TRUE(std::filesystem::exists(data_ + "/AppPreferences.json"));
+}
+
+TEST_F(Runner, TheGameScenePlaysTheBundledSessionOfTouches) {
+    testing::internal::CaptureStdout();
+    int code =
+        RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--scene", "Game", "--seconds", "9"});
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 0) << out;
+    for (const char* step : {R"(input   {"stick":[0,1]})", R"(input   {"look":[0.004,0]})",
+                             R"(input   {"fire":"down","aim":[0,0.002]})", R"(input   {"focus":false})"})
+        EXPECT_NE(out.find(step), std::string::npos) << step;
+}
+
+TEST_F(Runner, AScriptTouchingAControlThatIsNotShownStopsTheRunNamingTheStep) {
+    std::string script = data_ + "/touches.json";
+    {
+        std::ofstream f(script);
+        f << R"({"scene": "Game", "steps": [{"at": 0.2, "hold": "Jump"}, {"at": 0.4, "hold": "Horn"}]})";
+    }
+    testing::internal::CaptureStderr();
+    int code = RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--scene", "Game", "--input",
+                            script, "--seconds", "1"});
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(err.find(script + " step 1: no button \"Horn\" is shown"), std::string::npos) << err;
+
+    // A script of the wrong shape is refused before the run starts.
+    {
+        std::ofstream f(script);
+        f << R"({"steps": []})";
+    }
+    EXPECT_EQ(RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--input", script}), 2);
 }
 
 TEST_F(Runner, TheGameSessionPlaysTheFirstQuestToItsEnd) {

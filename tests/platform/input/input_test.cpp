@@ -268,3 +268,137 @@ TEST_F(InputTest, JsonScriptAppliedOverFrames) {
     }
     EXPECT_EQ(InputScript::PendingSteps(), 0);
 }
+
+namespace {
+
+// The game's controls as a stub: a stick at (300, 300) of range 100, a jump
+// button, a look pad and a fire button; anything else is not shown.
+std::optional<ScreenControl> StubControls(ScreenControlKind kind, std::string_view name) {
+    switch (kind) {
+    case ScreenControlKind::Stick: return ScreenControl{{300, 300}, 100};
+    case ScreenControlKind::LookPad: return ScreenControl{{1400, 500}, 0};
+    case ScreenControlKind::FireButton: return ScreenControl{{1700, 300}, 0};
+    case ScreenControlKind::Button:
+        if (name == "Jump") return ScreenControl{{1800, 100}, 0};
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+class ControlStepsTest : public InputTest {
+protected:
+    void SetUp() override {
+        InputTest::SetUp();
+        previous_ = InputScript::SetScreenControlLocator(&StubControls);
+    }
+    void TearDown() override {
+        InputScript::SetScreenControlLocator(previous_);
+        InputTest::TearDown();
+    }
+    // One frame of the runner: the script's due steps, then the frame.
+    std::string Step() {
+        InputScript::ApplyDue(0.1 * frames_++);
+        Frame(0.1);
+        std::string s;
+        for (const Touch& t : Input::Touches())
+            s += std::to_string(t.fingerId) + ":" + std::to_string(static_cast<int>(t.phase)) + "@" +
+                 std::to_string(static_cast<int>(t.position.x)) + "," + std::to_string(static_cast<int>(t.position.y)) +
+                 " ";
+        return s;
+    }
+    int frames_ = 0;
+    ScreenControlLocator previous_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ControlStepsTest, StepsBecomeTouchesOnTheShownControls) {
+    std::vector<std::string> applied;
+    InputScript::stepApplied().Add([&](const std::string& s) { applied.push_back(s); });
+    InputScript::LoadJson(Json::Parse(R"([
+        {"at": 0, "stick": [0.5, 0]},
+        {"at": 0, "hold": "Jump"},
+        {"at": 0.2, "stick": [0.05, 0]},
+        {"at": 0.3, "release": "Jump"},
+        {"at": 0.3, "stick": "up"},
+        {"at": 0.5, "look": [0.01, 0]},
+        {"at": 0.8, "look": "up"}
+    ])"),
+                          "session.json");
+    std::vector<std::string> seen;
+    for (int i = 0; i < 11; ++i) seen.push_back(Step());
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "100:0@300,300 101:0@1800,100 ",  // the stick's and the button's fingers land
+                        "100:1@350,300 101:2@1800,100 ",  // the stick moves to half its range
+                        "100:1@305,300 101:2@1800,100 ",  // 5 px: taken, the drag has begun
+                        "100:3@305,300 101:3@1800,100 ",  // both lifted
+                        "",
+                        "100:0@1400,500 ",  // the look drag lands, then moves 19.2 px a frame
+                        "100:1@1419,500 ",
+                        "100:1@1438,500 ",
+                        "100:3@1438,500 ",
+                        "",
+                        "",
+                    }));
+    ASSERT_EQ(applied.size(), 7u);
+    EXPECT_EQ(applied[1], R"({"hold":"Jump"})");
+}
+
+TEST_F(ControlStepsTest, ASmallStickDeflectionFirstPassesTheDragThreshold) {
+    InputScript::LoadJson(Json::Parse(R"([{"at": 0, "stick": [0, -0.05]}])"));
+    EXPECT_EQ(Step(), "100:0@300,300 ");
+    EXPECT_EQ(Step(), "100:1@300,289 ");
+    EXPECT_EQ(Step(), "100:1@300,295 ");
+    EXPECT_EQ(Step(), "100:2@300,295 ");
+}
+
+TEST_F(ControlStepsTest, FireAimsByASharePerFrameAndFocusReachesComponents) {
+    struct FocusLog : Component {
+        std::vector<bool> seen;
+        void OnApplicationFocus(bool f) override { seen.push_back(f); }
+    };
+    auto* focus = Make("Focus")->AddComponent<FocusLog>();
+    InputScript::LoadJson(Json::Parse(R"([
+        {"at": 0, "fire": "down", "aim": [0, 0.005]},
+        {"at": 0.2, "fire": "up"},
+        {"at": 0.2, "focus": false},
+        {"at": 0.3, "focus": true}
+    ])"));
+    EXPECT_EQ(Step(), "100:0@1700,300 ");
+    EXPECT_EQ(Step(), "100:1@1700,309 ");
+    EXPECT_EQ(Step(), "100:3@1700,309 ");
+    Step();
+    EXPECT_EQ(focus->seen, (std::vector<bool>{false, true}));
+}
+
+TEST_F(ControlStepsTest, BadControlStepsNameTheirSourceAndStep) {
+    struct Bad {
+        const char* json;
+        const char* message;
+    };
+    for (Bad b : {Bad{R"([{"at": 0, "stick": [2, 0]}])", "session.json step 0: \"stick\" is [x, y]"},
+                  Bad{R"([{"at": 0, "stick": "down"}])", "\"stick\" is [x, y]"},
+                  Bad{R"([{"at": 0, "look": [0.1]}])", "\"look\" is [dx, dy]"},
+                  Bad{R"([{"at": 0, "fire": "left"}])", "\"fire\" is \"down\" or \"up\""},
+                  Bad{R"([{"at": 0, "fire": "down", "aim": "up"}])", "\"aim\" is [dx, dy]"},
+                  Bad{R"([{"at": 0, "hold": 3}])", "\"hold\" names a button"},
+                  Bad{R"([{"at": 0, "focus": "no"}])", "\"focus\" is true or false"}}) {
+        try {
+            InputScript::LoadJson(Json::Parse(b.json), "session.json");
+            ADD_FAILURE() << b.json;
+        } catch (const EngineError& e) {
+            EXPECT_NE(std::string(e.what()).find(b.message), std::string::npos) << e.what();
+        }
+    }
+    // Errors found when a step runs: a button that is not shown, or not held.
+    for (auto [json, message] : {std::pair{R"([{"at": 0, "hold": "Fly"}])", "step 0: no button \"Fly\" is shown"},
+                                 std::pair{R"([{"at": 0, "release": "Jump"}])", "step 0: \"Jump\" is not held"}}) {
+        InputScript::LoadJson(Json::Parse(json), "session.json");
+        try {
+            InputScript::ApplyDue(0);
+            ADD_FAILURE() << json;
+        } catch (const EngineError& e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
+    }
+}
