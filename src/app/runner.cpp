@@ -1,5 +1,6 @@
 #include "app/runner.h"
 
+#include "app/hero_account.h"
 #include "app/quest_session.h"
 
 #include "platform/engine.h"
@@ -258,6 +259,7 @@ int RunMain(int argc, char** argv) {
         // Without a script of inputs, the game scene plays its scripted session.
         std::optional<QuestSession> session;
         if (o.input.empty()) session.emplace();
+        HeroAccount hero;
         const double dt = 1.0 / o.fps;
         const long frames = static_cast<long>(std::llround(o.seconds * o.fps));
         auto wall = std::chrono::steady_clock::now();
@@ -268,6 +270,7 @@ int RunMain(int argc, char** argv) {
                 Engine::InputScript::ApplyDue(Engine::Time::TimeSinceStartAsDouble() - scriptStart + dt + 1e-6);
             runtime.Step(dt);
             if (session) session->Step();
+            hero.Step();
             if (o.realtime) {
                 wall +=
                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(dt));

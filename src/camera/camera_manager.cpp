@@ -21,13 +21,14 @@ void CameraManager::Awake() {
         VantorCamera = own ? own : Engine::Camera::Main();
     }
     cameraModes.clear();
-    // The manager's object and its siblings carry the modes.
-    Engine::Transform* parent = transform().Parent();
-    if (parent) {
+    // The manager's object and its siblings carry the modes; the siblings of
+    // an object at the top of its scene are the scene's other top objects.
+    if (Engine::Transform* parent = transform().Parent()) {
         for (Engine::Transform* child : parent->Children())
             if (CameraMode* mode = child->GetGameObject()->GetComponent<CameraMode>()) RegisterMode(mode);
-    } else if (CameraMode* mode = GetComponent<CameraMode>()) {
-        RegisterMode(mode);
+    } else {
+        for (Engine::GameObject* root : gameObject().GetScene().GetRootGameObjects())
+            if (CameraMode* mode = root->GetComponent<CameraMode>()) RegisterMode(mode);
     }
     if (ActivateModeOnStart) SetMode(ActivateModeOnStart.Get(), false);
 }
