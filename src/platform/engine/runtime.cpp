@@ -499,12 +499,12 @@ void Runtime::RunStarts() {
             LogHookError("Start", c, e.what());
         }
     }
-    // Keep those still waiting to be enabled.
-    std::vector<Ref<Component>> keep;
-    for (auto& r : pendingStart_)
-        if (Component* c = r.Get())
-            if (!c->started_) keep.push_back(r);
-    pendingStart_ = std::move(keep);
+    // Keep those still waiting to be enabled, in place: a component disabled
+    // before its Start waits here every frame, and a frame must not allocate.
+    size_t kept = 0;
+    for (size_t i = 0; i < pendingStart_.size(); ++i)
+        if (Component* c = pendingStart_[i].Get(); c && !c->started_) pendingStart_[kept++] = pendingStart_[i];
+    pendingStart_.resize(kept);
 }
 
 void Runtime::RunHook(int hook) {
