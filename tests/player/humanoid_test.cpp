@@ -229,7 +229,7 @@ TEST_F(Humanoid, AKnockDownHandsTheBodyToItsRagdollWithTheHitsPush) {
     EXPECT_EQ(manager->PlayerAsTarget(), ragdoll->GetComponent<RagdollStatus>());
 }
 
-TEST_F(Humanoid, ADrowningBodyFloatsAndTheDeadHeroStaysAsHisRagdoll) {
+TEST_F(Humanoid, AFinalKnockDownInWaterFloatsAndShowsTheDeadView) {
     KnockableHero();
     Steps(3);
     player->ReplaceOnRagdoll(false, true);
@@ -238,9 +238,6 @@ TEST_F(Humanoid, ADrowningBodyFloatsAndTheDeadHeroStaysAsHisRagdoll) {
     EXPECT_NE(ragdoll->GetComponent<RagdollDrowning>(), nullptr);
     // A final knock-down shows the dead view.
     EXPECT_EQ(cameras->GetCurrentCameraMode()->Type(), Game::Character::Modes::Type::Dead);
-
-    // Dying while a get-up driver stands in ends the driver; the hero is never pooled.
-    KnockableHero();
 }
 
 TEST_F(Humanoid, TheHeroDiesIntoHisRagdollAndIsNotPooled) {
