@@ -4,7 +4,8 @@
 // animation pass and the world's own step stay in both), in interleaved
 // blocks of frames of one physics step each.
 #include "camera/camera_manager.h"
-#include "camera/config.h"
+#include "camera/default_configs.h"
+#include "camera/third_person_camera_mode.h"
 #include "core/persistant_data.h"
 #include "platform/audio.h"
 #include "platform/input.h"
@@ -42,11 +43,11 @@ struct FlatScene {
         Engine::GameObject::Create("Store")->AddComponent<Game::GlobalComponent::PersistantData>();
         Engine::GameObject* ground = Engine::GameObject::Create("Ground");
         ground->transform().SetPosition({0, -0.5f, 0});
-        ground->AddComponent<Engine::BoxCollider>()->SetSize({400, 1, 400});
+        ground->AddComponent<Engine::BoxCollider>()->SetSize({4000, 1, 4000});
 
         Engine::GameObject* mode = Engine::GameObject::Create("ThirdPersonMode");
         auto* thirdPerson = mode->AddComponent<Game::Character::Modes::ThirdPersonCameraMode>();
-        mode->AddComponent<Game::Character::Config>();
+        mode->AddComponent<Game::Character::ThirdPersonConfig>()->SetEnabled(false);
         Engine::GameObject* camera = Engine::GameObject::Create("GameCamera");
         camera->SetActive(false);
         camera->SetTag("MainCamera");
@@ -54,7 +55,8 @@ struct FlatScene {
         Engine::GameObject* input = Engine::GameObject::Create("CameraInput", &camera->transform());
         input->AddComponent<Game::Character::Input::ThirdPersonInput>();
         input->AddComponent<Game::Character::Input::InputManager>();
-        camera->AddComponent<Game::Character::CameraManager>()->ActivateModeOnStart = thirdPerson;
+        auto* cameras = camera->AddComponent<Game::Character::CameraManager>();
+        cameras->ActivateModeOnStart = thirdPerson;
         camera->SetActive(true);
 
         Engine::GameObject* heroObject = Engine::Instantiate(Engine::LoadTemplate("Hero"));
@@ -63,6 +65,7 @@ struct FlatScene {
         managers->AddComponent<PlayerManager>()->CharacterObj = heroObject;
         managers->AddComponent<PlayerInteractionsManager>();
         managers->SetActive(true);
+        cameras->SetCameraTarget(&heroObject->transform());
         hero = heroObject->GetComponent<Player>();
         legs = heroObject->GetComponent<AnimationController>();
         sensor = heroObject->GetComponent<PlayerSurfaceSensor>();

@@ -1,7 +1,9 @@
 #include "app/runner.h"
 
+#include "app/camera_report.h"
 #include "app/hero_account.h"
 #include "app/quest_session.h"
+#include "app/shop_visit.h"
 
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -263,12 +265,14 @@ int RunMain(int argc, char** argv) {
         const double dt = 1.0 / o.fps;
         const long frames = static_cast<long>(std::llround(o.seconds * o.fps));
         auto wall = std::chrono::steady_clock::now();
+        CameraReport camera;
         for (long f = 0; f < frames && !Engine::Application::QuitRequested(); ++f) {
             // Steps due by this frame's start take effect in its input step; a
             // microsecond absorbs the rounding of the summed frame times.
             if (scriptRunning)
                 Engine::InputScript::ApplyDue(Engine::Time::TimeSinceStartAsDouble() - scriptStart + dt + 1e-6);
             runtime.Step(dt);
+            camera.AfterFrame();
             if (session) session->Step();
             hero.Step();
             if (o.realtime) {
@@ -277,6 +281,8 @@ int RunMain(int argc, char** argv) {
                 std::this_thread::sleep_until(wall);
             }
         }
+        // Without a chosen scene or script, the default run ends at the shop.
+        if (o.scene.empty() && o.input.empty() && !Engine::Application::QuitRequested()) VisitShop(runtime, dt);
         runtime.QuitApplication();
         std::printf("Overcity: ran %d frames, %.2f game seconds, scene \"%s\", %d error(s)\n",
                     Engine::Time::FrameCount(), Engine::Time::TimeSinceStart(),

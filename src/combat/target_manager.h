@@ -1,23 +1,26 @@
-// Aiming and the crosshair as far as the hero's step drives them: the
-// auto-aim switch, the target under the crosshair and how the crosshair shows it.
+// The aiming service as far as the camera reads it: whether auto-aim is on,
+// the entity under the crosshair and the aim offset on it. The third-person
+// camera turns toward that point for a moment on each aim press.
 #pragma once
 
 #include "core/singleton.h"
 #include "platform/engine.h"
 
-namespace Game::Weapons {
-
-class TargetManager : public Engine::Component, public GlobalComponent::Singleton<TargetManager> {
+class TargetManager : public Engine::Component, public Game::GlobalComponent::Singleton<TargetManager> {
 public:
+    // The instance set at creation; no search, no creation.
+    static TargetManager* Instance() { return InstanceOrNull(); }
+
+    void Awake() override { ForceInstance(this); }
+
+    // Zero without a target; else the target's right, up and forward axes
+    // scaled by the x, y and z of autoAimOffset.
+    Engine::Vector3 TargetLocalOffset() const;
+
     bool UseAutoAim = false;
+    // The crosshair follows the auto-aim target, and turns red on one.
     bool MoveCrosshair = true;
     bool ColorCrosshair = true;
     Engine::Ref<Engine::Transform> AutoAimTarget;
-
-    // The scene's manager, or none.
-    static TargetManager* Instance() { return InstanceOrNull(); }
-
-    void Awake() override { ClaimInstance(this, false, Duplicate::Keep); }
+    Engine::Vector3 autoAimOffset;
 };
-
-}  // namespace Game::Weapons

@@ -3,6 +3,7 @@
 // answers about its next attack.
 #pragma once
 
+#include "combat/defence.h"
 #include "combat/weapon_name_list.h"
 #include "platform/engine.h"
 
@@ -10,6 +11,10 @@
 #include <vector>
 
 class HitEntity;
+
+namespace Engine {
+class Sprite;
+}
 
 namespace Game::Weapons {
 
@@ -29,6 +34,9 @@ enum class AmmoTypes : int32_t {
     Battery = 8,
     HVBattery = 9,
 };
+// The kinds of ammunition by name, as the shop's texts show them.
+const char* NameOf(AmmoTypes type);
+
 enum class RangedAttackState : int32_t {
     None = -1,
     Idle = 0,
@@ -73,7 +81,13 @@ public:
     AmmoTypes AmmoType = AmmoTypes::mm9;
     WeaponNameList WeaponNameInList = WeaponNameList::Fists;
     std::string Name;
+    float AttackDistance = 0;
+    float Damage = 0;
+    ::DamageType WeaponDamageType = ::DamageType::Bullet;
+    float DefenceIgnorence = 0;
+    // Seconds between attacks.
     float AttackDelay = 0;
+    Engine::Ref<Engine::Sprite> image;
     float lastAttackTime = 0;
 
     void Fields(Engine::FieldVisitor& v) override;

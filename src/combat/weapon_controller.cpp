@@ -1,8 +1,9 @@
 #include "combat/weapon_controller.h"
 
+#include "platform/ui.h"
 #include "player/hit_entity.h"
 #include "player/player.h"
-#include "ui/game_item.h"
+#include "ui/game_item_kinds.h"
 
 namespace Game::Weapons {
 
@@ -55,8 +56,6 @@ WeaponSlotTypes WeaponController::GetTargetSlot(const Weapon* weapon) {
     }
 }
 
-// ---------------------------------------------------------------- holder
-
 void WeaponController::Initialization() {
     ActivateFists();
     Owner = GetComponent<HitEntity>();
@@ -104,6 +103,10 @@ void WeaponController::ShowWeapon() {
 bool WeaponController::ActivateWeaponByType(WeaponArchetype) {
     // The list-based choice needs at least two weapons; the holder keeps none.
     return false;
+}
+
+void AmmoManager::CreateContainer(const GameItemAmmo* item) {
+    if (item) ContainerOf(item->AmmoType);
 }
 
 AmmoManager* AmmoManager::Instance() { return Engine::FindObjectOfType<AmmoManager>(); }

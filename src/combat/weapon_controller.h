@@ -6,16 +6,22 @@
 
 #include "combat/weapon.h"
 #include "platform/engine.h"
+#include "ui/game_item_fwd.h"
 
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
-class GameItemWeapon;
 class HitEntity;
 
+namespace Game::Items {
+class GameItemAmmo;
+}
+
 namespace Game::Weapons {
+
+using Items::GameItemAmmo;
 
 enum class WeaponSlotTypes : int32_t { None = -1, Melee = 0, Additional = 1, Main = 2, Heavy = 3, Universal = 4 };
 
@@ -126,6 +132,8 @@ public:
 
     void Fields(Engine::FieldVisitor& v) override { v.Field("Containers", Containers); }
 
+    // Makes the container of the item's kind when there is none.
+    void CreateContainer(const GameItemAmmo* item);
     // Adds one pack of the kind; a kind without a container gets one.
     void AddAmmo(AmmoTypes type);
     int GetAmmoToAddAmount(AmmoTypes type) const;

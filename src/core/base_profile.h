@@ -39,7 +39,23 @@ public:
     template <class T>
     static void StoreValue(const T& value, std::string_view name) {
         PersistantData::SetString(FullKey(name), ZarpoSerializier::JSONSerialize(value));
-        PersistantData::Save();
+        if (deferredSaves_ == 0) PersistantData::Save();
+    }
+
+    // Runs `stores` (any profile stores) and then writes the save file once:
+    // values that belong together reach the file together or not at all, and
+    // a table of many values costs one write instead of one per value.
+    template <class F>
+    static void StoreTogether(F&& stores) {
+        struct Deferred {
+            Deferred() { ++deferredSaves_; }
+            ~Deferred() { --deferredSaves_; }
+        };
+        {
+            Deferred deferred;
+            stores();
+        }
+        if (deferredSaves_ == 0) PersistantData::Save();
     }
 
     template <class T>
@@ -117,6 +133,8 @@ public:
     }
 
 private:
+    static inline int deferredSaves_ = 0;
+
     template <class T>
     static std::optional<T> TryRead(std::string_view name) {
         try {

@@ -74,6 +74,8 @@ void AnimationController::Fields(Engine::FieldVisitor& v) {
     v.Field("minHeightForGlide", minHeightForGlide);
 }
 
+void AnimationController::Awake() { lastStarted = this; }
+
 void AnimationController::Start() { lastStarted = this; }
 
 // ---------------------------------------------------------------- set-up

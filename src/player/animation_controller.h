@@ -134,10 +134,12 @@ public:
     Engine::Event<> StartSuperFlyEvent;
     Engine::Event<> StopSuperFlyEvent;
 
-    // The controller that started last.
+    // The controller that started last (also the one woken last, before any started).
     static AnimationController* instance();
+    static AnimationController* Instance() { return instance(); }
 
     void Fields(Engine::FieldVisitor& v) override;
+    void Awake() override;
     void Start() override;
     void FixedUpdate() override;
     void OnAnimatorMove() override;
@@ -152,6 +154,11 @@ public:
     void SetCapsuleToVertical();
     void SetCapsuleToHorizontal();
     void ResetCollisionNormal() {}
+    // Flight makes the hero immune to knock-downs by explosions or by collisions.
+    void SetExplosionInvulStatus(bool on) { rdExpInvulOnFly = on; }
+    void SetCollisionInvulStatus(bool on) { rdCollInvulOnFly = on; }
+    bool ExplosionInvulStatus() const { return rdExpInvulOnFly; }
+    bool CollisionInvulStatus() const { return rdCollInvulOnFly; }
 
     bool IsAming() const { return isAiming; }
     float GetForwardAmount() const { return forwardAmount; }

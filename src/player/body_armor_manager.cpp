@@ -32,7 +32,7 @@ void BodyArmorManager::Change(float amount) {
 
 bool BodyArmorManager::ConsumeArmorItem() {
     PickUpManager* pickUps = PickUpManager::Instance();
-    GameItem* item = pickUps ? pickUps->BodyArmorGameItem.Get() : nullptr;
+    Game::Items::GameItem* item = pickUps ? pickUps->BodyArmorGameItem.Get() : nullptr;
     if (!item) return false;
     bool inGems = item->ShopVariables.gemPrice;
     int count = ShopManager::GetBIValue(item->ID, inGems);

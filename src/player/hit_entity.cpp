@@ -129,7 +129,7 @@ bool HitEntity::UsedHealthKit(DamageType damageType) {
     if (damageType != DamageType::MeleeHit && damageType != DamageType::Bullet) return false;
     if (!IsCurrentPlayer(this)) return false;
     PickUpManager* pickUps = PickUpManager::Instance();
-    GameItem* kit = pickUps ? pickUps->HealthKitGameItem.Get() : nullptr;
+    Game::Items::GameItem* kit = pickUps ? pickUps->HealthKitGameItem.Get() : nullptr;
     if (!kit) return false;
     bool inGems = kit->ShopVariables.gemPrice;
     int count = ShopManager::GetBIValue(kit->ID, inGems);

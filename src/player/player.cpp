@@ -1,8 +1,8 @@
 #include "player/player.h"
 
 #include "ai/entity_manager.h"
-#include "camera/camera_effects.h"
 #include "camera/camera_manager.h"
+#include "camera/effect_manager.h"
 #include "combat/explosion.h"
 #include "combat/target_manager.h"
 #include "combat/weapon_controller.h"
@@ -230,7 +230,7 @@ void Player::FixedUpdate() {
     bool aim = slots->GetInput(InputType::Aim, false) && !Dead && !inputs.shootRope &&
                (controller->AnimOnGround() || IsFlying()) && gunInHand;
 
-    if (Weapons::TargetManager* targets = Weapons::TargetManager::Instance(); targets && targets->UseAutoAim) {
+    if (TargetManager* targets = TargetManager::Instance(); targets && targets->UseAutoAim) {
         targets->MoveCrosshair = !fire && targets->AutoAimTarget;
         targets->ColorCrosshair = targets->MoveCrosshair;
     }

@@ -3,7 +3,7 @@
 #include "player/player_interactions_manager.h"
 #include "quests/qwest_tasks.h"
 #include "quests/universal_reward.h"
-#include "ui/game_item.h"
+#include "ui/game_item_kinds.h"
 #include "ui/items_manager.h"
 #include "ui/shop_manager.h"
 #include "ui/ui_highlights_manager.h"

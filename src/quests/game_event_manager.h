@@ -11,13 +11,13 @@
 #include "platform/engine.h"
 #include "quests/achievement.h"
 #include "quests/qwest_pickup_type.h"
+#include "ui/game_item_fwd.h"
 
 #include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
-class GameItem;
 class HitEntity;
 class MarkForMiniMap;
 class QuestPickUp;

@@ -10,7 +10,7 @@
 #include "player/player_manager.h"
 #include "quests/qwest_tasks.h"
 #include "quests/task_support.h"
-#include "ui/game_item.h"
+#include "ui/game_item_kinds.h"
 #include "ui/items_manager.h"
 #include "vehicles/traffic_manager.h"
 #include "vehicles/vehicle_status.h"

@@ -11,13 +11,13 @@
 #include "quests/qwest.h"
 #include "quests/qwest_pickup_type.h"
 #include "quests/qwest_profile.h"
+#include "ui/game_item_fwd.h"
 #include "vehicles/drivable_vehicle.h"
 
 #include <cstdint>
 #include <string>
 
 class ClosedRoom;
-class GameItem;
 class HitEntity;
 
 namespace Code::Game::Race::Utils {

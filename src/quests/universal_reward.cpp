@@ -4,7 +4,7 @@
 #include "combat/weapon_controller.h"
 #include "player/player.h"
 #include "player/player_interactions_manager.h"
-#include "ui/game_item.h"
+#include "ui/game_item_kinds.h"
 #include "ui/in_game_log_manager.h"
 #include "ui/items_manager.h"
 #include "ui/player_info_manager.h"

@@ -5,12 +5,11 @@
 
 #include "ai/faction.h"
 #include "platform/engine.h"
+#include "ui/game_item_fwd.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-class GameItem;
 
 namespace Game::GlobalComponent::Qwest {
 

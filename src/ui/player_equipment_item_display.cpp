@@ -2,8 +2,8 @@
 
 #include "platform/engine.h"
 
-Engine::Event<GameItem*, int32_t>& PlayerEquipmentItemDisplay::OnAmountChanged() {
-    static Engine::Event<GameItem*, int32_t> event;
+Engine::Event<Game::Items::GameItem*, int32_t>& PlayerEquipmentItemDisplay::OnAmountChanged() {
+    static Engine::Event<Game::Items::GameItem*, int32_t> event;
     return event;
 }
 

@@ -5,11 +5,13 @@
 
 #include <cstdint>
 
+namespace Game::Items {
 class GameItem;
+}
 
 class PlayerEquipmentItemDisplay {
 public:
-    static Engine::Event<GameItem*, int32_t>& OnAmountChanged();
+    static Engine::Event<Game::Items::GameItem*, int32_t>& OnAmountChanged();
     // Nothing happens without listeners.
-    static void CallEvent(GameItem* item, int32_t amount) { OnAmountChanged().Raise(item, amount); }
+    static void CallEvent(Game::Items::GameItem* item, int32_t amount) { OnAmountChanged().Raise(item, amount); }
 };

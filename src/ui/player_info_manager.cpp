@@ -110,6 +110,12 @@ void PlayerInfoManager::SaveItemInfoValue(PlayerInfoType type) {
     }
 }
 
+void PlayerInfoManager::StoreInfoValue(PlayerInfoType type) {
+    InfoItem& item = MutableItem(type);
+    BaseProfile::StoreValue<int32_t>(item.currentValue, KeyOf(type));
+    item.lastSavedValue = item.currentValue;
+}
+
 void PlayerInfoManager::CallChangeEvents(PlayerInfoType type) {
     SaveItemInfoValue(type);
     infoEvents_[static_cast<size_t>(type)].Raise(GetInfoValue(type));

@@ -135,6 +135,9 @@ public:
     void InitInfoDictionary();
     void SaveAllInfoValues();
     void SaveItemInfoValue(PlayerInfoType type);
+    // Stores the value now whatever its change: the price of a purchase must
+    // reach the save file with the item, and a fall never passes the threshold.
+    void StoreInfoValue(PlayerInfoType type);
     void CallChangeEvents(PlayerInfoType type);
 
     void Awake() override;

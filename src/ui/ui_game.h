@@ -15,6 +15,9 @@ public:
     Engine::Event<> OnExitInMenu;
 
     void Awake() override { ClaimInstance(this, false, Duplicate::Keep); }
+
+    // The shop closed in the game scene: back to the menu without a question.
+    void ExitInMenuFromShop();
 };
 
 }  // namespace Game::UI

@@ -3,10 +3,9 @@
 
 #include "core/singleton.h"
 #include "platform/engine.h"
+#include "ui/game_item_fwd.h"
 
 #include <vector>
-
-class GameItem;
 
 class UIHighlightsManager : public Engine::Component, public Game::GlobalComponent::Singleton<UIHighlightsManager> {
 public:

@@ -64,10 +64,17 @@ class VehicleController : public Engine::Component {};
 class DrivableVehicle : public Engine::Component {
 public:
     Engine::Ref<VehicleSpecific> VehicleSpecificPrefab;
+    float Acceleration = 1;
+    // Km/h, as designers write speeds.
+    float MaxSpeed = 100;
     // Bound while driven; none while the vehicle stands.
     Engine::Ref<VehicleController> controller;
 
-    void Fields(Engine::FieldVisitor& v) override { v.Field("VehicleSpecificPrefab", VehicleSpecificPrefab); }
+    void Fields(Engine::FieldVisitor& v) override {
+        v.Field("VehicleSpecificPrefab", VehicleSpecificPrefab);
+        v.Field("Acceleration", Acceleration);
+        v.Field("MaxSpeed", MaxSpeed);
+    }
 
     virtual VehicleType GetVehicleType() const { return VehicleType::Car; }
     // The vehicle's own rigid body, looked up once.

@@ -7,7 +7,9 @@
 
 #include <vector>
 
+namespace Game::Items {
 class GameItem;
+}
 
 // A loot container: the drops of one body.
 class HumanLoot : public Engine::Component {};
@@ -25,8 +27,8 @@ public:
         }
     };
 
-    Engine::Ref<GameItem> HealthKitGameItem;
-    Engine::Ref<GameItem> BodyArmorGameItem;
+    Engine::Ref<Game::Items::GameItem> HealthKitGameItem;
+    Engine::Ref<Game::Items::GameItem> BodyArmorGameItem;
     // While set, deaths drop nothing.
     bool m_isNotLooting = false;
     std::vector<Engine::Ref<Engine::GameObject>> MoneyPickups;

@@ -185,6 +185,17 @@ TEST_F(Content, TemplateInstancesOverrideFieldsAndReferToTheScene) {
     EXPECT_FLOAT_EQ(LoadTemplate("Bullet")->GetComponent<Linker>()->speed, 9);
 }
 
+TEST_F(Content, TemplateInstancesOverrideTheirPartsByPath) {
+    Rt().LoadSceneFromJson(Json::Parse(R"({"name": "Placed", "roots": [
+        {"name": "Lamp"},
+        {"template": "Bullet", "name": "B1", "components": {"Tip/Linker": {"other": "/Lamp"}}}]})"),
+                           "placed", LoadSceneMode::Single);
+    auto* tip = GameObject::Find("B1")->transform().Find("Tip")->GetComponent<Linker>();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->other.Get(), GameObject::Find("Lamp"));
+    EXPECT_FLOAT_EQ(tip->speed, 1);
+}
+
 TEST_F(Content, TemplateInstanceErrors) {
     struct Case {
         const char* doc;
@@ -194,7 +205,9 @@ TEST_F(Content, TemplateInstanceErrors) {
         {R"({"name": "X", "roots": [{"template": "Nope"}]})", "no template named 'Nope'"},
         {R"({"name": "X", "roots": [{"template": "Bullet", "children": []}]})", "unknown key 'children'"},
         {R"({"name": "X", "roots": [{"template": "Bullet", "components": {"Camera": {}}}]})",
-         "the template's root has no such component"},
+         "the template's part has no such component"},
+        {R"({"name": "X", "roots": [{"template": "Bullet", "components": {"Nose/Linker": {}}}]})",
+         "the template has no part 'Nose'"},
         {R"({"name": "X", "roots": [{"template": "Bullet", "components": {"Linker": {"speeed": 1}}}]})", "speeed"},
         {R"({"name": "X", "roots": [{"template": "Bullet", "components": {"Linker": {"other": "/Nowhere"}}}]})",
          "names nothing"},

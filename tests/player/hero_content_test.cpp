@@ -93,7 +93,8 @@ TEST_F(HeroContent, TheHeroStandsOnTheGroundWithTheDefaultView) {
     auto* cameras = Game::Character::CameraManager::Instance();
     ASSERT_NE(cameras->GetCurrentCameraMode(), nullptr);
     EXPECT_EQ(cameras->GetCurrentCameraMode()->Configuration()->GetCurrentMode(), "Default");
-    EXPECT_EQ(cameras->GetCameraModeByType(Game::Character::Modes::Type::Dead)->gameObject().Name(), "DeadMode");
+    EXPECT_EQ(cameras->GetCameraModeByType(Game::Character::Modes::Type::Dead)->gameObject().Name(), "Dead");
+    EXPECT_EQ(cameras->CameraTarget.Get(), &hero->transform());
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ using Game::GlobalComponent::Qwest::GameEventManager;
 using Game::GlobalComponent::Qwest::IEvent;
 
 using Engine::Vector3;
+using Game::Items::GameItem;
 
 namespace {
 

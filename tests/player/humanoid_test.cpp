@@ -1,6 +1,6 @@
 // The humanoid body of the hero: landings, collision and speed knock-downs,
 // the ragdoll that stands in, the invulnerability counters, death.
-#include "camera/camera_effects.h"
+#include "camera/effect_manager.h"
 #include "combat/explosion.h"
 #include "player/ragdoll_status.h"
 #include "support/hero_fixture.h"

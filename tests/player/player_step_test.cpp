@@ -1,6 +1,6 @@
 // The player's physics step: move states and the camera configuration each
 // names, the control sub-panel, the sprint shake, stamina and drowning.
-#include "camera/camera_effects.h"
+#include "camera/effect_manager.h"
 #include "player/character_stat_display.h"
 #include "player/control_panels.h"
 #include "support/hero_fixture.h"
@@ -83,11 +83,11 @@ TEST_P(MoveStates, StateConfigurationPanelAndShake) {
     }
     player->stats.stamina.Setup(c.stamina, 100);
     subPanels->currentPanelIndex = -1;
-    thirdPerson->Configuration()->currentMode = "";
+    thirdPerson->named.clear();
     Frame(Step);
 
     EXPECT_EQ(player->state, c.state);
-    EXPECT_EQ(Configuration(), c.configuration);
+    EXPECT_EQ(thirdPerson->named.empty() ? "" : thirdPerson->named.back(), c.configuration);
     EXPECT_EQ(subPanels->currentPanelIndex, c.subPanel);
     Effects::CameraEffect* shake = Shake();
     EXPECT_EQ(shake && shake->Playing(), c.shake);

@@ -6,6 +6,7 @@
 #include "platform/ads.h"
 #include "platform/storage.h"
 #include "quest_fixture.h"
+#include "services/ads_controller.h"
 #include "services/files_ads_manager.h"
 #include "world/closed_room.h"
 
@@ -102,6 +103,8 @@ TEST_F(HubTest, AnUnreadableStatusReadsAndIsStoredAsEmpty) {
 }
 
 TEST_F(HubTest, ResolvingStoresTheNameOncePlacesTheChildrenAndAsksForAnInterstitial) {
+    // The facade asks through the controller, which needs the advert manager.
+    Make("AdsController")->AddComponent<AdsController>();
     Make("Ads")->AddComponent<FilesAdsManager>();
     Engine::Ads::Shared().LoadInterstitial();
     Frames(60);  // the simulated interstitial loads

@@ -5,7 +5,7 @@
 #include "ai/factions_manager.h"
 #include "combat/weapon_controller.h"
 #include "quest_fixture.h"
-#include "ui/game_item.h"
+#include "ui/game_item_kinds.h"
 #include "ui/items_manager.h"
 #include "ui/shop_manager.h"
 #include "ui/ui_highlights_manager.h"

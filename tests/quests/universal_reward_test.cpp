@@ -3,7 +3,7 @@
 #include "combat/weapon_controller.h"
 #include "core/base_profile.h"
 #include "quest_fixture.h"
-#include "ui/game_item.h"
+#include "ui/game_item_kinds.h"
 #include "ui/items_manager.h"
 #include "ui/shop_manager.h"
 

@@ -1,5 +1,6 @@
 // The runner's own entry point on the bundled content.
 #include "app/runner.h"
+#include "platform/json.h"
 #include "platform/storage.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,24 @@ TEST_F(Runner, DefaultRunStartsUpAndWritesTheSaveFile) {
     EXPECT_TRUE(std::filesystem::exists(data_ + "/AppPreferences.json"));
 }
 
+TEST_F(Runner, DefaultRunEndsAtTheShopBuyingOnePackOfPistolAmmunition) {
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--seconds", "1"}), 0);
+        std::string out = testing::internal::GetCapturedStdout();
+        std::string bought = "bought one \"Pistol ammo\" pack for 150 money: " + std::to_string(run) + " owned";
+        EXPECT_NE(out.find(bought), std::string::npos) << out;
+        EXPECT_NE(out.find("on sale today: "), std::string::npos);
+        EXPECT_NE(out.find("asked of the advert library: Init x1"), std::string::npos);
+    }
+    // Saved: the pistol ammunition (ID 20) in the money table, and what it cost.
+    auto saved = Engine::Json::Parse(*Engine::Storage::ReadAllText(data_ + "/AppPreferences.json"));
+    EXPECT_EQ(saved.value("v1_3_BoughtItemsKeys0", std::string()), "{\"$content\":20,\"$type\":\"System.Int32\"}");
+    EXPECT_EQ(saved.value("v1_3_BoughtItemsValues0", std::string()), "{\"$content\":2,\"$type\":\"System.Int32\"}");
+    EXPECT_EQ(saved.value("v1_3_MoneyPlayerInfo", std::string()), "{\"$content\":700,\"$type\":\"System.Int32\"}");
+}
+
 TEST_F(Runner, EveryBundledSceneLoadsAndRunsCleanly) {
     for (const char* scene : {"Loading", "Menu", "Game", "PerformanceDetecting", "RaceCity", "GameTower", "ShopRoom"}) {
         SCOPED_TRACE(scene);
@@ -54,6 +73,19 @@ TEST_F(Runner, AChosenSceneStartsWithTheBootstrapObjects) {
         RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--scene", "Game", "--seconds", "1"}),
         0);
     EXPECT_TRUE(std::filesystem::exists(data_ + "/AppPreferences.json"));
+}
+
+TEST_F(Runner, TheGameSceneTellsItsCameraModeConfigurationAndAllowedDistance) {
+    testing::internal::CaptureStdout();
+    int code =
+        RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--scene", "Game", "--seconds", "1"});
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(out.find("camera  mode ThirdPerson, configuration \"Default\", allowed distance 3.0 m\n"),
+              std::string::npos)
+        << out;
+    // Printed on a change only: the camera stands still here.
+    EXPECT_EQ(out.find("camera  mode"), out.rfind("camera  mode"));
 }
 
 TEST_F(Runner, TheGameScenePlaysTheBundledSessionOfTouches) {

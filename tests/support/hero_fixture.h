@@ -7,9 +7,11 @@
 #pragma once
 
 #include "ai/entity_manager.h"
-#include "camera/camera_effects.h"
 #include "camera/camera_manager.h"
 #include "camera/config.h"
+#include "camera/dead_camera_mode.h"
+#include "camera/default_configs.h"
+#include "camera/effect_manager.h"
 #include "combat/weapon_controller.h"
 #include "core/pool_manager.h"
 #include "platform/animation.h"
@@ -31,6 +33,24 @@
 #include <vector>
 
 namespace TestSupport {
+
+// A third-person mode that leaves the camera where it is (at the origin,
+// looking along +z), so that "forward" is the same for every step of a test;
+// its store names the third-person configurations as the game's does.
+class StillThirdPersonMode : public CameraMode {
+public:
+    ModeType Type() const override { return ModeType::ThirdPerson; }
+    void Init() override {
+        CameraMode::Init();
+        config = GetComponent<Game::Character::Config>();
+    }
+    // Every configuration the game named, in order.
+    void SetCameraConfigMode(std::string_view name) override {
+        named.emplace_back(name);
+        CameraMode::SetCameraConfigMode(name);
+    }
+    std::vector<std::string> named;
+};
 
 class HeroTest : public GameTest {
 public:
@@ -110,17 +130,18 @@ public:
         managerObject->SetTag("MainCamera");
         managerObject->AddComponent<Engine::Camera>();
         Engine::GameObject* third = Make("ThirdPerson", &cameraRoot->transform());
-        thirdPerson = third->AddComponent<Modes::ThirdPersonCameraMode>();
-        third->AddComponent<Config>();
+        thirdPerson = third->AddComponent<StillThirdPersonMode>();
+        third->AddComponent<ThirdPersonConfig>();
         Engine::GameObject* dead = Make("Dead", &cameraRoot->transform());
         dead->AddComponent<Modes::DeadCameraMode>();
-        dead->AddComponent<Config>();
+        dead->AddComponent<DeadConfig>();
         Engine::GameObject* input = Make("CameraInput", &cameraRoot->transform());
         input->AddComponent<Input::ThirdPersonInput>();
         slots = input->AddComponent<Input::InputManager>();
         effects = Make("Effects", &cameraRoot->transform())->AddComponent<CameraEffects::EffectManager>();
         cameras = managerObject->AddComponent<CameraManager>();
         cameras->ActivateModeOnStart = thirdPerson;
+        cameras->CameraTarget = &Make("CameraTarget")->transform();
         cameraRoot->SetActive(true);
 
         Engine::GameObject* hero = Make("Hero");
@@ -190,7 +211,7 @@ public:
 
     Engine::GameObject* cameraRoot = nullptr;
     Game::Character::CameraManager* cameras = nullptr;
-    CameraMode* thirdPerson = nullptr;
+    StillThirdPersonMode* thirdPerson = nullptr;
     Game::Character::CameraEffects::EffectManager* effects = nullptr;
     Game::Character::Input::InputManager* slots = nullptr;
     Engine::Rigidbody* body = nullptr;

@@ -11,8 +11,9 @@
 //   "rotation"? [x,y,z,w], "scale"?, "components": {"Type": {fields}} or [{"type": "Type", ...}],
 //   "children": [...]}. A component may say "enabled": false. In a scene, {"template": "Name",
 //   "name"?, "id"?, "tag"?, "layer"?, "active"?, "position"?, "euler"?, "scale"?, "components"?}
-//   places a copy of a template; its "components" ({"Type": {fields}}) override fields of the
-//   copy root's first component of each type, so that a copy can refer to objects of the scene
+//   places a copy of a template; its "components" ({"Type": {fields}}, or {"Part/Path/Type": ...}
+//   for a part of the copy) override fields of the first component of each type, so that a copy
+//   can refer to objects of the scene
 //   (fields not named keep the template's values). The world settings may list "bootstrap" templates: the long-lived
 //   objects the start-up scene makes, which the runner creates first when it starts another scene.
 // References: "@Name" a template or data asset; "/Root/Child" a path in the scene being
@@ -515,13 +516,23 @@ private:
         for (auto it = comps.begin(); it != comps.end(); ++it) {
             std::string w = where + ": " + it.key();
             if (!it.value().is_object()) throw EngineError(w + ": fields must be an object");
+            // "Type" names the root's component, "Child/Path/Type" one of a part of the copy.
+            std::string key = it.key();
+            size_t slash = key.rfind('/');
+            GameObject* owner = go;
+            if (slash != std::string::npos) {
+                Transform* part = go->transform_->Find(key.substr(0, slash));
+                if (!part) throw EngineError(w + ": the template has no part '" + key.substr(0, slash) + "'");
+                owner = part->GetGameObject();
+                key = key.substr(slash + 1);
+            }
             Component* target = nullptr;
-            for (auto& c : go->components_)
-                if (c->type_ && c->type_->name == it.key()) {
+            for (auto& c : owner->components_)
+                if (c->type_ && c->type_->name == key) {
                     target = c.get();
                     break;
                 }
-            if (!target) throw EngineError(w + ": the template's root has no such component");
+            if (!target) throw EngineError(w + ": the template's part has no such component");
             JsonReader reader(it.value(), w, true);
             target->Fields(reader);
             reader.Finish();

@@ -1,10 +1,18 @@
-#include "camera/camera_effects.h"
+#include "camera/effect_manager.h"
 
 #include "camera/camera_manager.h"
+#include "platform/rendering.h"
 
 #include <algorithm>
 
 namespace Game::Character::CameraEffects {
+
+namespace {
+Engine::Ref<EffectManager> instance;
+[[maybe_unused]] bool resetHooked = (Engine::Runtime::AddResetHook([] { instance.Reset(); }), true);
+}  // namespace
+
+// ---------------------------------------------------------------- effect
 
 void CameraEffect::Fields(Engine::FieldVisitor& v) {
     v.Field("Loop", Loop);
@@ -14,13 +22,14 @@ void CameraEffect::Fields(Engine::FieldVisitor& v) {
 }
 
 void CameraEffect::Start() {
-    if (initialised_) return;
-    if (EffectManager* manager = EffectManager::Instance()) manager->Register(this);
-    Init();
+    if (vantorCamera) return;
+    if (EffectManager* manager = EffectManager::Instance()) {
+        manager->Register(this);
+        Init();
+    }
 }
 
 void CameraEffect::Init() {
-    initialised_ = true;
     playing_ = false;
     CameraManager* cameras = CameraManager::Instance();
     vantorCamera = cameras ? cameras->VantorCamera.Get() : nullptr;
@@ -39,9 +48,13 @@ void CameraEffect::Stop() {
     OnStop();
 }
 
+void CameraEffect::Delete() {
+    if (EffectManager* manager = EffectManager::Instance()) manager->Delete(this);
+}
+
 void CameraEffect::PostUpdate() {
     timeout += Engine::Time::DeltaTime();
-    timeoutNormalized = Length > 0 ? Engine::Mathf::Clamp01(timeout / Length) : 1;
+    timeoutNormalized = Length > 0 ? Engine::Mathf::Clamp01(timeout / Length) : 1.0f;
     fadeState = FadeState::Full;
     if (FadeIn > 0) {
         if (timeout < FadeIn) {
@@ -70,6 +83,8 @@ void CameraEffect::PostUpdate() {
     OnUpdate();
 }
 
+// ---------------------------------------------------------------- kinds
+
 void SprintShake::Fields(Engine::FieldVisitor& v) {
     CameraEffect::Fields(v);
     v.Field("Size", Size);
@@ -87,9 +102,19 @@ void Fall::Fields(Engine::FieldVisitor& v) {
     v.Field("ImpactVelocity", ImpactVelocity);
 }
 
+// ---------------------------------------------------------------- manager
+
+EffectManager* EffectManager::Instance() { return instance.Get(); }
+
+void EffectManager::Awake() { instance = this; }
+
+void EffectManager::OnDestroy() {
+    if (instance.Get() == this) instance.Reset();
+}
+
 CameraEffect* EffectManager::Create(CameraEffects::Type type) {
     switch (type) {
-    case Type::SprintShake: return Create<SprintShake>();
+    case CameraEffects::Type::SprintShake: return Create<SprintShake>();
     default: return nullptr;
     }
 }
@@ -99,13 +124,13 @@ void EffectManager::Register(CameraEffect* effect) {
 }
 
 void EffectManager::Delete(CameraEffect* effect) {
-    auto it = std::find(effects.begin(), effects.end(), Engine::Ref<CameraEffect>(effect));
+    auto it = std::find_if(effects.begin(), effects.end(), [&](const auto& e) { return e.Get() == effect; });
     if (it != effects.end()) effects.erase(it);
 }
 
 void EffectManager::StopAll() {
-    for (auto& ref : effects)
-        if (CameraEffect* e = ref.Get()) e->Stop();
+    for (size_t i = 0; i < effects.size(); ++i)
+        if (CameraEffect* e = effects[i].Get()) e->Stop();
 }
 
 void EffectManager::PostUpdate() {

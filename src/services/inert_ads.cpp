@@ -1,0 +1,6 @@
+#include "services/inert_ads.h"
+
+#include "platform/ui.h"
+
+ENGINE_REGISTER(TempBanner);
+ENGINE_REGISTER(NativeAdView);
