@@ -1,7 +1,6 @@
 // The knocked-down body: its damageable entity, the driver that decides when
-// it gets up, and the float of a drowning body. What the humanoid's knock-down
-// and the entity registry need of them so far; the ragdoll issue completes
-// them in place (set-up, bone receivers, get-up blending, floating).
+// it gets up, and the float of a drowning body, as the humanoid's knock-down
+// and the entity registry use them.
 #pragma once
 
 #include "combat/defence.h"
