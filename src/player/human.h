@@ -10,7 +10,7 @@ public:
     // The player is in its transformer form.
     bool IsTransformer = false;
 
-    // Knocks the body down into its ragdoll; the ragdoll issue fills it in.
+    // Knocks the body down into its ragdoll; the base body has none and does nothing.
     virtual void ReplaceOnRagdoll(bool canWakeUp, bool isDrowning) {
         (void)canWakeUp;
         (void)isDrowning;

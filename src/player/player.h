@@ -10,6 +10,6 @@ public:
     // Superhero landings end in an explosion.
     bool UseSuperLandingExplosion = false;
 
-    // Health only for now; the driver status and the ragdoll gain the same once they exist.
+    // Adds to the player's health.
     void AddHealth(float amount) { Health.Change(amount); }
 };

@@ -1,6 +1,5 @@
 // The knocked-down body: its damageable entity and the driver that decides
-// when it gets up. What the entity registry needs of them so far; the ragdoll
-// issue completes both in place (set-up, bone receivers, get-up blending).
+// when it gets up, as the entity registry uses them.
 #pragma once
 
 #include "player/hit_entity.h"

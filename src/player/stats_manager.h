@@ -1,5 +1,4 @@
-// What the game needs of the player's stats so far: the stamina. The player
-// issue completes the upgrade table in place.
+// The player's stats: the stamina.
 #pragma once
 
 #include "player/character_stat.h"

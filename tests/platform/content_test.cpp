@@ -1,5 +1,7 @@
 #include "support/engine_fixture.h"
 
+#include <cstring>
+
 using namespace Engine;
 
 namespace {
@@ -197,4 +199,128 @@ TEST_F(Content, DataAssetsLoadOnceByNameFromListsAndSingleDocuments) {
     EXPECT_FLOAT_EQ(LoadAsset<SpeedTable>("Fast")->speed, 9);
     EXPECT_EQ(LoadAsset("Missing"), nullptr);
     EXPECT_EQ(LoadAsset("Missing"), nullptr);
+}
+
+namespace {
+
+enum class Mode { Walk, Run };
+
+// Fields of every kind a copy carries: values, lists, nested records, free
+// JSON, enums and references inside and outside the copied tree.
+class Everything : public Component {
+public:
+    struct Leg {
+        float length = 0;
+        std::vector<int> joints;
+        void Fields(FieldVisitor& v) {
+            v.Field("length", length);
+            v.Field("joints", joints);
+        }
+    };
+    bool flag = false;
+    int64_t big = 0;
+    double precise = 0;
+    std::string label;
+    Vector2 v2;
+    Vector4 v4;
+    Quaternion q;
+    Color colour;
+    Json::Value table;
+    Mode mode = Mode::Walk;
+    std::vector<Leg> legs;
+    std::vector<Ref<GameObject>> marks;
+    void Fields(FieldVisitor& v) override {
+        v.Field("flag", flag);
+        v.Field("big", big);
+        v.Field("precise", precise);
+        v.Field("label", label);
+        v.Field("v2", v2);
+        v.Field("v4", v4);
+        v.Field("q", q);
+        v.Field("colour", colour);
+        v.Field("table", table);
+        v.Field("mode", mode);
+        v.Field("legs", legs);
+        v.Field("marks", marks);
+    }
+};
+
+// Visits a field only when a flag outside its fields says so: the copy's
+// visit differs from the original's.
+class Moody : public Component {
+public:
+    bool extra = false;
+    float speed = 0;
+    float bonus = 0;
+    void Fields(FieldVisitor& v) override {
+        if (extra) v.Field("bonus", bonus);
+        v.Field("speed", speed);
+    }
+};
+
+}  // namespace
+
+TEST_F(Content, CopiesCarryEveryKindOfField) {
+    auto* original = Make("O");
+    auto* inner = Make("Inner", original->GetTransform());
+    auto* outer = Make("Outer");
+    auto* e = original->AddComponent<Everything>();
+    e->flag = true;
+    e->big = 1ll << 40;
+    e->precise = 0.1;
+    e->label = "a label longer than the small-string buffer";
+    e->v2 = {1, 2};
+    e->v4 = {1, 2, 3, 4};
+    e->q = Quaternion::Euler(10, 20, 30);
+    e->colour = {0.1f, 0.2f, 0.3f, 0.4f};
+    e->table = Json::Parse(R"({"k": [1, 2, {"n": null}]})");
+    e->mode = Mode::Run;
+    e->legs = {{1.5f, {1, 2}}, {2.5f, {}}};
+    e->marks = {inner, outer, nullptr};
+    auto* moody = original->AddComponent<Moody>();
+    moody->speed = 3;
+
+    GameObject* copy = Instantiate(original);
+    auto* c = copy->GetComponent<Everything>();
+    EXPECT_TRUE(c->flag);
+    EXPECT_EQ(c->big, 1ll << 40);
+    EXPECT_EQ(c->precise, 0.1);
+    EXPECT_EQ(c->label, e->label);
+    EXPECT_EQ(c->v2, e->v2);
+    EXPECT_EQ(c->v4, e->v4);
+    EXPECT_EQ(c->q, e->q);
+    EXPECT_EQ(c->colour, e->colour);
+    EXPECT_EQ(c->table, e->table);
+    EXPECT_EQ(c->mode, Mode::Run);
+    ASSERT_EQ(c->legs.size(), 2u);
+    EXPECT_EQ(c->legs[0].joints, (std::vector<int>{1, 2}));
+    EXPECT_EQ(c->legs[1].length, 2.5f);
+    ASSERT_EQ(c->marks.size(), 3u);
+    EXPECT_EQ(c->marks[0].Get(), copy->transform().Find("Inner")->GetGameObject());  // inside: remapped
+    EXPECT_EQ(c->marks[1].Get(), outer);                                             // outside: kept
+    EXPECT_EQ(c->marks[2].Get(), nullptr);
+    EXPECT_EQ(copy->GetComponent<Moody>()->speed, 3.0f);
+
+    // The copy starts without the flag, so its visit lines up differently.
+    moody->extra = true;
+    moody->bonus = 7;
+    GameObject* second = Instantiate(original);
+    EXPECT_EQ(second->GetComponent<Moody>()->speed, 3.0f);
+}
+
+TEST(ObjectSlab, ObjectsMadeInARowLieInARowAndSlotsAreReused) {
+    constexpr size_t size = 200;
+    std::vector<char*> made;
+    for (int i = 0; i < 8; ++i) made.push_back(static_cast<char*>(ObjectSlab::Allocate(size)));
+    // One chunk holds many slots: consecutive ones follow each other.
+    int adjacent = 0;
+    for (size_t i = 1; i < made.size(); ++i) adjacent += made[i] - made[i - 1] == 208;
+    EXPECT_GE(adjacent, 6);
+    for (char* p : made) std::memset(p, 0xAB, size);
+    ObjectSlab::Free(made[3], size);
+    EXPECT_EQ(ObjectSlab::Allocate(size), made[3]);  // the last freed goes first
+    void* large = ObjectSlab::Allocate(4096);        // beyond the slabs: the global heap
+    std::memset(large, 0, 4096);
+    ObjectSlab::Free(large, 4096);
+    for (char* p : made) ObjectSlab::Free(p, size);
 }

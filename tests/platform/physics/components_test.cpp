@@ -1,5 +1,5 @@
+#include "platform/internal/physics/system.h"
 #include "platform/physics.h"
-#include "platform/physics/system.h"
 #include "support/engine_fixture.h"
 
 #include <unistd.h>
@@ -703,3 +703,46 @@ TEST_F(PhysicsSettings, MatrixGravityAndTriggerDefaultFromContent) {
 }
 
 }  // namespace
+
+TEST_F(PhysicsComponents, GravityChangesReachSleepingBodies) {
+    GameObject* go = Ball("Ball", {0, 10, 0});
+    auto* rb = go->GetComponent<Rigidbody>();
+    Frame(Step);
+    rb->Sleep();
+    Physics::SetGravity({0, 5, 0});  // up
+    Frames(3, Step);
+    EXPECT_TRUE(rb->IsSleeping());
+    rb->WakeUp();
+    rb->SetVelocity({});
+    Frame(Step);
+    EXPECT_NEAR(rb->Velocity().y, 5 * 0.02f, 1e-4f);
+}
+
+TEST_F(PhysicsComponents, NonFinitePosesAndWheelSettingsDoNotStick) {
+    ExpectError("must be finite");
+    GameObject* go = Ball("Ball", {0, 3, 0}, false);
+    auto* rb = go->GetComponent<Rigidbody>();
+    rb->SetIsKinematic(true);
+    Frame(Step);
+    go->transform().SetPosition({NAN, 0, 0});
+    Frame(Step);
+    // The body refused the pose and the transform reads the body's again.
+    EXPECT_EQ(go->transform().Position(), (Vector3{0, 3, 0}));
+    size_t errors = Log().Count(LogLevel::Error);
+    Frames(3, Step);
+    EXPECT_EQ(Log().Count(LogLevel::Error), errors);  // reported once, not every step
+    go->transform().SetPosition({1, 3, 0});
+    Frame(Step);
+    EXPECT_EQ(rb->Position(), (Vector3{1, 3, 0}));
+
+    GameObject* car = Make("Car");
+    car->AddComponent<Rigidbody>();
+    auto* wheel = Make("Wheel", car->GetTransform())->AddComponent<WheelCollider>();
+    wheel->SetRadius(-1);
+    wheel->SetBrakeTorque(-50);
+    wheel->SetSuspensionDistance(-2);
+    Frame(Step);
+    EXPECT_GT(wheel->Radius(), 0.0f);
+    EXPECT_EQ(wheel->BrakeTorque(), 0.0f);
+    EXPECT_GE(wheel->SuspensionDistance(), 0.0f);
+}
