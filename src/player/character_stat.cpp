@@ -1,5 +1,6 @@
 #include "player/character_stat.h"
 
+#include "player/character_stat_display.h"
 #include "platform/log.h"
 
 #include <cmath>
@@ -20,6 +21,7 @@ bool Finite(const CharacterStat& stat, float value, const char* what) {
 void CharacterStat::Setup(float current, float max) {
     if (max > 0 && Finite(*this, max, "a maximum")) Max = max;
     if (Finite(*this, current, "a value")) Current = current;
+    if (CharacterStatDisplay* display = StatDisplay.Get()) display->Setup(Max, Current);
 }
 
 float CharacterStat::Clamped(float value) const {
@@ -29,15 +31,45 @@ float CharacterStat::Clamped(float value) const {
 }
 
 void CharacterStat::Change(float amount) {
-    if (Finite(*this, amount, "a change")) Current = Clamped(Current + amount);
+    if (!Finite(*this, amount, "a change")) return;
+    Current = Clamped(Current + amount);
+    if (CharacterStatDisplay* display = StatDisplay.Get()) {
+        display->SetCurrent(Current);
+        display->OnChanged(amount);
+    }
 }
 
 void CharacterStat::SetAmount(float amount) {
-    if (Finite(*this, amount, "a change")) Current = Clamped(Current + amount);
+    if (!Finite(*this, amount, "a change")) return;
+    Current = Clamped(Current + amount);
+    if (CharacterStatDisplay* display = StatDisplay.Get()) display->SetCurrent(Current);
 }
 
 void CharacterStat::Set(float value) {
-    if (Finite(*this, value, "a value")) Current = Clamped(value);
+    if (!Finite(*this, value, "a value")) return;
+    Current = Clamped(value);
+    if (CharacterStatDisplay* display = StatDisplay.Get()) display->SetCurrent(Current);
+}
+
+float CharacterStat::RegenModifier() {
+    if (regenStore == 0) regenStore = RegenPerSecond * Engine::Time::FixedDeltaTime();
+    return regenStore;
+}
+
+void CharacterStat::DoFixedUpdate() {
+    if (RegenModifier() == 0) return;
+    if (!slowUpdateProc) slowUpdateProc.emplace([this] { SlowUpdate(); }, SlowUpdatePeriod);
+    if (Current >= Max) {
+        Current = Max;
+        return;
+    }
+    // No upper clamp here: the next step clamps.
+    Current += regenStore;
+    slowUpdateProc->ProceedOnFixedUpdate();
+}
+
+void CharacterStat::SlowUpdate() {
+    if (CharacterStatDisplay* display = StatDisplay.Get()) display->SetCurrent(Current);
 }
 
 void CharacterStat::Fields(Engine::FieldVisitor& v) {
@@ -45,4 +77,5 @@ void CharacterStat::Fields(Engine::FieldVisitor& v) {
     v.Field("Max", Max);
     v.Field("Current", Current);
     v.Field("RegenPerSecond", RegenPerSecond);
+    v.Field("StatDisplay", StatDisplay);
 }

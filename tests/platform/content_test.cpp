@@ -184,6 +184,35 @@ TEST_F(Content, DocumentsPlaceTemplateInstancesThatWaitForTheScene) {
     EXPECT_EQ(b1->SourceTemplate(), LoadTemplate("Bullet"));
 }
 
+TEST_F(Content, TemplateInstancesOverrideFieldsAndReferToTheScene) {
+    Rt().LoadSceneFromJson(Json::Parse(R"({"name": "Placed", "roots": [
+        {"name": "Lamp"},
+        {"template": "Bullet", "name": "B1", "components": {"Linker": {"speed": 4, "other": "/Lamp"}}},
+        {"template": "Bullet", "name": "B2"}]})"),
+                           "placed", LoadSceneMode::Single);
+    auto* b1 = GameObject::Find("B1")->GetComponent<Linker>();
+    auto* b2 = GameObject::Find("B2")->GetComponent<Linker>();
+    EXPECT_FLOAT_EQ(b1->speed, 4);
+    EXPECT_EQ(b1->other.Get(), GameObject::Find("Lamp"));
+    // Fields not named keep the template's values, references into the copy included.
+    EXPECT_EQ(b1->target.Get(), GameObject::Find("B1")->transform().Find("Tip"));
+    EXPECT_FLOAT_EQ(b2->speed, 9);
+    EXPECT_EQ(b2->other.Get(), nullptr);
+    EXPECT_EQ(b1->awakes, 1);  // the overrides are in place before the copy wakes
+    EXPECT_FLOAT_EQ(LoadTemplate("Bullet")->GetComponent<Linker>()->speed, 9);
+}
+
+TEST_F(Content, TemplateInstancesOverrideTheirPartsByPath) {
+    Rt().LoadSceneFromJson(Json::Parse(R"({"name": "Placed", "roots": [
+        {"name": "Lamp"},
+        {"template": "Bullet", "name": "B1", "components": {"Tip/Linker": {"other": "/Lamp"}}}]})"),
+                           "placed", LoadSceneMode::Single);
+    auto* tip = GameObject::Find("B1")->transform().Find("Tip")->GetComponent<Linker>();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->other.Get(), GameObject::Find("Lamp"));
+    EXPECT_FLOAT_EQ(tip->speed, 1);
+}
+
 TEST_F(Content, TemplateInstanceErrors) {
     struct Case {
         const char* doc;
@@ -191,7 +220,14 @@ TEST_F(Content, TemplateInstanceErrors) {
     };
     std::vector<Case> cases = {
         {R"({"name": "X", "roots": [{"template": "Nope"}]})", "no template named 'Nope'"},
-        {R"({"name": "X", "roots": [{"template": "Bullet", "components": {}}]})", "unknown key 'components'"},
+        {R"({"name": "X", "roots": [{"template": "Bullet", "children": []}]})", "unknown key 'children'"},
+        {R"({"name": "X", "roots": [{"template": "Bullet", "components": {"Camera": {}}}]})",
+         "the template's part has no such component"},
+        {R"({"name": "X", "roots": [{"template": "Bullet", "components": {"Nose/Linker": {}}}]})",
+         "the template has no part 'Nose'"},
+        {R"({"name": "X", "roots": [{"template": "Bullet", "components": {"Linker": {"speeed": 1}}}]})", "speeed"},
+        {R"({"name": "X", "roots": [{"template": "Bullet", "components": {"Linker": {"other": "/Nowhere"}}}]})",
+         "names nothing"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.doc);

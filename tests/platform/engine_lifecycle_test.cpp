@@ -279,6 +279,29 @@ TEST(HookOverride, OnlyComponentsWithAnUpdateJoinTheUpdateList) {
     EXPECT_FALSE(ComponentRegistry::TypeOf<QuietProbe>().hooks & HookUpdate);
 }
 
+TEST_F(Lifecycle, ComponentsDisabledBeforeStartWaitAcrossFramesAndStartInOrderWhenEnabled) {
+    // Enabled, then disabled before their first frame: they wait for Start
+    // while other components start and frames go by.
+    std::vector<QuietProbe*> waiting;
+    for (const char* name : {"W1", "W2", "W3"}) {
+        auto* p = Make(name)->AddComponent<QuietProbe>();
+        p->SetEnabled(false);
+        waiting.push_back(p);
+    }
+    Make("Now")->AddComponent<QuietProbe>();
+    Frames(3);
+    CallLog::Calls().clear();
+    Make("Later")->AddComponent<QuietProbe>();
+    Frame();
+    waiting[2]->SetEnabled(true);
+    waiting[0]->SetEnabled(true);
+    Frame();
+    waiting[1]->SetEnabled(true);
+    Frame();
+    EXPECT_EQ(CallLog::Joined(),
+              "Awake:Later OnEnable:Later Start:Later OnEnable:W3 OnEnable:W1 Start:W1 Start:W3 OnEnable:W2 Start:W2");
+}
+
 namespace {
 
 // Destroys its target (deferred) in the hook it is told to.

@@ -10,9 +10,12 @@
 // An object: {"name", "id"?, "tag"?, "layer"? (name or number), "active"?, "position"?, "euler"? or
 //   "rotation"? [x,y,z,w], "scale"?, "components": {"Type": {fields}} or [{"type": "Type", ...}],
 //   "children": [...]}. A component may say "enabled": false. In a scene, {"template": "Name",
-//   "name"?, "id"?, "tag"?, "layer"?, "active"?, "position"?, "euler"?, "scale"?} places a copy
-//   of a template. The world settings may list "bootstrap" templates: the long-lived objects
-//   the start-up scene makes, which the runner creates first when it starts another scene.
+//   "name"?, "id"?, "tag"?, "layer"?, "active"?, "position"?, "euler"?, "scale"?, "components"?}
+//   places a copy of a template; its "components" ({"Type": {fields}}, or {"Part/Path/Type": ...}
+//   for a part of the copy) override fields of the first component of each type, so that a copy
+//   can refer to objects of the scene
+//   (fields not named keep the template's values). The world settings may list "bootstrap" templates: the long-lived
+//   objects the start-up scene makes, which the runner creates first when it starts another scene.
 // References: "@Name" a template or data asset; "/Root/Child" a path in the scene being
 // loaded; "./Child/Grandchild" a path from the root of the same tree; "." that root;
 // "#id" an object of the same document by its "id"; null for none.
@@ -663,8 +666,8 @@ private:
         std::string templateName = doc["template"].is_string() ? doc["template"].get<std::string>() : std::string();
         std::string where = source_ + ": object '" + (path.empty() ? templateName : path + "/" + templateName) + "'";
         if (asTemplate) throw EngineError(where + ": templates cannot hold template instances");
-        static const std::set<std::string> keys = {"template", "name",     "id",    "tag",  "layer",
-                                                   "active",   "position", "euler", "scale"};
+        static const std::set<std::string> keys = {"template", "name",     "id",    "tag",   "layer",
+                                                   "active",   "position", "euler", "scale", "components"};
         for (auto it = doc.begin(); it != doc.end(); ++it)
             if (!keys.count(it.key()))
                 throw EngineError(where + ": unknown key '" + it.key() + "' for a template instance");
@@ -690,7 +693,40 @@ private:
             tr.Value("euler", e);
             go->transform_->localRotation_ = Quaternion::Euler(e);
         }
+        if (doc.contains("components")) OverrideComponents(go, doc["components"], where);
         return go;
+    }
+
+    void OverrideComponents(GameObject* go, const Json::Value& comps, const std::string& where) {
+        if (!comps.is_object()) throw EngineError(where + ": \"components\" of a template instance must be an object");
+        for (auto it = comps.begin(); it != comps.end(); ++it) {
+            std::string w = where + ": " + it.key();
+            if (!it.value().is_object()) throw EngineError(w + ": fields must be an object");
+            // "Type" names the root's component, "Child/Path/Type" one of a part of the copy.
+            std::string key = it.key();
+            size_t slash = key.rfind('/');
+            GameObject* owner = go;
+            if (slash != std::string::npos) {
+                Transform* part = go->transform_->Find(key.substr(0, slash));
+                if (!part) throw EngineError(w + ": the template has no part '" + key.substr(0, slash) + "'");
+                owner = part->GetGameObject();
+                key = key.substr(slash + 1);
+            }
+            Component* target = nullptr;
+            for (auto& c : owner->components_)
+                if (c->type_ && c->type_->name == key) {
+                    target = c.get();
+                    break;
+                }
+            if (!target) throw EngineError(w + ": the template's part has no such component");
+            JsonReader reader(it.value(), w, true);
+            target->Fields(reader);
+            reader.Finish();
+            for (auto& r : reader.refs) {
+                r.rootId = roots_[go]->GetInstanceID();
+                refs_.push_back(std::move(r));
+            }
+        }
     }
 
     void AddComponent(GameObject* go, const std::string& typeName, const Json::Value& fields,

@@ -379,22 +379,25 @@ void SphereCollider::Fields(FieldVisitor& v) {
     v.Field("radius", radius_);
 }
 
+// Characters set their capsule every step; an unchanged value must not rebuild
+// the shape, which would drop its contacts and trigger overlaps and allocate.
 void CapsuleCollider::SetCenter(Vector3 c) {
-    if (!CheckFinite(c, *this, "center")) return;
+    if (!CheckFinite(c, *this, "center") || c == center_) return;
     center_ = c;
     Changed();
 }
 void CapsuleCollider::SetRadius(float r) {
-    if (!CheckFinite(r, *this, "radius")) return;
+    if (!CheckFinite(r, *this, "radius") || r == radius_) return;
     radius_ = r;
     Changed();
 }
 void CapsuleCollider::SetHeight(float h) {
-    if (!CheckFinite(h, *this, "height")) return;
+    if (!CheckFinite(h, *this, "height") || h == height_) return;
     height_ = h;
     Changed();
 }
 void CapsuleCollider::SetDirection(int axis) {
+    if (axis == direction_) return;
     direction_ = axis;
     Changed();
 }

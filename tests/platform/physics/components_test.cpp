@@ -704,6 +704,51 @@ TEST_F(PhysicsSettings, MatrixGravityAndTriggerDefaultFromContent) {
 
 }  // namespace
 
+TEST_F(PhysicsComponents, CapsuleSettersKeepTheShapeForUnchangedValues) {
+    StaticBox("Ground", {0, -0.5f, 0}, {20, 1, 20});
+    GameObject* zone = StaticBox("Zone", {0, 1, 0}, {4, 4, 4}, true);
+    zone->AddComponent<Listener>();
+    GameObject* hero = Make("Hero");
+    hero->transform().SetPosition({0, 0.01f, 0});
+    auto* rb = hero->AddComponent<Rigidbody>();
+    rb->SetConstraints(RigidbodyConstraints::FreezeRotation);
+    auto* capsule = hero->AddComponent<CapsuleCollider>();
+    capsule->SetHeight(1.8f);
+    capsule->SetRadius(0.3f);
+    capsule->SetCenter({0, 0.9f, 0});
+    hero->AddComponent<Listener>();
+    for (int i = 0; i < 10; ++i) Frame(Step);
+    PhysicsCore::Collider* core = capsule->Core();
+    ASSERT_NE(core, nullptr);
+    CallLog::Calls().clear();
+
+    // What a character does every step: the same values again.
+    for (int i = 0; i < 5; ++i) {
+        capsule->SetHeight(1.8f);
+        capsule->SetRadius(0.3f);
+        capsule->SetCenter({0, 0.9f, 0});
+        capsule->SetDirection(1);
+        EXPECT_EQ(capsule->Core(), core);
+        Frame(Step);
+    }
+    EXPECT_EQ(capsule->Core(), core);
+    EXPECT_TRUE(Calls("Zone:TE").empty()) << CallLog::Joined();
+    EXPECT_TRUE(Calls("Zone:TX").empty()) << CallLog::Joined();
+    EXPECT_TRUE(Calls("Hero:CE").empty()) << CallLog::Joined();
+    EXPECT_FALSE(Calls("Hero:CS:Ground").empty());
+
+    // A changed value still reshapes the capsule.
+    capsule->SetHeight(1.0f);
+    capsule->SetCenter({0, 0.5f, 0});
+    Frame(Step);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 0.8f, -2}, {0, 0, 1}, hit, 4, Physics::DefaultRaycastLayers,
+                                 QueryTriggerInteraction::Ignore));
+    EXPECT_EQ(hit.collider.Get(), capsule);
+    EXPECT_FALSE(
+        Physics::Raycast({0, 1.4f, -2}, {0, 0, 1}, 4, Physics::DefaultRaycastLayers, QueryTriggerInteraction::Ignore));
+}
+
 TEST_F(PhysicsComponents, GravityChangesReachSleepingBodies) {
     GameObject* go = Ball("Ball", {0, 10, 0});
     auto* rb = go->GetComponent<Rigidbody>();
