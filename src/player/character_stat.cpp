@@ -1,7 +1,7 @@
 #include "player/character_stat.h"
 
-#include "player/character_stat_display.h"
 #include "platform/log.h"
+#include "player/character_stat_display.h"
 
 #include <cmath>
 
