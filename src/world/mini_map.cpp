@@ -86,13 +86,13 @@ void MiniMap::BuildPlane() {
     Engine::Vector3 at;
     Engine::Vector2 size(10, 10);
     if (Engine::RectTransform* space = WorldSpace.Get()) {
-        // The plane lies where the rectangle lies, beside it rather than under the moving map.
-        made->transform().SetParent(space->transform().Parent(), false);
-        at = space->transform().LocalPosition();
+        // The plane stays where the rectangle lies, at the scene's root:
+        // under the map it would move with the view.
+        at = space->transform().Position();
         Engine::Rect r = space->GetRect();
         size = Engine::Vector2(r.width, r.height);
     }
-    made->transform().SetLocalPosition(at);
+    made->transform().SetPosition(at);
     made->transform().SetLocalRotation(Engine::Quaternion::Euler(0, 180, 0));
     made->transform().SetLocalScale(Engine::Vector3(size.x / 10, 0.1f, size.y / 10));
     made->SetLayer(miniMapLayerNumber);
