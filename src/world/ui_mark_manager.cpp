@@ -243,6 +243,19 @@ Engine::Vector3 UIMarkManager::BorderPoint(Engine::Vector3 from, Engine::Vector3
     return crossing;
 }
 
+Engine::Vector3 UIMarkManager::ViewportPlacement(Engine::Vector3 p, Engine::Vector3 q) const {
+    Engine::Vector3 chosen;
+    if (p.z >= 0) {
+        chosen = FastMath::PointInRect(p, m_RectView) ? p : BorderPoint(CenterViewPort, p);
+    } else {
+        Engine::Vector3 away = CenterViewPort - Engine::Vector3(q.x, q.y, 0);
+        away.z = 0;
+        chosen = BorderPoint(CenterViewPort, CenterViewPort + FastMath::SetVectorLength(away, 20));
+    }
+    chosen.z = 0;
+    return chosen;
+}
+
 std::optional<Engine::Vector3> UIMarkManager::MarkViewportPoint(const MarkContainer& mark) {
     const Engine::Transform* target = mark.Target();
     Engine::Camera* camera = GameCamera();
@@ -250,17 +263,8 @@ std::optional<Engine::Vector3> UIMarkManager::MarkViewportPoint(const MarkContai
     // Projected as the camera projects: divided by the signed depth, so a
     // point behind the camera comes out mirrored.
     Engine::Vector3 p = camera->WorldToViewportPoint(target->Position() + mark.offset);
-    Engine::Vector3 chosen;
-    if (p.z >= 0) {
-        chosen = FastMath::PointInRect(p, m_RectView) ? p : BorderPoint(CenterViewPort, p);
-    } else {
-        Engine::Vector3 q = camera->WorldToViewportPoint(target->Position());
-        Engine::Vector3 away = CenterViewPort - Engine::Vector3(q.x, q.y, 0);
-        away.z = 0;
-        chosen = BorderPoint(CenterViewPort, CenterViewPort + FastMath::SetVectorLength(away, 20));
-    }
-    chosen.z = 0;
-    return chosen;
+    Engine::Vector3 q = p.z >= 0 ? p : camera->WorldToViewportPoint(target->Position());
+    return ViewportPlacement(p, q);
 }
 
 void UIMarkManager::Place(MarkContainer& mark) {

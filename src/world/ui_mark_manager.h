@@ -160,6 +160,10 @@ public:
     // rectangle as projected, else where the line from the centre crosses
     // its border. None without a target or a camera.
     std::optional<Engine::Vector3> MarkViewportPoint(const MarkContainer& mark);
+    // The same for a target projected at p with its offset and at q without:
+    // inside the rectangle (edges included) as it is, in front but outside
+    // on the border toward it, behind on the border away from q.
+    Engine::Vector3 ViewportPlacement(Engine::Vector3 p, Engine::Vector3 q) const;
     // From the player's position (or the camera's centre of view) to the target; 0 without one.
     float DistanceTo(const Engine::Transform* target);
 
