@@ -191,6 +191,11 @@ void DirectionArrow::FixedUpdate() {
         const Game::Vehicle::VehicleSpecific* part = vehicle->VehicleSpecificPrefab.Get();
         Engine::Vector3 offset = part ? part->ArrowPosOffset : Engine::Vector3();
         transform().SetPosition(vehicle->transform().TransformPoint(offset) + bob);
+    } else if (Engine::Transform* hips = hero ? hero->GetRagdollHips() : nullptr) {
+        // Eased toward the ragdoll, which can fling far in one step.
+        Engine::Vector3 goal = hips->Position() + Shift + bob;
+        float rate = Engine::Mathf::Clamp01(5 * Engine::Time::FixedDeltaTime());
+        transform().SetPosition(Engine::Vector3::Lerp(transform().Position(), goal, rate));
     } else if (hero) {
         transform().SetPosition(hero->transform().Position() + currShift + bob);
     }
