@@ -4,10 +4,13 @@
 
 #include "platform/input.h"
 #include "platform/rendering.h"
+#include "platform/storage.h"
 #include "platform/ui.h"
 #include "support/engine_fixture.h"
 #include "world/mark_for_mini_map.h"
 #include "world/mini_map_touch.h"
+
+#include <filesystem>
 
 using Engine::Vector3;
 
@@ -236,6 +239,33 @@ TEST_F(MapTest, AMarkMadeBeforeTheMapDrawsOnceTheMapExists) {
     ASSERT_TRUE(mark->Drawn());
     EXPECT_EQ(mark->drawedIcon->Layer(), MarkForMiniMap::MMLayer);
     EXPECT_EQ(IconAlpha(mark), 1);
+}
+
+TEST_F(MapTest, TheSnapshotToolWritesUnderTheDataFolderAndNeedsAPlane) {
+    std::string folder = (std::filesystem::temp_directory_path() / "overcity-map-snapshot").string();
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::string previous = Engine::Storage::ApplicationDataPath();
+    Engine::Storage::SetApplicationDataPath(folder);
+    auto* tool = Make("Snapshot")->AddComponent<SnapShotForMiniMap>();
+    tool->SnapshotCamera = Make("SnapshotCamera")->AddComponent<Engine::Camera>();
+    tool->CreateNewMinimapSnapshot({64, 32});
+    EXPECT_FLOAT_EQ(tool->SnapshotCamera->OrthographicSize(), 200);  // half the plane's 400
+    EXPECT_EQ(tool->TakeSnapshot(), folder + "/Assets/newMap.png");
+    EXPECT_TRUE(std::filesystem::exists(folder + "/Assets/newMap.png"));
+    Engine::DestroyImmediate(root);
+    EXPECT_THROW(
+        {
+            try {
+                tool->CreateNewMinimapSnapshot({64, 32});
+            } catch (const std::runtime_error& e) {
+                EXPECT_STREQ(e.what(), "Not find world space!");
+                throw;
+            }
+        },
+        std::runtime_error);
+    Engine::Storage::SetApplicationDataPath(previous);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
