@@ -3,6 +3,7 @@
 #include "app/camera_report.h"
 #include "app/hero_account.h"
 #include "app/quest_session.h"
+#include "app/remote_content.h"
 #include "app/shop_visit.h"
 
 #include "platform/engine.h"
@@ -165,6 +166,14 @@ int RunMain(int argc, char** argv) {
         settings.contentFolder = o.content;
         settings.seed = o.seed;
         Engine::Runtime runtime(settings);
+        try {
+            ConfigureRemoteContent(o.content);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "overcity: %s\n", e.what());
+            Engine::Debug::RemoveSink(sink);
+            return 2;
+        }
+        if (o.scene.empty() && o.input.empty()) UseDefaultRunDate();
         Engine::SceneManager::sceneLoaded().Add([](Engine::Scene s, Engine::LoadSceneMode mode) {
             std::printf("[%8.3f] scene   loaded \"%s\"%s\n", Engine::Time::TimeSinceStart(), s.Name().c_str(),
                         mode == Engine::LoadSceneMode::Additive ? " (additive)" : "");
