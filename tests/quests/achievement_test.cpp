@@ -135,6 +135,15 @@ TEST_F(AchievementTest, AReloadAfterACompletionBeforeTheHubSavesCountsOn) {
     EXPECT_EQ(Money() - before, 500);
 }
 
+TEST_F(AchievementTest, AnUnreadableRecordIsReplacedAndSavedWithoutListeningTwice) {
+    BaseProfile::StoreValue(std::string("not a record"), "Street Cleaner");
+    auto* kill = Asset<KillAchievement>(kKill);
+    Scene({kill});
+    EXPECT_EQ(BaseProfile::ResolveValue("Street Cleaner", Record()), kill->achiveParams);
+    Kills(1, hero);
+    EXPECT_EQ(kill->achiveParams.achiveCounter, 1);
+}
+
 TEST_F(AchievementTest, SuicideNeedsEachListedCauseOnceInAnyOrderAndPaysOnce) {
     const char* json = R"({"type": "SuicideAchievment", "name": "Suicide", "achievementName": "Daredevil",
         "Rewards": {"MoneyReward": 1000}, "deathYouNeed": [1, 2, 3]})";
