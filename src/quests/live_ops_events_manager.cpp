@@ -191,10 +191,9 @@ bool LiveOpsEventsManager::DidEventEnd(const LiveOpsEvent* event) {
     return !end || Engine::DateTime::Now() >= *end;
 }
 
-int LiveOpsEventsManager::Reward(float perEnemy, const char* what) const {
+int LiveOpsEventsManager::Reward(float perEnemy) const {
     float enemies = static_cast<float>(BaseProfile::ResolveValue<int32_t>(EventEnemiesKey, 0));
     float product = enemies * perEnemy;
-    (void)what;
     return ClampToInt(std::nearbyint(static_cast<double>(product)));
 }
 
@@ -203,7 +202,7 @@ int LiveOpsEventsManager::GetCoins() const {
         Engine::Debug::LogWarning("LiveOpsEventsManager: no event selected, the event coins are 0");
         return 0;
     }
-    return Reward(currentEvent->Event_currency_reward, "coins");
+    return Reward(currentEvent->Event_currency_reward);
 }
 
 int LiveOpsEventsManager::GetGems() const {
@@ -211,7 +210,7 @@ int LiveOpsEventsManager::GetGems() const {
         Engine::Debug::LogWarning("LiveOpsEventsManager: no event selected, the event gems are 0");
         return 0;
     }
-    return Reward(currentEvent->Live_gems_reward, "gems");
+    return Reward(currentEvent->Live_gems_reward);
 }
 
 int LiveOpsEventsManager::GetTowerHeath() const {

@@ -93,7 +93,7 @@ public:
 
 private:
     Engine::Routine DownloadChest(std::string url);
-    int Reward(float perEnemy, const char* what) const;
+    int Reward(float perEnemy) const;
 
     LiveOpsEventInfo info;
     // None until the remote fetch has completed.
