@@ -2,6 +2,7 @@
 
 #include "core/base_profile.h"
 #include "core/pool_manager.h"
+#include "platform/ui.h"
 
 #include "player/hit_entity.h"
 
@@ -49,6 +50,14 @@ void FactionsManager::Awake() {
     ForceInstance(this);
     copStars = 0;
     copPoints = 0;
+    if (Engine::Slider* stars = CopRelationSlider.Get()) {
+        stars->SetMaxValue(MaxStars);
+        stars->SetValueWithoutNotify(0);
+    }
+    if (Engine::Slider* points = CopRelationSubSlider.Get()) {
+        points->SetMaxValue(MaxCopPoints);
+        points->SetValueWithoutNotify(0);
+    }
     slowUpdateProc.emplace([this] { SlowUpdate(); }, 1.0f);
     using Game::GlobalComponent::BaseProfile;
     auto factions = BaseProfile::ResolveArray<int32_t>(kSavedFactions);
@@ -65,7 +74,11 @@ void FactionsManager::Awake() {
     }
 }
 
-void FactionsManager::Fields(Engine::FieldVisitor& v) { v.Field("factionData", factionData); }
+void FactionsManager::Fields(Engine::FieldVisitor& v) {
+    v.Field("factionData", factionData);
+    v.Field("CopRelationSlider", CopRelationSlider);
+    v.Field("CopRelationSubSlider", CopRelationSubSlider);
+}
 
 void FactionsManager::FixedUpdate() {
     if (slowUpdateProc) slowUpdateProc->ProceedOnFixedUpdate();
@@ -201,6 +214,8 @@ void FactionsManager::UpdateCopRelationSlider() {
     if (copPoints > MaxCopPoints) copPoints = MaxCopPoints;
     copStars = WantedStars(value);
     if (copStars > MaxStars) copStars = MaxStars;
+    if (Engine::Slider* points = CopRelationSubSlider.Get()) points->SetValue(copPoints);
+    if (Engine::Slider* stars = CopRelationSlider.Get()) stars->SetValue(static_cast<float>(copStars));
 }
 
 bool FactionsManager::IsSavedFaction(Faction faction) {

@@ -13,6 +13,10 @@
 
 class HitEntity;
 
+namespace Engine {
+class Slider;
+}
+
 enum class Relations : int32_t { Friendly = 0, Neutral = 1, Hostile = 2 };
 
 class PlayerRelations {
@@ -58,6 +62,9 @@ public:
     static constexpr float MaxCopPoints = 10;
 
     Engine::Ref<FactionData> factionData;
+    // The game screen's wanted display: stars, and the police relation points.
+    Engine::Ref<Engine::Slider> CopRelationSlider;
+    Engine::Ref<Engine::Slider> CopRelationSubSlider;
 
     // Throws when the scene has none.
     static FactionsManager* Instance() { return &RequireInstance("FactionsManager is not initialized"); }

@@ -16,7 +16,7 @@ std::string CameraReport::Describe() {
         line += ", configuration \"" + store->GetCurrentMode() + "\"";
     // Tenths of a metre: the camera eases toward the answer every frame.
     if (const auto* follow = dynamic_cast<const Game::Character::Modes::ThirdPersonCameraMode*>(mode))
-        line += ", allowed distance " + Engine::Text::ToString(follow->collisionDistance, "F1") + " m";
+        line += ", allowed distance " + Engine::TextFormat::ToString(follow->collisionDistance, "F1") + " m";
     return line;
 }
 

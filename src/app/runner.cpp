@@ -3,6 +3,7 @@
 #include "app/camera_report.h"
 #include "app/hero_account.h"
 #include "app/quest_session.h"
+#include "app/remote_content.h"
 #include "app/shop_visit.h"
 
 #include "platform/engine.h"
@@ -170,6 +171,9 @@ int RunMain(int argc, char** argv) {
         settings.contentFolder = o.content;
         settings.seed = o.seed;
         Engine::Runtime runtime(settings);
+        // An unreadable remote/ folder is content: it exits with 2 like the rest.
+        ConfigureRemoteContent(o.content);
+        if (o.scene.empty() && o.input.empty()) UseDefaultRunDate();
         started = true;
         Engine::SceneManager::sceneLoaded().Add([](Engine::Scene s, Engine::LoadSceneMode mode) {
             std::printf("[%8.3f] scene   loaded \"%s\"%s\n", Engine::Time::TimeSinceStart(), s.Name().c_str(),

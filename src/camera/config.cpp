@@ -70,7 +70,7 @@ bool ToBoolean(const Value& j, bool& out) {
         return true;
     }
     if (!j.is_string()) return false;
-    std::string t = Engine::Text::ToUpper(j.get<std::string>());
+    std::string t = Engine::TextFormat::ToUpper(j.get<std::string>());
     while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back()))) t.pop_back();
     size_t start = 0;
     while (start < t.size() && std::isspace(static_cast<unsigned char>(t[start]))) ++start;
@@ -105,9 +105,9 @@ bool ToText(const Value& j, std::string& out) {
     } else if (j.is_boolean()) {
         out = j.get<bool>() ? "True" : "False";
     } else if (j.is_number_integer()) {
-        out = Engine::Text::ToString(j.get<int64_t>());
+        out = Engine::TextFormat::ToString(j.get<int64_t>());
     } else if (j.is_number()) {
-        out = Engine::Text::ToString(j.get<double>());
+        out = Engine::TextFormat::ToString(j.get<double>());
     } else {
         return false;
     }

@@ -18,7 +18,7 @@ public:
     // A composite format ("{0} of {1}") with its values.
     template <class... A>
     requires(sizeof...(A) > 0) static void Log(std::string_view format, const A&... args) {
-        Engine::Debug::Log(Engine::Text::Format(format, args...));
+        Engine::Debug::Log(Engine::TextFormat::Format(format, args...));
     }
     static void ClearLog() {}
 

@@ -37,7 +37,8 @@ template <size_t N>
 void EditComponents(float (&values)[N], const std::string& id) {
     std::string typed[N];
     for (size_t i = 0; i < N; ++i)
-        typed[i] = Engine::DebugGui::TextField(Engine::Rect(), Engine::Text::ToString(values[i]), id + "." + "xyz"[i]);
+        typed[i] =
+            Engine::DebugGui::TextField(Engine::Rect(), Engine::TextFormat::ToString(values[i]), id + "." + "xyz"[i]);
     for (size_t i = 0; i < N; ++i)
         if (!ReadFloat(typed[i], values[i])) return;
 }

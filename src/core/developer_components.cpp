@@ -129,10 +129,10 @@ void DebugController::Update() {
 
 std::string DebugController::Text() const {
     if (!AdvancedMode) return std::to_string(static_cast<long long>(std::nearbyint(_fps)));
-    return Engine::Text::Format("{0:0.} fps \n XInput: {1:0.00} \n YInput: {2:0.00} \nScreen: {3:0}x{4:0} DPI: {5:0}",
-                                _fps, Engine::VirtualInput::GetAxis("Horizontal"),
-                                Engine::VirtualInput::GetAxis("Vertical"), Engine::Storage::ScreenWidth(),
-                                Engine::Storage::ScreenHeight(), Engine::Storage::ScreenDpi());
+    return Engine::TextFormat::Format(
+        "{0:0.} fps \n XInput: {1:0.00} \n YInput: {2:0.00} \nScreen: {3:0}x{4:0} DPI: {5:0}", _fps,
+        Engine::VirtualInput::GetAxis("Horizontal"), Engine::VirtualInput::GetAxis("Vertical"),
+        Engine::Storage::ScreenWidth(), Engine::Storage::ScreenHeight(), Engine::Storage::ScreenDpi());
 }
 
 void DebugController::OnGUI() {

@@ -85,12 +85,12 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 std::string SaveFloat(float value) {
     if (value == 0) return std::signbit(value) ? "-0.0" : "0.0";
-    return WithPointOrExponent(Engine::Text::ToString(value));
+    return WithPointOrExponent(Engine::TextFormat::ToString(value));
 }
 
 std::string SaveDouble(double value) {
     if (value == 0) return std::signbit(value) ? "-0.0" : "0.0";
-    return WithPointOrExponent(Engine::Text::ToString(value));
+    return WithPointOrExponent(Engine::TextFormat::ToString(value));
 }
 
 std::string TypedFloat(float value) {

@@ -236,8 +236,8 @@ void SyncStoredData::Convert() {
     PlayerInfoManager::SetExperience(newExp);
     PlayerInfoManager::SetUpgradePoints(currentSP);
     PersistantData::SetString(VersionStoreKey, VersionKey);
-    debug = Engine::Text::Format("old money {0}, new money {1} \n old exp {2}, new exp {3}", currentMoney, newMoney,
-                                 currentExp, newExp);
+    debug = Engine::TextFormat::Format("old money {0}, new money {1} \n old exp {2}, new exp {3}", currentMoney,
+                                       newMoney, currentExp, newExp);
 }
 
 void SyncStoredData::ClearAllPrefs() { BaseProfile::ClearBaseProfileWithoutSystemSettings(); }

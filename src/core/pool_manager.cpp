@@ -105,9 +105,9 @@ Engine::GameObject* PoolManager::GetFromPool(Engine::GameObject* prefab, Engine:
 int PoolManager::FillStep(PoolFillRequest& request) {
     PoolConfig& config = *request.Config;
     if (config.ItemsInUse >= config.MaximumCount) {
-        Engine::Debug::LogWarning(Engine::Text::Format("PoolManager: pool, named {0} exceed maximum object count {1}",
-                                                       config.Prefab ? config.Prefab->Name() : std::string(),
-                                                       config.MaximumCount));
+        Engine::Debug::LogWarning(
+            Engine::TextFormat::Format("PoolManager: pool, named {0} exceed maximum object count {1}",
+                                       config.Prefab ? config.Prefab->Name() : std::string(), config.MaximumCount));
         return 0;
     }
     if (config.ItemsInUse + static_cast<int>(request.VacantObjects->size()) >= config.MaximumCount) return 0;
@@ -236,7 +236,7 @@ void PoolManager::DebugListing() {
         if (!record) continue;
         Engine::GameObject* live = record->self.Get();
         DebugArray.emplace_back(live);
-        text += Engine::Text::ToString(time) + " " + live->ToString() + "\n";
+        text += Engine::TextFormat::ToString(time) + " " + live->ToString() + "\n";
     }
     if (GameManager::ShowDebugs) Engine::Debug::Log(text);
 }

@@ -19,8 +19,8 @@ std::string ValueText(const SaveDictionary::Value& v) {
     struct Visitor {
         std::string operator()(int32_t i) const { return std::to_string(i); }
         std::string operator()(int64_t i) const { return std::to_string(i); }
-        std::string operator()(float f) const { return Engine::Text::ToString(f); }
-        std::string operator()(double d) const { return Engine::Text::ToString(d); }
+        std::string operator()(float f) const { return Engine::TextFormat::ToString(f); }
+        std::string operator()(double d) const { return Engine::TextFormat::ToString(d); }
         std::string operator()(const std::string& s) const { return s; }
         std::string operator()(const KeptJson& k) const { return k.text; }
     };

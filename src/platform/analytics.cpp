@@ -55,10 +55,15 @@ const char* ToString(DependencyStatus status) {
     return "?";
 }
 
-bool ConfigValue::BooleanValue() const {
+bool ConfigValue::BooleanValue() const { return TryBooleanValue().value_or(false); }
+
+std::optional<bool> ConfigValue::TryBooleanValue() const {
     std::string lower = text_;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    return lower == "1" || lower == "true" || lower == "t" || lower == "yes" || lower == "y" || lower == "on";
+    if (lower == "1" || lower == "true" || lower == "t" || lower == "yes" || lower == "y" || lower == "on") return true;
+    if (lower == "0" || lower == "false" || lower == "f" || lower == "no" || lower == "n" || lower == "off")
+        return false;
+    return std::nullopt;
 }
 
 double ConfigValue::DoubleValue() const {

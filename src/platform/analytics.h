@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +57,9 @@ public:
 
     // "1", "true", "t", "yes", "y", "on" (any letter case) read true; anything else false.
     bool BooleanValue() const;
+    // The same words read true; "0", "false", "f", "no", "n", "off" read false;
+    // any other text, the empty one included, reads as neither.
+    std::optional<bool> TryBooleanValue() const;
     const std::string& StringValue() const { return text_; }
     // The whole text as a number, else 0.
     double DoubleValue() const;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
-namespace Engine::Text {
+namespace Engine::TextFormat {
 
 namespace {
 
@@ -274,7 +274,7 @@ std::string FormatArg::ToString(std::string_view format) const {
             if constexpr (std::is_same_v<T, std::string>)
                 return v;
             else
-                return Text::ToString(v, format);
+                return TextFormat::ToString(v, format);
         },
         value_);
 }
@@ -377,4 +377,4 @@ bool TryParseHtmlString(std::string_view text, Color& color) {
     return true;
 }
 
-}  // namespace Engine::Text
+}  // namespace Engine::TextFormat

@@ -16,7 +16,7 @@
 
 #include "platform/math.h"
 
-namespace Engine::Text {
+namespace Engine::TextFormat {
 
 // Formats understood for numbers (std::invalid_argument for any other):
 //   ""/"G"/"R"  shortest text that reads back ("12.5", "3", "1E-05", "3.4028235E+38")
@@ -100,4 +100,4 @@ inline int BinarySearch(const std::vector<float>& items, float value) {
     return BinarySearchByFloat(items, value, [](float v) { return v; });
 }
 
-}  // namespace Engine::Text
+}  // namespace Engine::TextFormat

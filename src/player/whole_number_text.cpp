@@ -2,4 +2,4 @@
 
 #include <string>
 
-std::string WholeNumberText(float value) { return Engine::Text::ToString(value, "F0"); }
+std::string WholeNumberText(float value) { return Engine::TextFormat::ToString(value, "F0"); }

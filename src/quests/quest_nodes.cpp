@@ -50,9 +50,9 @@ BaseTask* TaskNode::TaskOf(const TaskNode* node, const std::vector<BaseTask*>& t
     if (it != nodes.end()) return tasks[static_cast<size_t>(it - nodes.begin())];
     const TaskNode* next = NextTask.Get();
     const Engine::Transform* up = transform().Parent();
-    const Engine::Text::FormatArg args[] = {Name(), GetInstanceID(), next ? next->Name() : std::string("null"),
+    const Engine::TextFormat::FormatArg args[] = {Name(), GetInstanceID(), next ? next->Name() : std::string("null"),
                                             next ? next->GetInstanceID() : 0, up ? up->Name() : std::string()};
-    throw std::invalid_argument(Engine::Text::FormatList(LinkError, args));
+    throw std::invalid_argument(Engine::TextFormat::FormatList(LinkError, args));
 }
 
 void TaskNode::ProceedTaskLinks(BaseTask& task, const std::vector<BaseTask*>& tasks,

@@ -1,5 +1,4 @@
-// The reward's amount text, apart from the interface headers: the number
-// formats and the interface's text element share the name Engine::Text.
+// The reward's amount text, with the VIP bonus in the game's number format.
 #include "platform/text.h"
 #include "quests/universal_reward.h"
 #include "ui/player_info_manager.h"
@@ -14,7 +13,7 @@ std::string UniversalReward::AmountText(int amount, bool experience) {
         float bonus =
             economy.GetVipMult(experience ? Character::PlayerInfoType::Experience : Character::PlayerInfoType::Money) *
             static_cast<float>(amount) / 100.0f;
-        text += " + " + Engine::Text::ToString(bonus);
+        text += " + " + Engine::TextFormat::ToString(bonus);
     }
     return text;
 }

@@ -3,6 +3,8 @@
 #include "core/pool_manager.h"
 #include "platform/ui.h"
 
+#include <algorithm>
+
 namespace Game::GlobalComponent {
 
 namespace {
@@ -71,6 +73,11 @@ bool InGameLogManager::LogFree() const {
     return Engine::Time::TimeSinceStart() > lastMessageShowedTime + StartedShowTime;
 }
 
+void InGameLogManager::RemoveMessageImmediate(const Engine::Text* line) {
+    for (size_t i = 0; i < showedMessage.size(); ++i)
+        if (showedMessage[i].line.Get() == line) return RemoveMessageImmediate(i);
+}
+
 void InGameLogManager::RemoveMessageImmediate(size_t shownIndex) {
     if (shownIndex >= showedMessage.size()) return;
     Engine::Text* line = showedMessage[shownIndex].line.Get();
@@ -81,8 +88,8 @@ void InGameLogManager::RemoveMessageImmediate(size_t shownIndex) {
 }
 
 void InGameLogManager::Update() {
-    Engine::RectTransform* start = StartTextPosition.Get();
-    if (!start || !start->gameObject().ActiveInHierarchy()) return;
+    // A shown line goes after its life time even while the start position is
+    // hidden; only the queue waits for it.
     float now = Engine::Time::TimeSinceStart();
     for (size_t i = 0; i < showedMessage.size();) {
         if (now >= removalTimes[i])
@@ -90,9 +97,18 @@ void InGameLogManager::Update() {
         else
             ++i;
     }
+    Engine::RectTransform* start = StartTextPosition.Get();
+    if (!start || !start->gameObject().ActiveInHierarchy()) return;
     if (!messageStack.empty() && now > lastMessageShowedTime + StartedShowTime) {
         Message message = std::move(messageStack.front());
         messageStack.pop_front();
+        // The same pooled line cannot be on screen twice: its removal would go
+        // with the first.
+        if (message.line && std::any_of(showedMessage.begin(), showedMessage.end(),
+                                        [&](const Message& shown) { return shown.line.Get() == message.line.Get(); })) {
+            Engine::Debug::LogWarning("InGameLogManager: Unexpected logic, skipping message: " + message.text);
+            return;
+        }
         if (Engine::Text* line = message.line.Get()) {
             if (auto* rect = line->GetComponent<Engine::RectTransform>())
                 rect->SetAnchoredPosition(start->AnchoredPosition());
@@ -102,7 +118,8 @@ void InGameLogManager::Update() {
         removalTimes.push_back(now + MessageLifeTime);
         lastMessageShowedTime = now;
     }
-    if (static_cast<int>(showedMessage.size()) >= MaxMessageCount && !showedMessage.empty()) RemoveMessageImmediate(0);
+    if (static_cast<int>(showedMessage.size()) >= MaxMessageCount && !showedMessage.empty())
+        RemoveMessageImmediate(size_t{0});
 }
 
 ENGINE_REGISTER(InGameLogManager);

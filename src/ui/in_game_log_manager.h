@@ -68,6 +68,7 @@ public:
     // More than StartedShowTime has passed since the last line was shown.
     bool LogFree() const;
     void RemoveMessageImmediate(size_t shownIndex);
+    void RemoveMessageImmediate(const Engine::Text* line);
 
     // The type's preset applied to the text, and its colour.
     static std::string FormatMessage(MessageType type, std::string_view text);

@@ -40,7 +40,8 @@ void MenuPanelManager::CloseCurrentPanel() {
 }
 
 void MenuPanelManager::SwitchPanel(Engine::Animator* panel) {
-    Engine::Animator* next = panel == currentPanelAnimator.Get() ? FirstOpen.Get() : panel;
+    Engine::Animator* current = currentPanelAnimator.Get();
+    Engine::Animator* next = current && panel == current ? FirstOpen.Get() : panel;
     CloseCurrentPanel();
     if (next) {
         next->gameObject().SetActive(true);
@@ -57,9 +58,14 @@ void MenuPanelManager::PlayClick() {
 void MenuPanelManager::ResetSaves() { GlobalComponent::BaseProfile::ClearBaseProfileWithoutSystemSettings(); }
 void MenuPanelManager::ExitApplication() { Engine::Application::Quit(); }
 
+void MenuPanelManager::PrivacyPolicy() {
+    if (!PrivacyPolicyUrl.empty()) Engine::Application::OpenURL(PrivacyPolicyUrl);
+}
+
 ENGINE_REGISTER(MenuPanelManager, {
     t.methods["ResetSaves"] = ENGINE_METHOD(MenuPanelManager, ResetSaves);
     t.methods["ExitApplication"] = ENGINE_METHOD(MenuPanelManager, ExitApplication);
+    t.methods["PrivacyPolicy"] = ENGINE_METHOD(MenuPanelManager, PrivacyPolicy);
 });
 
 }  // namespace Game::UI

@@ -6,6 +6,7 @@
 #include "platform/animation.h"
 #include "platform/engine.h"
 
+#include <string>
 #include <string_view>
 
 namespace Game::UI {
@@ -14,7 +15,10 @@ class MenuPanelManager : public Engine::Component {
 public:
     static constexpr std::string_view AnimKey = "Open";
 
-    void Fields(Engine::FieldVisitor& v) override { v.Field("FirstOpen", FirstOpen); }
+    void Fields(Engine::FieldVisitor& v) override {
+        v.Field("FirstOpen", FirstOpen);
+        v.Field("PrivacyPolicyUrl", PrivacyPolicyUrl);
+    }
     void Start() override;
 
     // Shows the panel as the only one; the current panel again does nothing,
@@ -22,13 +26,18 @@ public:
     void OpenPanel(Engine::Animator* panel);
     void CloseCurrentPanel();
     // The current panel closes to FirstOpen; another opens in its place, in
-    // both cases with "Open" false.
+    // both cases with "Open" false. With no current panel there is nothing
+    // to close and the panel is shown.
     void SwitchPanel(Engine::Animator* panel);
     Engine::Animator* GetCurrentPanel() const { return currentPanelAnimator.Get(); }
     void ResetSaves();
     void ExitApplication();
+    // Opens the privacy-policy page (recorded, never executed headless).
+    void PrivacyPolicy();
 
     Engine::Ref<Engine::Animator> FirstOpen;
+    // The privacy-policy page; nothing opens while it is empty.
+    std::string PrivacyPolicyUrl;
     Engine::Ref<Engine::Animator> currentPanelAnimator;
 
 private:

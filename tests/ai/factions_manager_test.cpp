@@ -1,6 +1,7 @@
 #include "ai/factions_manager.h"
 
 #include "core/persistant_data.h"
+#include "platform/ui.h"
 #include "player/hit_entity.h"
 #include "support/game_fixture.h"
 
@@ -107,6 +108,23 @@ TEST_F(FactionsTest, ARelationChangeThatIsNotANumberIsRefused) {
     EXPECT_EQ(Log().Count(Engine::LogLevel::Warning), 3u);
     Seconds(m, 30);  // recovery still works from the value as it was
     EXPECT_FLOAT_EQ(m->GetPlayerRelationsValue(Faction::Police), 0);
+}
+
+TEST_F(FactionsTest, TheWantedSlidersShowTheStarsAndThePoints) {
+    Engine::GameObject* go = Make("Factions");
+    go->SetActive(false);
+    FactionsManager* m = go->AddComponent<FactionsManager>();
+    m->factionData = data.get();
+    auto* stars = Make("Stars")->AddComponent<Engine::Slider>();
+    auto* points = Make("Points")->AddComponent<Engine::Slider>();
+    m->CopRelationSlider = stars;
+    m->CopRelationSubSlider = points;
+    go->SetActive(true);
+    EXPECT_FLOAT_EQ(stars->MaxValue(), 5);
+    EXPECT_FLOAT_EQ(points->MaxValue(), 10);
+    for (int i = 0; i < 3; ++i) m->CommitedACrime();
+    EXPECT_FLOAT_EQ(stars->Value(), 1);
+    EXPECT_FLOAT_EQ(points->Value(), 3);
 }
 
 TEST_F(FactionsTest, ChangesByAmountStayWithinTheFiveStars) {

@@ -6,7 +6,7 @@
 #include <cmath>
 
 using namespace Engine;
-using Engine::Text::Format;
+using Engine::TextFormat::Format;
 
 TEST(TextNumbers, FloatFormats) {
     struct Case {
@@ -57,9 +57,10 @@ TEST(TextNumbers, FloatFormats) {
         {0.0f, "+0.00;-0.00;zero", "zero"},
         {42.0f, "x 0 km", "x 42 km"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Text::ToString(c.value, c.format), c.expected) << c.value << " " << c.format;
-    EXPECT_EQ(Text::ToString(0.1, ""), "0.1");  // doubles read back as doubles
-    EXPECT_EQ(Text::ToString(1e15, ""), "1E+15");
+    for (const Case& c : cases)
+        EXPECT_EQ(TextFormat::ToString(c.value, c.format), c.expected) << c.value << " " << c.format;
+    EXPECT_EQ(TextFormat::ToString(0.1, ""), "0.1");  // doubles read back as doubles
+    EXPECT_EQ(TextFormat::ToString(1e15, ""), "1E+15");
 }
 
 TEST(TextNumbers, IntegerFormats) {
@@ -73,11 +74,12 @@ TEST(TextNumbers, IntegerFormats) {
         {5, "D2", "05"}, {-5, "D3", "-005"}, {42, "D", "42"}, {0, "D", "0"},      {0, "#", ""},
         {15, "#", "15"}, {3, "F2", "3.00"},  {0, "0", "0"},   {120, "#", "120"},  {5, "d2", "05"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Text::ToString(c.value, c.format), c.expected) << c.value << " " << c.format;
-    EXPECT_EQ(Text::ToString(INT64_MIN), "-9223372036854775808");
+    for (const Case& c : cases)
+        EXPECT_EQ(TextFormat::ToString(c.value, c.format), c.expected) << c.value << " " << c.format;
+    EXPECT_EQ(TextFormat::ToString(INT64_MIN), "-9223372036854775808");
     for (const char* bad : {"X", "0.0.0", "0%", "0;0;0;0"})
-        EXPECT_THROW(Text::ToString(5, bad), std::invalid_argument) << bad;
-    EXPECT_THROW(Text::ToString(5.0f, "D2"), std::invalid_argument);
+        EXPECT_THROW(TextFormat::ToString(5, bad), std::invalid_argument) << bad;
+    EXPECT_THROW(TextFormat::ToString(5.0f, "D2"), std::invalid_argument);
 }
 
 TEST(TextNumbers, CompositeFormats) {
@@ -96,18 +98,19 @@ TEST(TextNumbers, CompositeFormats) {
 }
 
 TEST(TextStrings, UpperCaseAndColours) {
-    EXPECT_EQ(Text::ToUpper("mission 3: go!"), "MISSION 3: GO!");
-    EXPECT_EQ(Text::ToUpper("caf\xc3\xa9 \xd0\xbf"), "CAF\xc3\xa9 \xd0\xbf");  // non-ASCII untouched
+    EXPECT_EQ(TextFormat::ToUpper("mission 3: go!"), "MISSION 3: GO!");
+    EXPECT_EQ(TextFormat::ToUpper("caf\xc3\xa9 \xd0\xbf"), "CAF\xc3\xa9 \xd0\xbf");  // non-ASCII untouched
 
-    EXPECT_EQ(Text::ToHtmlStringRGB(Color(1, 0.5f, 0)), "FF8000");
-    EXPECT_EQ(Text::ToHtmlStringRGBA(Color(2, -1, 0.2f, 0)), "FF003300");
+    EXPECT_EQ(TextFormat::ToHtmlStringRGB(Color(1, 0.5f, 0)), "FF8000");
+    EXPECT_EQ(TextFormat::ToHtmlStringRGBA(Color(2, -1, 0.2f, 0)), "FF003300");
     Color c;
-    EXPECT_TRUE(Text::TryParseHtmlString("#FF8000", c));
+    EXPECT_TRUE(TextFormat::TryParseHtmlString("#FF8000", c));
     EXPECT_EQ(c, Color(1, 128 / 255.0f, 0, 1));
-    EXPECT_TRUE(Text::TryParseHtmlString("#f00a", c));
+    EXPECT_TRUE(TextFormat::TryParseHtmlString("#f00a", c));
     EXPECT_EQ(c, Color(1, 0, 0, 170 / 255.0f));
     c = Color::Gray();
-    for (const char* bad : {"FF8000", "#FF800", "#GG0000", ""}) EXPECT_FALSE(Text::TryParseHtmlString(bad, c)) << bad;
+    for (const char* bad : {"FF8000", "#FF800", "#GG0000", ""})
+        EXPECT_FALSE(TextFormat::TryParseHtmlString(bad, c)) << bad;
     EXPECT_EQ(c, Color::Gray());
 }
 
@@ -117,7 +120,7 @@ TEST(TextSorting, StableSortAndBinarySearch) {
         char id;
     };
     std::vector<Line> lines{{3, 'a'}, {1, 'b'}, {3, 'c'}, {2, 'd'}, {1, 'e'}};
-    Text::SortByFloat(lines, [](const Line& l) { return l.score; });
+    TextFormat::SortByFloat(lines, [](const Line& l) { return l.score; });
     std::string order;
     for (const Line& l : lines) order += l.id;
     EXPECT_EQ(order, "bedac");  // equal scores keep their order
@@ -131,6 +134,6 @@ TEST(TextSorting, StableSortAndBinarySearch) {
         {1, 0},  {5, 4},  {2, 2},  // the first equal one the halving meets
         {0, ~0}, {3, ~4}, {9, ~5}, {1.5f, ~1},
     };
-    for (const Case& c : cases) EXPECT_EQ(Text::BinarySearch(sorted, c.value), c.expected) << c.value;
-    EXPECT_EQ(Text::BinarySearch({}, 1), ~0);
+    for (const Case& c : cases) EXPECT_EQ(TextFormat::BinarySearch(sorted, c.value), c.expected) << c.value;
+    EXPECT_EQ(TextFormat::BinarySearch({}, 1), ~0);
 }

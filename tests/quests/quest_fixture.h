@@ -66,6 +66,11 @@ class QuestTest : public TestSupport::GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
+        MakeScene();
+    }
+
+    // The scene's objects and templates; again after RestartRuntime for a new run.
+    void MakeScene() {
         MakeSaveStore();
         pool = Make("Pool")->AddComponent<PoolManager>();
         Make("Economy")->AddComponent<PlayerInfoManager>();

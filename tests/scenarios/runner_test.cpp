@@ -59,6 +59,19 @@ TEST_F(Runner, DefaultRunEndsAtTheShopBuyingOnePackOfPistolAmmunition) {
     EXPECT_EQ(saved.value("v1_3_MoneyPlayerInfo", std::string()), "{\"$content\":700,\"$type\":\"System.Int32\"}");
 }
 
+TEST_F(Runner, TheDefaultRunsMenuFetchesTheRemoteValuesAndSelectsTheLiveEvent) {
+    for (const char* launches : {"App Launch Count: 1\n", "App Launch Count: 2\n"}) {
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--seconds", "1"}), 0);
+        std::string out = testing::internal::GetCapturedStdout();
+        for (const char* line :
+             {launches, "Fetching data...\n", "Fetch completed successfully!\n",
+              "TVX512_Live_Ops_Event_Name: Halloween\n", "Event Title: Scary adventures are waiting for you!\n"})
+            EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+        EXPECT_EQ(out.find("Error downloading image"), std::string::npos) << out;
+    }
+}
+
 TEST_F(Runner, EveryBundledSceneLoadsAndRunsCleanly) {
     for (const char* scene : {"Loading", "Menu", "Game", "PerformanceDetecting", "RaceCity", "GameTower", "ShopRoom"}) {
         SCOPED_TRACE(scene);

@@ -77,6 +77,28 @@ TEST_F(InGameLogTest, TheLogWaitsWhileItsStartPositionIsHidden) {
     EXPECT_EQ(log->Shown().size(), 1u);
 }
 
+TEST_F(InGameLogTest, TheLogRunsOnGameTimeAndLinesGoAfterTheirLifeTime) {
+    log->MessageLifeTime = 2;
+    log->RegisterNewMessage(MessageType::BodyArmor, "Armor");
+    Engine::Time::SetTimeScale(0);  // paused: nothing moves on
+    Frames(60);
+    EXPECT_TRUE(log->Shown().empty());
+    Engine::Time::SetTimeScale(1);
+    Frames(16);
+    ASSERT_EQ(log->Shown().size(), 1u);
+    EXPECT_EQ(log->Shown()[0].line->GetText(), "Armor");
+    EXPECT_EQ(log->Shown()[0].line->GetColor(), Engine::Color::White());
+    // A line still goes while the start position is hidden; only the queue waits.
+    log->StartTextPosition->gameObject().SetActive(false);
+    Frames(61);
+    EXPECT_TRUE(log->Shown().empty());
+}
+
+TEST_F(InGameLogTest, TheLastLogCreatedIsTheInstance) {
+    auto* second = Make("Log2")->AddComponent<InGameLogManager>();
+    EXPECT_EQ(&InGameLogManager::Instance(), second);
+}
+
 TEST(InGameLogAccess, RegisteringWithoutALogFails) {
     Engine::Runtime runtime;
     EXPECT_THROW(InGameLogManager::Instance(), Game::GlobalComponent::NotInitializedError);

@@ -78,3 +78,20 @@ TEST_F(MenuPanelManagerTest, SwitchingToTheCurrentPanelGoesHomeWithOpenFalse) {
     EXPECT_FALSE(panels[0]->GetBool("Open"));
     EXPECT_FALSE(Shown(panels[1]));
 }
+
+TEST_F(MenuPanelManagerTest, SwitchingWithNoPanelShownShowsThePanel) {
+    manager->CloseCurrentPanel();
+    EXPECT_FALSE(Shown(panels[0]));
+    manager->SwitchPanel(panels[2]);  // nothing to close
+    EXPECT_EQ(manager->GetCurrentPanel(), panels[2]);
+    EXPECT_TRUE(Shown(panels[2]));
+    EXPECT_FALSE(panels[2]->GetBool("Open"));
+}
+
+TEST_F(MenuPanelManagerTest, ThePrivacyPolicyOpensItsSetAddress) {
+    manager->PrivacyPolicy();
+    EXPECT_TRUE(Application::OpenedURLs().empty());
+    manager->PrivacyPolicyUrl = "https://overcity.example/privacy";
+    manager->PrivacyPolicy();
+    EXPECT_EQ(Application::OpenedURLs(), std::vector<std::string>{"https://overcity.example/privacy"});
+}

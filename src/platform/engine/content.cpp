@@ -844,8 +844,8 @@ void RuntimeCore::LoadWorldSettings() {
         double d = f->is_number() ? f->get<double>() : -1;
         if (!(d >= Time::kMinFixedDeltaTime && d <= Time::kMaxFixedDeltaTime))
             throw EngineError(where("fixedDeltaTime") + ": expected seconds from " +
-                              Text::ToString(Time::kMinFixedDeltaTime) + " to " +
-                              Text::ToString(Time::kMaxFixedDeltaTime) + ", found " +
+                              TextFormat::ToString(Time::kMinFixedDeltaTime) + " to " +
+                              TextFormat::ToString(Time::kMaxFixedDeltaTime) + ", found " +
                               (f->is_number() ? f->dump() : Describe(*f)));
         step = static_cast<float>(d);
     }

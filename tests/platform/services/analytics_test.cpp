@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,17 +86,30 @@ TEST(ConfigValue, ReadsTextAsBooleanAndNumber) {
         const char* text;
         bool boolean;
         double number;
+        std::optional<bool> readsAsBoolean;
     };
     const std::vector<Case> cases = {
-        {"true", true, 0},   {"TRUE", true, 0}, {"1", true, 1},    {"on", true, 0},
-        {"false", false, 0}, {"0", false, 0},   {"", false, 0},    {"2.5", false, 2.5},
-        {"12abc", false, 0}, {" 3", false, 0},  {"nan", false, 0}, {"1e999", false, 0},
+        {"true", true, 0, true},
+        {"TRUE", true, 0, true},
+        {"1", true, 1, true},
+        {"on", true, 0, true},
+        {"false", false, 0, false},
+        {"0", false, 0, false},
+        {"Off", false, 0, false},
+        {"", false, 0, std::nullopt},
+        {"2.5", false, 2.5, std::nullopt},
+        {"12abc", false, 0, std::nullopt},
+        {" 3", false, 0, std::nullopt},
+        {"nan", false, 0, std::nullopt},
+        {"1e999", false, 0, std::nullopt},
+        {"maybe", false, 0, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         ConfigValue v(c.text, ValueSource::Remote);
         EXPECT_EQ(v.BooleanValue(), c.boolean);
         EXPECT_EQ(v.DoubleValue(), c.number);
+        EXPECT_EQ(v.TryBooleanValue(), c.readsAsBoolean);
     }
 }
 
