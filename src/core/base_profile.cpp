@@ -6,6 +6,7 @@
 #include "quests/qwest_profile.h"
 #include "ui/player_info_manager.h"
 #include "ui/player_store_profile.h"
+#include "ui/roulette.h"
 #include "ui/shop_manager.h"
 
 namespace Game::GlobalComponent {

@@ -137,7 +137,7 @@ void FilesAdsManager::showInterstitialAd(const std::string& where) {
     }
 }
 
-void FilesAdsManager::showRewardedVideoAd(const std::string& where) {
+bool FilesAdsManager::showRewardedVideoAd(const std::string& where) {
     Ads& ads = Ads::Shared();
     bool shown = ads.IsRewardedVideoAvailable();
     if (shown) {
@@ -146,11 +146,13 @@ void FilesAdsManager::showRewardedVideoAd(const std::string& where) {
     } else {
         ads.LoadRewardedVideo();
     }
-    if (slotState_ != SlotState::Waiting) return;
-    if (shown)
-        slotState_ = SlotState::Requested;
-    else
-        ResolveSlot(AdsResult::Failed);
+    if (slotState_ == SlotState::Waiting) {
+        if (shown)
+            slotState_ = SlotState::Requested;
+        else
+            ResolveSlot(AdsResult::Failed);
+    }
+    return shown;
 }
 
 // ---------------------------------------------------------------- the result slot
@@ -198,5 +200,7 @@ void FilesAdsManager::OnRewarded(const std::string& placement) {
             help->ResetHelp();
         }
     }
+    // The help offers act on the reward after this handler.
+    if (HelpfullAdsManager* help = HelpfullAdsManager::InstanceOrNull()) help->CallbackResolver();
     if (slotState_ == SlotState::Showing) ResolveSlot(AdsResult::Finished);
 }

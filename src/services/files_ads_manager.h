@@ -38,9 +38,11 @@ public:
     void hideBannerAd();
     void destroyBannerAd();
     // Each shows when the library has one ready (with its analytics event),
-    // else asks for one to be loaded; the caller is not told which.
+    // else asks for one to be loaded. The interstitial's caller is not told
+    // which; the rewarded request returns whether a video was shown, so that
+    // a grant is armed only for a video that plays.
     void showInterstitialAd(const std::string& where);
-    void showRewardedVideoAd(const std::string& where);
+    bool showRewardedVideoAd(const std::string& where);
 
     // The one pending result slot of AdsManager::ShowRewardAd: the next
     // showRewardedVideoAd reports its video's outcome to `callback`, or Failed

@@ -14,23 +14,3 @@ bool PlayerStoreProfile::GetOldWeapon(const std::string& weaponName) {
 }
 
 }  // namespace Game::Shop
-
-namespace Game::UI {
-
-namespace {
-void DeleteIfPresent(const char* key) {
-    if (PersistantData::HasKey(key)) PersistantData::DeleteKey(key);
-}
-}  // namespace
-
-void WaveRouletteController::Clear() {
-    DeleteIfPresent("ChipsWave");
-    DeleteIfPresent("ChipsCheetWave");
-}
-
-void SurvivalRouletteController::Clear() {
-    DeleteIfPresent("ChipsSurvival");
-    DeleteIfPresent("ChipsCheetSurvival");
-}
-
-}  // namespace Game::UI

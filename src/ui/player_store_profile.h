@@ -16,18 +16,16 @@ public:
 
 }  // namespace Game::Shop
 
+namespace Roulette {
+class SurvivalRouletteController;
+class WaveRouletteController;
+}  // namespace Roulette
+
 namespace Game::UI {
 
-class WaveRouletteController {
-public:
-    // Removes "ChipsWave" and "ChipsCheetWave" when present (not saved by itself).
-    static void Clear();
-};
-
-class SurvivalRouletteController {
-public:
-    // Removes "ChipsSurvival" and "ChipsCheetSurvival" when present (not saved by itself).
-    static void Clear();
-};
+// ui/roulette.h holds them. The roulettes' Clear removes "ChipsWave" and "ChipsCheetWave", respectively
+// "ChipsSurvival" and "ChipsCheetSurvival" (not saved by itself).
+using Roulette::SurvivalRouletteController;
+using Roulette::WaveRouletteController;
 
 }  // namespace Game::UI
