@@ -1,7 +1,11 @@
 #include "ui/ui_game.h"
 
+#include "core/gameplay_utils.h"
+
 namespace Game::UI {
 ENGINE_REGISTER(UIGame);
+
+void UIGame::Resume() { GlobalComponent::GameplayUtils::ResumeGame(); }
 
 void UIGame::ExitInMenuFromShop() {
     OnExitInMenu.Raise();

@@ -16,6 +16,8 @@ public:
 
     void Awake() override { ClaimInstance(this, false, Duplicate::Keep); }
 
+    // Resumes the paused game.
+    void Resume();
     // The shop closed in the game scene: back to the menu without a question.
     void ExitInMenuFromShop();
 };
