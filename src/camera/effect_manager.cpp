@@ -1,6 +1,7 @@
 #include "camera/effect_manager.h"
 
 #include "camera/camera_manager.h"
+#include "core/gameplay_utils.h"
 #include "platform/rendering.h"
 
 #include <algorithm>
@@ -91,6 +92,31 @@ void SprintShake::Fields(Engine::FieldVisitor& v) {
     v.Field("Speed", Speed);
 }
 
+void FireKick::Fields(Engine::FieldVisitor& v) {
+    CameraEffect::Fields(v);
+    v.Field("KickTime", KickTime);
+    v.Field("KickAngle", KickAngle);
+}
+
+void FireKick::OnPlay() {
+    diff = 0;
+    KickTime = Engine::Mathf::Clamp(KickTime, 0.0f, Length);
+}
+
+void FireKick::OnUpdate() {
+    using Game::GlobalComponent::Interpolation;
+    float a = timeout < KickTime
+                  ? Interpolation::LerpS2(0.0f, KickAngle, KickTime > 0 ? timeout / KickTime : 1.0f)
+                  : Interpolation::LerpS(KickAngle, 0.0f,
+                                         Length > KickTime ? (timeout - KickTime) / (Length - KickTime) : 1.0f);
+    if (Engine::Camera* camera = vantorCamera.Get()) {
+        Engine::Transform& t = camera->transform();
+        Engine::Vector3 e = t.EulerAngles();
+        t.SetRotation(Engine::Quaternion::Euler(e.x - diff - a, e.y, e.z));
+    }
+    diff = -a;
+}
+
 void Fall::Fields(Engine::FieldVisitor& v) {
     CameraEffect::Fields(v);
     v.Field("Mass", Mass);
@@ -115,6 +141,7 @@ void EffectManager::OnDestroy() {
 CameraEffect* EffectManager::Create(CameraEffects::Type type) {
     switch (type) {
     case CameraEffects::Type::SprintShake: return Create<SprintShake>();
+    case CameraEffects::Type::FireKick: return Create<FireKick>();
     default: return nullptr;
     }
 }
@@ -141,5 +168,6 @@ void EffectManager::PostUpdate() {
 ENGINE_REGISTER(EffectManager);
 ENGINE_REGISTER(SprintShake);
 ENGINE_REGISTER(Fall);
+ENGINE_REGISTER(FireKick);
 
 }  // namespace Game::Character::CameraEffects

@@ -63,6 +63,18 @@ public:
     void Fields(Engine::FieldVisitor& v) override;
 };
 
+// The upward kick of a shot: the view rises by KickAngle degrees in KickTime
+// and settles back by the end of the effect.
+class FireKick : public CameraEffect {
+public:
+    float KickTime = 0.1f;
+    float KickAngle = 5;
+    float diff = 0;
+    void Fields(Engine::FieldVisitor& v) override;
+    void OnPlay() override;
+    void OnUpdate() override;
+};
+
 // The dip of a hard landing, capped by the impact speed.
 class Fall : public CameraEffect {
 public:

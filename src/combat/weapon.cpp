@@ -1,5 +1,11 @@
 #include "combat/weapon.h"
 
+#include "ai/body_part_damage_reciever.h"
+#include "camera/camera_manager.h"
+#include "combat/melee_weapon.h"
+#include "core/point_sound_manager.h"
+#include "platform/audio.h"
+#include "platform/rendering.h"
 #include "platform/ui.h"
 #include "player/hit_entity.h"
 
@@ -24,6 +30,7 @@ const char* NameOf(AmmoTypes type) {
 
 void Weapon::Fields(Engine::FieldVisitor& v) {
     v.Field("WeaponOwner", WeaponOwner);
+    v.Field("DebugLog", DebugLog);
     v.Field("Archetype", Archetype);
     v.Field("Type", Type);
     v.Field("AmmoType", AmmoType);
@@ -34,26 +41,49 @@ void Weapon::Fields(Engine::FieldVisitor& v) {
     v.Field("WeaponDamageType", WeaponDamageType);
     v.Field("DefenceIgnorence", DefenceIgnorence);
     v.Field("AttackDelay", AttackDelay);
+    v.Field("SoundAttack", SoundAttack);
+    v.Field("SoundHit", SoundHit);
     v.Field("image", image);
+    v.Field("WeaponObjects", WeaponObjects);
+    v.Field("AimOffset", AimOffset);
 }
 
-bool Weapon::IsOnCooldown() const { return Engine::Time::TimeSinceStart() - lastAttackTime < AttackDelay; }
-
-void RangedWeapon::Fields(Engine::FieldVisitor& v) {
-    Weapon::Fields(v);
-    v.Field("RangedWeaponType", RangedWeaponType);
-    v.Field("ammoInCartridgeCount", ammoInCartridgeCount);
+void Weapon::StartUp() {
+    if (AttackDistance <= 0) {
+        if (Archetype == WeaponArchetype::Melee) {
+            AttackDistance = 1;
+        } else {
+            Game::Character::CameraManager* cameras = Game::Character::CameraManager::Existing();
+            Engine::Camera* camera = cameras ? cameras->VantorCamera.Get() : nullptr;
+            if (!camera) camera = Engine::Camera::Main();
+            AttackDistance = camera ? camera->FarClipPlane() : 1000;
+        }
+    }
+    if (Damage <= 0) Damage = 1;
+    if (AttackDelay <= 0) AttackDelay = 1;
 }
 
-RangedAttackState RangedWeapon::GetRangedAttackState() {
-    if (IsRecharging) return RangedAttackState::Recharge;
-    if (IsOnCooldown()) return RangedAttackState::Idle;
-    return RangedAttackState::Shoot;
+void Weapon::Init() {
+    HitEntity* owner = GetComponentInParent<HitEntity>();
+    if (auto* part = dynamic_cast<BodyPartDamageReciever*>(owner)) owner = part->RerouteEntity.Get();
+    WeaponOwner = owner;
 }
 
-void EnergyAmmoRangedWeapon::Fields(Engine::FieldVisitor& v) {
-    RangedWeapon::Fields(v);
-    v.Field("EnergyPerShot", EnergyPerShot);
+void Weapon::SetWeaponOwner(HitEntity* newOwner) { WeaponOwner = newOwner; }
+
+bool Weapon::IsOnCooldown() const {
+    return Engine::Time::TimeSinceStartAsDouble() - lastAttackTime + CooldownTolerance < AttackDelay;
+}
+
+void Weapon::PlaySound(Engine::AudioSource* source, const std::string& clip) {
+    if (!source || clip.empty()) return;
+    if (auto found = Engine::AudioClip::Find(clip)) source->PlayOneShot(found);
+}
+
+void Weapon::PlayHitSound(Engine::Vector3 hitPosition) {
+    if (SoundHit.empty()) return;
+    if (auto* sounds = Game::GlobalComponent::PointSoundManager::Instance())
+        if (auto clip = Engine::AudioClip::Find(SoundHit)) sounds->PlaySoundAtPoint(hitPosition, clip, 1);
 }
 
 void MeleeWeapon::Fields(Engine::FieldVisitor& v) {
@@ -69,8 +99,6 @@ int MeleeWeapon::GetMeleeAttackState() {
     return MeleeAnims[static_cast<size_t>(animationRandom)];
 }
 
-ENGINE_REGISTER(RangedWeapon);
-ENGINE_REGISTER(EnergyAmmoRangedWeapon);
 ENGINE_REGISTER(MeleeWeapon);
 
 }  // namespace Game::Weapons

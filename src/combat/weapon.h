@@ -1,20 +1,23 @@
-// Hand weapons as far as the hero's body reads them: the kinds, the attack
-// picture a humanoid fills every update, and what a gun or a melee weapon
-// answers about its next attack.
+// The base of every hand weapon (fists, melee weapons, guns, launchers): its
+// kinds, the attack picture a humanoid fills every update, the cooldown, the
+// owner in whose name it deals damage and the two events its holder listens to.
 #pragma once
 
 #include "combat/defence.h"
 #include "combat/weapon_name_list.h"
 #include "platform/engine.h"
+#include "platform/event.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class HitEntity;
 
 namespace Engine {
+class AudioSource;
 class Sprite;
-}
+}  // namespace Engine
 
 namespace Game::Weapons {
 
@@ -58,6 +61,8 @@ enum class RangedWeaponType : int32_t {
     Minigun = 8,
     FireEyes = 9,
 };
+enum class ShotSFXType : int32_t { None = -1, Gun = 0, Laser = 1, AlternativeLaser = 2 };
+
 // The strike animations; attack moves count from 0.
 enum class MeleeAttackState : int32_t { None = -2, Idle = -1 };
 
@@ -73,9 +78,20 @@ struct AttackState {
     bool CanAttack = false;
 };
 
+class Weapon;
+using AttackEvent = Engine::Event<Weapon*>;
+using DamageEvent = Engine::Event<Weapon*, HitEntity*, HitEntity*, Engine::Vector3, Engine::Vector3, float>;
+
+// Delays arrive as floats (0.1f is a hair above 0.1): a cooldown that has run
+// to within this many seconds of its end counts as over, as the engine's
+// waits do, so a 0.1 s delay at 0.02 s frames ends on the fifth frame.
+inline constexpr double CooldownTolerance = 1e-6;
+
 class Weapon : public Engine::Component {
 public:
     Engine::Ref<HitEntity> WeaponOwner;
+    bool m_isCooldown = false;
+    bool DebugLog = false;
     WeaponArchetype Archetype = WeaponArchetype::Ranged;
     WeaponTypes Type = WeaponTypes::Melee;
     AmmoTypes AmmoType = AmmoTypes::mm9;
@@ -87,58 +103,35 @@ public:
     float DefenceIgnorence = 0;
     // Seconds between attacks.
     float AttackDelay = 0;
+    // Clip names: the attack sound plays on the holder's source, the hit sound at the hit point.
+    std::string SoundAttack;
+    std::string SoundHit;
     Engine::Ref<Engine::Sprite> image;
-    float lastAttackTime = 0;
+    std::vector<Engine::Ref<Engine::GameObject>> WeaponObjects;
+    Engine::Vector2 AimOffset;
+    // Game time of the last attack. Held in double so that a cooldown an hour
+    // into the game still ends on the frame it would at the start.
+    double lastAttackTime = 0;
+    AttackEvent PerformAttackEvent;
+    DamageEvent InflictDamageEvent;
 
     void Fields(Engine::FieldVisitor& v) override;
+    // The start-up step runs once, at creation.
+    void Awake() override { StartUp(); }
 
-    // While less than AttackDelay of game time has passed since the last attack.
-    bool IsOnCooldown() const;
-
+    virtual void StartUp();
+    virtual void Init();
+    virtual void DeInit() {}
     virtual void Attack(HitEntity* owner) = 0;
     virtual void Attack(HitEntity* owner, Engine::Vector3 direction) = 0;
     virtual void Attack(HitEntity* owner, HitEntity* victim) = 0;
-};
 
-class RangedWeapon : public Weapon {
-public:
-    Game::Weapons::RangedWeaponType RangedWeaponType = Game::Weapons::RangedWeaponType::Pistol;
-    bool IsRecharging = false;
-    int ammoInCartridgeCount = 0;
-
-    void Fields(Engine::FieldVisitor& v) override;
-
-    virtual int AmmoCount() const { return ammoInCartridgeCount; }
-    // Whether the gun may shoot in this update: reloading, cooling down or ready.
-    virtual RangedAttackState GetRangedAttackState();
-
-    void Attack(HitEntity*) override {}
-    void Attack(HitEntity*, Engine::Vector3) override {}
-    void Attack(HitEntity*, HitEntity*) override {}
-};
-
-// A gun that draws its shots from a charge instead of cartridges.
-class EnergyAmmoRangedWeapon : public RangedWeapon {
-public:
-    float EnergyPerShot = 1;
-    void Fields(Engine::FieldVisitor& v) override;
-};
-
-class MeleeWeapon : public Weapon {
-public:
-    Game::Weapons::MeleeWeaponType MeleeType = Game::Weapons::MeleeWeaponType::Hand;
-    // The strike animations the weapon draws from.
-    std::vector<int32_t> MeleeAnims;
-    int animationRandom = 0;
-
-    void Fields(Engine::FieldVisitor& v) override;
-
-    // Idle on cooldown, None without strikes, else a strike drawn at random.
-    int GetMeleeAttackState();
-
-    void Attack(HitEntity*) override {}
-    void Attack(HitEntity*, Engine::Vector3) override {}
-    void Attack(HitEntity*, HitEntity*) override {}
+    // While less than AttackDelay of game time has passed since the last attack.
+    bool IsOnCooldown() const;
+    void SetWeaponOwner(HitEntity* newOwner);
+    static void PlaySound(Engine::AudioSource* source, const std::string& clip);
+    void PlayAttackSound(Engine::AudioSource* source) { PlaySound(source, SoundAttack); }
+    void PlayHitSound(Engine::Vector3 hitPosition);
 };
 
 }  // namespace Game::Weapons

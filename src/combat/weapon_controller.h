@@ -1,50 +1,71 @@
-// The player's weapon holder: the slots of the loadout, the chosen slot, the
-// lock a quest puts on the set while it lends a weapon, the current weapon
-// and the pending attack it records for the animation hooks; and the
-// player's ammunition.
+// The player's weapon holder: the slots of the loadout, the current weapon,
+// the lock a quest puts on the set while it lends a weapon, and the pending
+// attack it records for the animation hooks. It wires the current weapon's
+// events to the attack sound, the muzzle flash, the camera's fire kick, the
+// ammunition text, the inventory and the victim's damage entry.
 #pragma once
 
+#include "combat/melee_weapon.h"
+#include "combat/ranged_weapon.h"
 #include "combat/weapon.h"
+#include "platform/animation.h"
+#include "platform/audio.h"
 #include "platform/engine.h"
+#include "platform/ui.h"
 #include "ui/game_item_fwd.h"
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
 class HitEntity;
+class Player;
 
 namespace Game::Items {
-class GameItemAmmo;
+class GameItem;
+}
+
+namespace Game::Shop {
+class PlayerStoreProfile;
 }
 
 namespace Game::Weapons {
-
-using Items::GameItemAmmo;
 
 enum class WeaponSlotTypes : int32_t { None = -1, Melee = 0, Additional = 1, Main = 2, Heavy = 3, Universal = 4 };
 
 struct WeaponSlot {
     WeaponSlotTypes WeaponSlotType = WeaponSlotTypes::None;
-    // What is equipped; none for an empty slot.
+    // What is equipped (a template); none for an empty slot.
     Engine::Ref<Weapon> WeaponPrefab;
+    // The pooled copy hanging under the placeholder (the fists are scene data).
+    Engine::Ref<Weapon> WeaponInstance;
+    Engine::Ref<Engine::GameObject> Placeholder;
+    Engine::Ref<Items::GameItem> BuyToUnlock;
 
-    void Fields(Engine::FieldVisitor& v) {
-        v.Field("WeaponSlotType", WeaponSlotType);
-        v.Field("WeaponPrefab", WeaponPrefab);
-    }
+    void Fields(Engine::FieldVisitor& v);
+    // True without BuyToUnlock, else whether the shop has the item bought.
+    bool Available() const;
 };
 
 struct WeaponSet {
     std::vector<WeaponSlot> Slots;
     bool Locked = false;
 
-    void Fields(Engine::FieldVisitor& v) { v.Field("Slots", Slots); }
+    void Fields(Engine::FieldVisitor& v) {
+        v.Field("Slots", Slots);
+        v.Field("Locked", Locked);
+    }
 
+    bool HasSlot(int index) const { return index >= 0 && index < static_cast<int>(Slots.size()); }
+    // The slot's template; none for an index out of range.
+    Weapon* WeaponInSlot(int index) const;
+    bool SlotIsEmpty(int index) const { return WeaponInSlot(index) == nullptr; }
     // The index of the first slot of the kind, or -1.
     int FirstSlotOfType(WeaponSlotTypes type) const;
-    bool SlotIsEmpty(int index) const;
+    WeaponSlot* GetFirstSlotOfType(WeaponSlotTypes type);
+    WeaponSlot* GetEmptySlotOfType(WeaponSlotTypes type);
+    // The first available empty slot of the kind or Universal, or -1.
+    int GetEmptySlotOfTypeInt(WeaponSlotTypes type) const;
 };
 
 struct AttackTargetParameters {
@@ -55,92 +76,100 @@ struct AttackTargetParameters {
 
 class WeaponController : public Engine::Component {
 public:
-    ::Game::Weapons::WeaponSet WeaponSet;
-    int currentSlotIndex = 0;
+    Engine::Ref<Engine::AudioSource> AudioSource;
     Engine::Ref<HitEntity> Owner;
-    // The weapon the holder starts with, and returns to for swimming.
-    Engine::Ref<Weapon> Fists;
+    Engine::Ref<Engine::Text> AmmoText;
+    Engine::Ref<Engine::Image> WeaponImage;
+    // The older list-based weapon choice.
+    std::vector<Engine::Ref<Weapon>> Weapons;
+    ::Game::Weapons::WeaponSet WeaponSet;
     Engine::Ref<Weapon> currentWeapon;
-    AttackTargetParameters attackParameters;
+    int currentSlotIndex = 0;
+    int currentWeaponIndex = 0;
+    AttackTargetParameters attackTargetParameters;
+    Engine::Ref<Shop::PlayerStoreProfile> playerProfile;
+    Engine::Ref<::Player> player;
     float meleeWeaponDamageMultipler = 1;
 
-    void Fields(Engine::FieldVisitor& v) override {
-        v.Field("WeaponSet", WeaponSet);
-        v.Field("Fists", Fists);
-    }
+    void Fields(Engine::FieldVisitor& v) override;
 
     Weapon* CurrentWeapon() const { return currentWeapon.Get(); }
 
+    // Once, from the player's set-up: the fists become current.
     void Initialization();
-    // Records how to attack; the animation hooks start the attack.
+    void OnExitToMenu();
+    // Puts the current weapon away (its magazine back into the reserve).
+    void Deinitialization();
+
+    // Record how to attack; the animation hooks fire it.
     void Attack();
     void Attack(HitEntity* entity);
     void Attack(Engine::Vector3 direction);
+    void AttackWithWeapon() { InvokedAttack(); }
+    void InvokedAttack();
+    void MeleeWeaponAttack(int attackState);
     void Aim() {}
     void Hold() {}
+    void LostCurrentWeapon() {}
+
+    void ChooseSlot(int slotIndex);
     void ActivateFists();
-    // The melee damage multiplier from the player's stats.
+    // Puts the item's weapon into the slot; the item identifier that was
+    // there (0 when none), or -1 when refused (locked set, no such slot).
+    int EquipWeapon(const GameItemWeapon* weaponItem, int slotIndex, bool temporary);
+    void UnEquipWeapon(int slotIndex);
+    static WeaponSlotTypes GetTargetSlot(const Weapon* weapon);
+    bool WeaponSlotIsEmpty(int slotIndex) const { return WeaponSet.SlotIsEmpty(slotIndex); }
+    void LockWeponSet() { WeaponSet.Locked = true; }
+    void UnlockWeponSet() { WeaponSet.Locked = false; }
+    // The melee damage multiplier from the player's stats, and the melee slot's weapon.
     void UpdatePlayerStats();
-    void CheckReloadOnWakeUp() {}
+    void CheckReloadOnWakeUp();
     void HideWeapon();
     void ShowWeapon();
     bool CheckIsThisWeaponControllerWeapon(const Weapon* weapon) const { return weapon && weapon == CurrentWeapon(); }
+    void UpdateAmmoText(RangedWeapon* rangedWeapon);
+    void UpdateAmmoText();
+
+    // List-based choice.
+    void SwitchWeapon(bool right);
+    void InitWeapon(int index);
+    void GetWeapon(const std::string& name);
+    void GetWeapon(int index);
     bool ActivateWeaponByType(WeaponArchetype archetype);
+    void AddWeaponInList(Weapon* weapon);
+    void RemoveWeaponFromList(Weapon* weapon);
 
-    // Puts the item's weapon into the slot and returns the item identifier
-    // that was there (0 when none), or -1 when refused (locked set, no such
-    // slot). A temporary change is not saved with the loadout.
-    int EquipWeapon(const GameItemWeapon* weaponItem, int slotIndex, bool temporary);
-    void UnEquipWeapon(int slotIndex);
-    void ChooseSlot(int slotIndex);
-    void LockWeponSet() { WeaponSet.Locked = true; }
-    void UnlockWeponSet() { WeaponSet.Locked = false; }
-    static WeaponSlotTypes GetTargetSlot(const Weapon* weapon);
+    // Handlers installed on the current weapon.
+    void PerformAttackEvent(Weapon* weapon);
+    void InflictDamageEvent(Weapon* weapon, HitEntity* owner, HitEntity* victim, Engine::Vector3 hitPos,
+                            Engine::Vector3 hitVector, float defenceReduction);
+    void AmmoChanged(Weapon* weapon);
+    void RechargeStarted(Weapon* weapon);
+    void MakeShotFlash(Engine::Transform* muzzle, ShotSFXType type);
+    void MakeShotFireKick(float kickPower);
 
-    // The loadout's weapon dictionary: "WeaponSlot" + index to item identifier.
-    const std::map<std::string, int32_t>& Loadout() const { return loadout; }
-    // The item identifiers of the last saved loadout.
-    const std::map<std::string, int32_t>& SavedLoadout() const { return savedLoadout; }
-
-    static std::string KeyFromWeaponSlot(int slotIndex) { return "WeaponSlot" + std::to_string(slotIndex); }
+    static std::string KeyFromWeaponSlot(int slotIndex);
 
 private:
-    std::map<std::string, int32_t> loadout;
-    std::map<std::string, int32_t> savedLoadout;
+    // Makes the current weapon live.
+    void InitWeapon();
+    void DeInitWeapon(Weapon* weapon);
+    void UpdateWeaponSlotPlaceholder(int slotIndex);
+    void ReturnInstance(WeaponSlot& slot);
+    void SetAmmoTextEnabled(bool enabled);
+    bool warnedNoInventory_ = false;
 };
 
-// The player's ammunition, one container per kind.
-class AmmoManager : public Engine::Component {
+// The hook of the player's shooting states: fires the held attack on every
+// state update once the state is past the first 9 % of its first cycle.
+class ShootingAssistant : public Engine::StateMachineBehaviour {
 public:
-    struct AmmoContainer {
-        AmmoTypes AmmoType = AmmoTypes::mm9;
-        // Rounds one pack adds.
-        int32_t AmmoToAdd = 30;
-        int32_t Count = 0;
+    Engine::Ref<WeaponController> weaponController;
+    bool shooted = false;
 
-        void Fields(Engine::FieldVisitor& v) {
-            v.Field("AmmoType", AmmoType);
-            v.Field("AmmoToAdd", AmmoToAdd);
-            v.Field("Count", Count);
-        }
-    };
-
-    std::vector<AmmoContainer> Containers;
-
-    // The scene's manager, or null.
-    static AmmoManager* Instance();
-
-    void Fields(Engine::FieldVisitor& v) override { v.Field("Containers", Containers); }
-
-    // Makes the container of the item's kind when there is none.
-    void CreateContainer(const GameItemAmmo* item);
-    // Adds one pack of the kind; a kind without a container gets one.
-    void AddAmmo(AmmoTypes type);
-    int GetAmmoToAddAmount(AmmoTypes type) const;
-    int GetAmmoCount(AmmoTypes type) const;
-
-private:
-    AmmoContainer& ContainerOf(AmmoTypes type);
+    void OnStateEnter(Engine::Animator& animator, const Engine::AnimatorStateInfo& info, int layer) override;
+    void OnStateUpdate(Engine::Animator& animator, const Engine::AnimatorStateInfo& info, int layer) override;
 };
 
 }  // namespace Game::Weapons

@@ -72,6 +72,9 @@ public:
     void PlaySoundAtPoint(Engine::Vector3 position, TypeOfSound type);
     // The last configuration of the name; nothing when none or its clip is unknown.
     void PlaySoundAtPoint(Engine::Vector3 position, const std::string& name);
+    void PlaySoundAtPoint(Engine::Vector3 position, const std::shared_ptr<Engine::AudioClip>& clip, float volume) {
+        PlaySound(position, clip, volume);
+    }
 
 private:
     void PlaySound(Engine::Vector3 position, const std::shared_ptr<Engine::AudioClip>& clip, float volume);

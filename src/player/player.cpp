@@ -3,6 +3,7 @@
 #include "ai/entity_manager.h"
 #include "camera/camera_manager.h"
 #include "camera/effect_manager.h"
+#include "combat/ammo_manager.h"
 #include "combat/explosion.h"
 #include "combat/target_manager.h"
 #include "combat/weapon_controller.h"
@@ -531,6 +532,13 @@ void Player::ShowWeapon() {
 bool Player::CheckIsPlayerWeapon(const Weapons::Weapon* weapon) {
     Weapons::WeaponController* holder = WeaponController();
     return holder && holder->CheckIsThisWeaponControllerWeapon(weapon);
+}
+
+void Player::AddAmmoForCurrentWeapon() {
+    Weapons::WeaponController* holder = WeaponController();
+    Weapons::Weapon* weapon = holder ? holder->CurrentWeapon() : nullptr;
+    if (!weapon) return;
+    if (Weapons::AmmoManager* ammo = Weapons::AmmoManager::Instance()) ammo->AddAmmo(weapon->AmmoType);
 }
 
 void Player::LostCurrentWeapon() {

@@ -124,6 +124,8 @@ public:
     void AddHealth(float amount) { Health.Change(amount); }
     void ShowWeapon();
     bool CheckIsPlayerWeapon(const Game::Weapons::Weapon* weapon);
+    // One pack of the current weapon's ammunition.
+    void AddAmmoForCurrentWeapon();
     void LostCurrentWeapon();
     // The player keeps only its yaw.
     void ResetRotation();

@@ -84,6 +84,11 @@ void PlayerSetuperHelper::Fields(Engine::FieldVisitor& v) {
 
 // ---------------------------------------------------------------- the player holder
 
+Game::Weapons::WeaponController* PlayerManager::WeaponController() const { return weaponController.Get(); }
+Game::Weapons::WeaponController* PlayerManager::DefaultWeaponController() const {
+    return defaultWeaponController.Get();
+}
+
 void PlayerManager::Awake() {
     ClaimInstance(this, false, Duplicate::Keep);
     if (Engine::GameObject* hero = CharacterObj.Get()) LookUpOn(hero);

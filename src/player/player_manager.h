@@ -3,10 +3,13 @@
 // player's ragdoll, what enemies aim at and the player's lines of sight.
 #pragma once
 
-#include "combat/weapon_controller.h"
 #include "core/singleton.h"
 #include "platform/engine.h"
 #include "player/animation_controller.h"
+
+namespace Game::Weapons {
+class WeaponController;
+}
 
 class HitEntity;
 class Player;
@@ -25,11 +28,11 @@ public:
     static PlayerManager* Instance();
 
     ::Player* Player() const { return player.Get(); }
-    Game::Weapons::WeaponController* WeaponController() const { return weaponController.Get(); }
+    Game::Weapons::WeaponController* WeaponController() const;
     ::AnimationController* AnimationController() const { return animationController.Get(); }
     // The player placed in the scene, kept when the body is switched.
     ::Player* DefaulPlayer() const { return defaulPlayer.Get(); }
-    Game::Weapons::WeaponController* DefaultWeaponController() const { return defaultWeaponController.Get(); }
+    Game::Weapons::WeaponController* DefaultWeaponController() const;
     ::AnimationController* DefaulAnimationController() const { return defaultAnimationController.Get(); }
 
     // The scene's player becomes the current and the default one; its ragdoll

@@ -1,6 +1,7 @@
 #include "quests/universal_reward.h"
 
 #include "ai/factions_manager.h"
+#include "combat/ammo_manager.h"
 #include "combat/weapon_controller.h"
 #include "player/player.h"
 #include "player/player_interactions_manager.h"

@@ -1,5 +1,6 @@
 #include "ui/game_item.h"
 
+#include "combat/ammo_manager.h"
 #include "combat/weapon_controller.h"
 #include "core/persistant_data.h"
 #include "platform/ui.h"

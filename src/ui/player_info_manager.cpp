@@ -1,4 +1,7 @@
 #include "ui/player_info_manager.h"
+#include "combat/weapon_controller.h"
+#include "player/player.h"
+#include "player/player_manager.h"
 
 #include "core/base_profile.h"
 #include "core/game_manager.h"
@@ -191,8 +194,9 @@ void PlayerInfoManager::OnApplicationPause(bool paused) {
 }
 
 void PlayerInfoManager::OnApplicationQuit() {
-    // The player's default weapon controller is released here once the player
-    // subsystem exists.
+    // The gun in hand gives its magazine back to the reserve before the save.
+    if (PlayerManager* players = PlayerManager::InstanceOrNull())
+        if (Game::Weapons::WeaponController* holder = players->DefaultWeaponController()) holder->Deinitialization();
     SaveAllInfoValues();
 }
 

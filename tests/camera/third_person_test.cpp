@@ -186,7 +186,11 @@ TEST_F(ThirdPersonTest, AnAimPressTurnsTowardTheTargetForAFifthOfASecond) {
     Frame(Dt);  // the modes run without an aiming service
     GameObject* enemy = Make("Enemy");
     enemy->transform().SetPosition({10, 0, 10});
+    // These tests' content names no "Character" layer.
+    if (Engine::LayerMask::NameToLayer("Character") < 0) ExpectError("no layer numbered -1");
     auto* aim = Make("Aiming")->AddComponent<TargetManager>();
+    // The lock is set by hand: the service's own start and search stay off.
+    aim->SetEnabled(false);
     aim->UseAutoAim = true;
     aim->AutoAimTarget = &enemy->transform();
     aim->autoAimOffset = {0, 1, 0};

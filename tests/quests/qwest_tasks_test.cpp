@@ -4,9 +4,11 @@
 #include "ai/entity_manager.h"
 #include "ai/factions_manager.h"
 #include "combat/weapon_controller.h"
+#include "core/base_profile.h"
 #include "quest_fixture.h"
 #include "ui/game_item_kinds.h"
 #include "ui/items_manager.h"
+#include "ui/player_store_profile.h"
 #include "ui/shop_manager.h"
 #include "ui/ui_highlights_manager.h"
 #include "vehicles/drivable_vehicle.h"
@@ -165,6 +167,14 @@ TEST_F(TaskTest, ACancelledMassacreReleasesItsHoldAndNeverCompletes) {
     EXPECT_TRUE(hub->IsAvailable(quest));
 }
 
+namespace {
+// The item identifier the saved "Loadout" holds under the key.
+int SavedWeapon(const std::string& key) {
+    auto saved = Game::GlobalComponent::BaseProfile::ResolveValueWitoutDefault<Game::Shop::Loadout>("Loadout");
+    return saved ? saved->Weapons.at(key) : -1;
+}
+}  // namespace
+
 TEST_F(TaskTest, AMassacreInAnotherFormNeitherRunsNorTouchesTheLoadout) {
     auto* weapons = hero->GetGameObject()->AddComponent<Game::Weapons::WeaponController>();
     Engine::GameObject* players = PlayerManager::Instance()->GetGameObject();
@@ -174,7 +184,8 @@ TEST_F(TaskTest, AMassacreInAnotherFormNeitherRunsNorTouchesTheLoadout) {
     managers->AddComponent<PlayerManager>()->CharacterObj = hero->GetGameObject();
     managers->AddComponent<PlayerInteractionsManager>();
     managers->SetActive(true);
-    weapons->WeaponSet.Slots = {{Game::Weapons::WeaponSlotTypes::None, {}}, {Game::Weapons::WeaponSlotTypes::Main, {}}};
+    weapons->WeaponSet.Slots.resize(2);
+    weapons->WeaponSet.Slots[1].WeaponSlotType = Game::Weapons::WeaponSlotTypes::Main;
     auto* rifle = Make("RifleWeapon")->AddComponent<Game::Weapons::RangedWeapon>();
     rifle->Type = Game::Weapons::WeaponTypes::Rifle;
     Engine::GameObject* registry = Make("Items");
@@ -199,18 +210,18 @@ TEST_F(TaskTest, AMassacreInAnotherFormNeitherRunsNorTouchesTheLoadout) {
     EntityManager::Instance().PlayerKillEvent.Raise(Npc(Faction::Gang));
     EXPECT_TRUE(hub->IsActive(quest));
     hub->QwestFailed(quest);
-    EXPECT_EQ(weapons->SavedLoadout().at("WeaponSlot1"), 11);
+    EXPECT_EQ(SavedWeapon("WeaponSlot1"), 11);
     EXPECT_FALSE(weapons->WeaponSet.Locked);
 
     // Back in the default body the weapon is lent, locked, and given back after.
     PlayerManager::Instance()->SetCurrentPlayer(hero);
     hub->StartQwest(quest);
     EXPECT_TRUE(weapons->WeaponSet.Locked);
-    EXPECT_EQ(weapons->Loadout().at("WeaponSlot1"), 12);
-    EXPECT_EQ(weapons->SavedLoadout().at("WeaponSlot1"), 11);
+    EXPECT_EQ(Game::Shop::PlayerStoreProfile::CurrentLoadout.Weapons.at("WeaponSlot1"), 12);
+    EXPECT_EQ(SavedWeapon("WeaponSlot1"), 11);
     EntityManager::Instance().PlayerKillEvent.Raise(Npc(Faction::Gang));
     EXPECT_FALSE(weapons->WeaponSet.Locked);
-    EXPECT_EQ(weapons->SavedLoadout().at("WeaponSlot1"), 11);
+    EXPECT_EQ(SavedWeapon("WeaponSlot1"), 11);
 }
 
 TEST_F(TaskTest, APointReachedOnALoopKeepsTheTargetOfTheNextRound) {

@@ -1,5 +1,6 @@
 // The reward: what it grants and how it announces each part, at VIP levels 0 and 1.
 #include "ai/factions_manager.h"
+#include "combat/ammo_manager.h"
 #include "combat/weapon_controller.h"
 #include "core/base_profile.h"
 #include "quest_fixture.h"
@@ -27,7 +28,12 @@ protected:
         weapon->ShopVariables.Name = "Magnum";
         registry->AddComponent<ItemsManager>();
         ammo = Make("Ammo")->AddComponent<Game::Weapons::AmmoManager>();
-        ammo->Containers.push_back({Game::Weapons::AmmoTypes::Magnum357, 12, 0});
+        auto* magnumAmmo = Make("MagnumAmmo")->AddComponent<Game::Items::GameItemAmmo>();
+        magnumAmmo->ID = 41;
+        magnumAmmo->AmmoType = Game::Weapons::AmmoTypes::Magnum357;
+        magnumAmmo->ShopVariables.PerStackAmount = 12;
+        // Nothing bought yet: the container reads its stored 0.
+        ammo->CreateContainer(magnumAmmo);
     }
     Player* hero = nullptr;
     FactionsManager* factions = nullptr;

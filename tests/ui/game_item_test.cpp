@@ -1,3 +1,4 @@
+#include "combat/ammo_manager.h"
 #include "combat/weapon_controller.h"
 #include "core/persistant_data.h"
 #include "player/animation_controller.h"
@@ -138,8 +139,8 @@ TEST_F(GameItemTest, AmmunitionItemsMakeTheirContainerOnce) {
     pistolAmmo->AmmoType = Game::Weapons::AmmoTypes::mm9;
     pistolAmmo->Init();
     pistolAmmo->Init();
-    ASSERT_EQ(ammo->Containers.size(), 1u);
-    EXPECT_EQ(ammo->Containers[0].AmmoType, Game::Weapons::AmmoTypes::mm9);
+    ASSERT_EQ(ammo->ammoContainers.size(), 1u);
+    EXPECT_EQ(ammo->ammoContainers[0]->AmmoType(), Game::Weapons::AmmoTypes::mm9);
     EXPECT_TRUE(pistolAmmo->SameParametrWithOther({Param(Game::Weapons::AmmoTypes::mm9)}));
     EXPECT_FALSE(pistolAmmo->SameParametrWithOther({Param(Game::Weapons::AmmoTypes::cal12)}));
 }
