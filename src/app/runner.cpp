@@ -1,5 +1,6 @@
 #include "app/runner.h"
 
+#include "app/camera_report.h"
 #include "app/quest_session.h"
 #include "app/shop_visit.h"
 
@@ -262,12 +263,14 @@ int RunMain(int argc, char** argv) {
         const double dt = 1.0 / o.fps;
         const long frames = static_cast<long>(std::llround(o.seconds * o.fps));
         auto wall = std::chrono::steady_clock::now();
+        CameraReport camera;
         for (long f = 0; f < frames && !Engine::Application::QuitRequested(); ++f) {
             // Steps due by this frame's start take effect in its input step; a
             // microsecond absorbs the rounding of the summed frame times.
             if (scriptRunning)
                 Engine::InputScript::ApplyDue(Engine::Time::TimeSinceStartAsDouble() - scriptStart + dt + 1e-6);
             runtime.Step(dt);
+            camera.AfterFrame();
             if (session) session->Step();
             if (o.realtime) {
                 wall +=

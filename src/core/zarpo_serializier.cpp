@@ -18,12 +18,14 @@ bool ZarpoRegistry::IsKnown(std::string_view tag) { return Known().find(tag) != 
 
 const std::string& ZarpoRegistry::Add(std::string tag) { return *Known().insert(std::move(tag)).first; }
 
-Engine::Json::Value ZarpoSerializier::ParseText(std::string_view text) {
+Engine::Json::Value ZarpoSerializier::ParseText(std::string_view text) { return ParseText(text, "<profile value>"); }
+
+Engine::Json::Value ZarpoSerializier::ParseText(std::string_view text, std::string_view sourceName) {
     bool blank = true;
     for (char c : text)
         if (c != ' ' && c != '\t' && c != '\n' && c != '\r') blank = false;
     if (blank) throw ZarpoError("No input");
-    return Engine::Json::Parse(JsonText::NormalizeTypedEscapes(text), "<profile value>");
+    return Engine::Json::Parse(JsonText::NormalizeTypedEscapes(text), sourceName);
 }
 
 namespace ZarpoDetail {
@@ -127,6 +129,133 @@ bool ReadDateTime(const Engine::Json::Value& j, Engine::DateTime& out) {
     int64_t offset = (oh * 60 + om) * TimeSpan::TicksPerMinute * (s[at] == '-' ? -1 : 1);
     out = Engine::DateTime(ticks - offset, Engine::DateTimeKind::Utc).ToLocalTime();
     return true;
+}
+
+// ---------------------------------------------------------------- documents of objects
+
+const std::string& ObjectDictionaryTag() {
+    static const std::string t = ZarpoRegistry::Add(DictionaryTag<std::string>("System.Object"));
+    return t;
+}
+
+const std::string& ObjectArrayTag() {
+    static const std::string t = ZarpoRegistry::Add("System.Object[]");
+    return t;
+}
+
+namespace {
+
+void WriteTagged(std::string& out, std::string_view content, std::string_view tag) {
+    out += "{\"$content\":";
+    out += content;
+    out += ",\"$type\":";
+    JsonText::AppendTypedString(out, tag);
+    out += '}';
+}
+
+}  // namespace
+
+void WriteObject(std::string& out, const Engine::Json::Value& v) {
+    ZarpoContext ctx;
+    switch (v.type()) {
+    case Engine::Json::Value::value_t::boolean:
+        WriteTagged(out, v.get<bool>() ? "true" : "false", "System.Boolean");
+        return;
+    case Engine::Json::Value::value_t::number_integer:
+    case Engine::Json::Value::value_t::number_unsigned: {
+        int64_t i = 0;
+        if (!ToInteger(v, i)) {  // beyond the 64-bit range: only a float holds it
+            std::string text;
+            ZarpoType<double>::Write(text, v.get<double>(), ctx);
+            WriteTagged(out, text, "System.Double");
+        } else if (i >= std::numeric_limits<int32_t>::min() && i <= std::numeric_limits<int32_t>::max()) {
+            WriteTagged(out, std::to_string(i), "System.Int32");
+        } else {
+            WriteTagged(out, std::to_string(i), "System.Int64");
+        }
+        return;
+    }
+    case Engine::Json::Value::value_t::number_float: {
+        std::string text;
+        ZarpoType<float>::Write(text, Engine::Json::ToFloat(v.get<double>()), ctx);
+        WriteTagged(out, text, "System.Single");
+        return;
+    }
+    case Engine::Json::Value::value_t::string: {
+        std::string text;
+        JsonText::AppendTypedString(text, v.get_ref<const std::string&>());
+        WriteTagged(out, text, "System.String");
+        return;
+    }
+    case Engine::Json::Value::value_t::array: {
+        out += "{\"$content\":[";
+        bool first = true;
+        for (const auto& e : v) {
+            if (!first) out += ',';
+            first = false;
+            WriteObject(out, e);
+        }
+        out += "],\"$type\":";
+        JsonText::AppendTypedString(out, ObjectArrayTag());
+        out += '}';
+        return;
+    }
+    case Engine::Json::Value::value_t::object: {
+        ZarpoObjectDictionary nested{v};
+        ZarpoType<ZarpoObjectDictionary>::Write(out, nested, ctx);
+        return;
+    }
+    default: out += "null"; return;
+    }
+}
+
+Engine::Json::Value ReadObject(const Engine::Json::Value& in) {
+    using Engine::Json::Value;
+    if (in.is_array()) {
+        Value out = Value::array();
+        for (const auto& e : in) out.push_back(ReadObject(e));
+        return out;
+    }
+    if (!in.is_object()) return in;  // a plain value stands for itself
+    auto tagged = in.find("$type");
+    std::string tag;
+    if (tagged != in.end()) {
+        if (!tagged->is_string()) throw ZarpoError("A type tag must be a text");
+        tag = tagged->get<std::string>();
+    }
+    if (tag.empty() || tag == ObjectDictionaryTag()) {
+        Value out = Value::object();
+        for (auto it = in.begin(); it != in.end(); ++it)
+            if (!IsReserved(it.key())) out[it.key()] = ReadObject(it.value());
+        return out;
+    }
+    auto content = in.find("$content");
+    if (content == in.end()) throw ZarpoError("A " + tag + " has no $content");
+    const Value& c = *content;
+    if (tag == ObjectArrayTag()) {
+        if (!c.is_array()) throw ZarpoError("The text is not a " + tag);
+        return ReadObject(c);
+    }
+    if (tag == "System.Boolean" || tag == "System.String") {
+        if (tag == "System.Boolean" ? !c.is_boolean() : !c.is_string()) throw ZarpoError("The text is not a " + tag);
+        return c;
+    }
+    if (tag == "System.Int32") {
+        int32_t n = 0;
+        if (!ToInteger(c, n)) throw ZarpoError("The text is not a " + tag);
+        return Value(n);
+    }
+    if (tag == "System.Int64") {
+        int64_t n = 0;
+        if (!ToInteger(c, n)) throw ZarpoError("The text is not a " + tag);
+        return Value(n);
+    }
+    if (tag == "System.Single" || tag == "System.Double") {
+        double d = 0;
+        if (!ReadDouble(c, d)) throw ZarpoError("The text is not a " + tag);
+        return Value(tag == "System.Single" ? static_cast<double>(Engine::Json::ToFloat(d)) : d);
+    }
+    throw ZarpoError("Unknown type " + tag);
 }
 
 }  // namespace ZarpoDetail

@@ -515,6 +515,68 @@ void ZarpoFields::Field(const char* name, T& value) {
     if (ZarpoType<T>::Read(*it, read, *ctx_)) value = std::move(read);
 }
 
+// ---------------------------------------------------------------- documents of objects
+
+// A text-keyed dictionary of the universal object type, in insertion order:
+// the form of documents whose values may be of any kind (the camera
+// configurations). The values are held as JSON values: a text, true or
+// false, a number (a 32-bit float when it is fractional, a 32-bit integer, or
+// a 64-bit one beyond that range, otherwise), null, an array of objects or a
+// nested dictionary of objects (a JSON object).
+//
+// Written, each value carries its own tag, as every value declared as the
+// universal object type does: {"$content":60.0,"$type":"System.Single"},
+// {"$content":[...],"$type":"System.Object[]"}, and a nested dictionary as
+// its members followed by "$type". Read, a value may carry such a tag or
+// stand as a plain JSON value. This form is closed like the rest of the
+// registry: only the tags of the kinds above are read, any other is an error.
+struct ZarpoObjectDictionary {
+    Engine::Json::Value members = Engine::Json::Value::object();
+};
+
+namespace ZarpoDetail {
+const std::string& ObjectDictionaryTag();
+const std::string& ObjectArrayTag();
+// One value of the universal object type, in the written form above.
+void WriteObject(std::string& out, const Engine::Json::Value& value);
+// One value of the universal object type, tagged or plain; ZarpoError for a
+// tag of another kind.
+Engine::Json::Value ReadObject(const Engine::Json::Value& in);
+}  // namespace ZarpoDetail
+
+template <>
+struct ZarpoType<ZarpoObjectDictionary> {
+    static constexpr bool IsObject = true;
+    static constexpr bool IsNumber = false;
+    static const std::string& Tag() { return ZarpoDetail::ObjectDictionaryTag(); }
+    static void WriteMembers(std::string& out, const ZarpoObjectDictionary& v, ZarpoContext&, bool& first) {
+        if (!v.members.is_object()) return;
+        for (auto it = v.members.begin(); it != v.members.end(); ++it) {
+            if (!first) out += ',';
+            first = false;
+            JsonText::AppendTypedString(out, it.key());
+            out += ':';
+            ZarpoDetail::WriteObject(out, it.value());
+        }
+    }
+    static void Write(std::string& out, const ZarpoObjectDictionary& v, ZarpoContext& ctx) {
+        bool first = true;
+        out += '{';
+        WriteMembers(out, v, ctx, first);
+        if (!first) out += ',';
+        out += "\"$type\":";
+        JsonText::AppendTypedString(out, Tag());
+        out += '}';
+    }
+    static bool Read(const Engine::Json::Value& j, ZarpoObjectDictionary& v, ZarpoContext&) {
+        if (!j.is_object()) return false;
+        Engine::Json::Value read = ZarpoDetail::ReadObject(j);
+        if (!read.is_object()) return false;
+        v.members = std::move(read);
+        return true;
+    }
+};
+
 // ---------------------------------------------------------------- the facade
 
 class ZarpoSerializier {
@@ -531,7 +593,7 @@ public:
     // read as T's plain form. ZarpoError (or Engine::Json::ParseError for
     // malformed text; "No input" for empty text) when it cannot be read.
     template <class T>
-    static T JSONDeserialize(std::string_view text);
+    static T JSONDeserialize(std::string_view text, std::string_view sourceName = "<profile value>");
 
     // The typed profile store's read: the text must carry a known type tag.
     // Null for the text null. Throws as JSONDeserialize.
@@ -539,6 +601,8 @@ public:
     static ReadResult ReadTagged(std::string_view text, T& out);
 
     static Engine::Json::Value ParseText(std::string_view text);
+    // The same, naming the text's source in a parse error.
+    static Engine::Json::Value ParseText(std::string_view text, std::string_view sourceName);
 
 private:
     template <class T>
@@ -597,8 +661,8 @@ void ZarpoSerializier::ReadContent(const Engine::Json::Value& doc, const std::st
 }
 
 template <class T>
-T ZarpoSerializier::JSONDeserialize(std::string_view text) {
-    Engine::Json::Value doc = ParseText(text);
+T ZarpoSerializier::JSONDeserialize(std::string_view text, std::string_view sourceName) {
+    Engine::Json::Value doc = ParseText(text, sourceName);
     std::string tag;
     if (doc.is_object())
         if (auto t = doc.find("$type"); t != doc.end() && t->is_string()) tag = t->get<std::string>();

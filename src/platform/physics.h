@@ -531,6 +531,12 @@ public:
     static std::vector<RaycastHit> RaycastAll(const Ray& ray, float maxDistance = Mathf::Infinity,
                                               int layerMask = DefaultRaycastLayers,
                                               QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
+    // Every hit, one per collider, nearest first, into the caller's list
+    // (cleared first); returns the count. The list keeps its capacity, so a
+    // query repeated every frame allocates nothing once the list has grown.
+    static int RaycastAll(const Ray& ray, std::vector<RaycastHit>& results, float maxDistance = Mathf::Infinity,
+                          int layerMask = DefaultRaycastLayers,
+                          QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
     // At most results.size() hits, any of them when there are more; allocates nothing.
     static int RaycastNonAlloc(const Ray& ray, std::span<RaycastHit> results, float maxDistance = Mathf::Infinity,
                                int layerMask = DefaultRaycastLayers,
@@ -558,6 +564,10 @@ public:
     static std::vector<RaycastHit> SphereCastAll(const Ray& ray, float radius, float maxDistance = Mathf::Infinity,
                                                  int layerMask = DefaultRaycastLayers,
                                                  QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
+    // Every hit of the sweep into the caller's list, as RaycastAll above.
+    static int SphereCastAll(const Ray& ray, float radius, std::vector<RaycastHit>& results,
+                             float maxDistance = Mathf::Infinity, int layerMask = DefaultRaycastLayers,
+                             QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
     static bool BoxCast(Vector3 center, Vector3 halfExtents, Vector3 direction, RaycastHit& hit,
                         Quaternion orientation = Quaternion::Identity(), float maxDistance = Mathf::Infinity,
                         int layerMask = DefaultRaycastLayers,
@@ -569,6 +579,11 @@ public:
     // Overlaps list colliders in the order they were registered.
     static std::vector<Collider*> OverlapSphere(Vector3 position, float radius, int layerMask = DefaultRaycastLayers,
                                                 QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
+    // Every collider into the caller's list (cleared first), in registration
+    // order; returns the count and allocates nothing once the list has grown.
+    static int OverlapSphere(Vector3 position, float radius, std::vector<Collider*>& results,
+                             int layerMask = DefaultRaycastLayers,
+                             QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);
     static int OverlapSphereNonAlloc(Vector3 position, float radius, std::span<Collider*> results,
                                      int layerMask = DefaultRaycastLayers,
                                      QueryTriggerInteraction q = QueryTriggerInteraction::UseGlobal);

@@ -130,6 +130,23 @@ private:
     std::unordered_set<std::string> keywords_;
 };
 
+// A material made in content: a data asset that renderers name ("@Glass"), so
+// every renderer that names it shares one material, as a material asset is
+// shared. Fields: "shader" (a name, "Standard" when omitted) and "color".
+class MaterialAsset final : public Asset {
+public:
+    const char* KindName() const override { return "Material"; }
+    void Fields(FieldVisitor& v) override;
+    // The shared material, made at the first use from the asset's fields.
+    const std::shared_ptr<Engine::Material>& Get();
+
+    std::string shader = "Standard";
+    Color color = Color::White();
+
+private:
+    std::shared_ptr<Engine::Material> material_;
+};
+
 // ---------------------------------------------------------------- settings
 
 enum class FogMode { Linear = 1, Exponential = 2, ExponentialSquared = 3 };
@@ -242,7 +259,10 @@ private:
 class Renderer : public Component {
 public:
     const char* KindName() const override { return "Renderer"; }
+    // "material": a MaterialAsset ("@Name") whose material becomes the first
+    // shared material when the renderer awakes without one.
     void Fields(FieldVisitor& v) override;
+    void Awake() override;
     // Centred on the object, of the designer's size.
     Bounds WorldBounds() const;
     void SetSize(Vector3 s) { size_ = s; }
@@ -261,6 +281,7 @@ public:
 
 private:
     std::vector<std::shared_ptr<Engine::Material>> materials_;
+    Ref<MaterialAsset> materialAsset_;
     Vector3 size_ = Vector3::One();
     bool ownCopy_ = false;
     bool shadows_ = true;

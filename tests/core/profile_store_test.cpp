@@ -180,6 +180,58 @@ TEST(ZarpoRead, ClosedRegistryAndFailures) {
     EXPECT_EQ(named.size(), 1u);
 }
 
+TEST(ZarpoObjects, ADocumentOfObjectsRoundTripsInOrderWithEveryValueTagged) {
+    ZarpoObjectDictionary doc;
+    doc.members = Engine::Json::Parse(R"({"Zeta": {"FOV": ["Range", 60.0, 0.1, 100.0], "On": ["Bool", true],
+        "Pick": ["Selection", 2, "a", "b\u00e9"]}, "Alpha": {}, "Transitions": {"Zeta": 0.25}})");
+    std::string text = Z(doc);
+    const std::string dict = "System.Collections.Generic.Dictionary`2[[System.String],[System.Object]]";
+    EXPECT_EQ(text.substr(0, 36), R"({"Zeta":{"FOV":{"$content":[{"$conte)");
+    EXPECT_NE(text.find(R"({"$content":"Range","$type":"System.String"})"), std::string::npos);
+    EXPECT_NE(text.find(R"({"$content":0.1,"$type":"System.Single"})"), std::string::npos);  // 7 digits
+    EXPECT_NE(text.find(R"({"$content":100.0,"$type":"System.Single"})"), std::string::npos);
+    EXPECT_NE(text.find(R"({"$content":2,"$type":"System.Int32"})"), std::string::npos);
+    EXPECT_NE(text.find(R"({"$content":true,"$type":"System.Boolean"})"), std::string::npos);
+    EXPECT_NE(text.find(R"("$type":"System.Object[]")"), std::string::npos);
+    EXPECT_NE(text.find(R"("b\u00e9")"), std::string::npos);
+    EXPECT_NE(text.find(R"("Alpha":{"$type":")" + dict + "\"}"), std::string::npos);
+    EXPECT_EQ(text.substr(text.size() - dict.size() - 12), ",\"$type\":\"" + dict + "\"}");
+
+    ZarpoObjectDictionary back = ZarpoSerializier::JSONDeserialize<ZarpoObjectDictionary>(text);
+    EXPECT_EQ(Z(back), text);
+    EXPECT_EQ(back.members["Zeta"]["FOV"][2].get<float>(), 0.1f);  // fractional numbers are 32-bit floats
+    EXPECT_EQ(back.members["Zeta"]["Pick"], doc.members["Zeta"]["Pick"]);
+    std::vector<std::string> order;
+    for (auto it = back.members.begin(); it != back.members.end(); ++it) order.push_back(it.key());
+    EXPECT_EQ(order, (std::vector<std::string>{"Zeta", "Alpha", "Transitions"}));
+    EXPECT_TRUE(back.members["Zeta"]["Pick"][1].is_number_integer());
+    EXPECT_TRUE(back.members["Zeta"]["FOV"][1].is_number_float());
+}
+
+TEST(ZarpoObjects, PlainDocumentsReadAndForeignTagsAreRefused) {
+    // A hand-written document: plain JSON values, no tags.
+    auto plain = ZarpoSerializier::JSONDeserialize<ZarpoObjectDictionary>(
+        R"({"Default": {"Distance": ["Range", 3, 0, 10]}, "$id": "1"})");
+    EXPECT_EQ(plain.members, Engine::Json::Parse(R"({"Default": {"Distance": ["Range", 3, 0, 10]}})"));
+    // Tagged and plain values mixed, NaN through its text.
+    auto mixed = ZarpoSerializier::JSONDeserialize<ZarpoObjectDictionary>(
+        R"({"a": {"$content": [1, {"$content": "NaN", "$type": "System.Single"}], "$type": "System.Object[]"}})");
+    EXPECT_EQ(mixed.members["a"][0], 1);
+    EXPECT_TRUE(std::isnan(mixed.members["a"][1].get<double>()));
+
+    const char* bad[] = {
+        R"({"a": {"$content": 1, "$type": "System.Diagnostics.Process"}})",  // no such type here
+        R"({"a": {"$content": "x", "$type": "System.Int32"}})",              // a text is not a number
+        R"({"a": {"$content": 1, "$type": "System.Object[]"}})",             // an array needs a list
+        R"({"a": {"$type": "System.Single"}})",                              // no content
+        R"({"$content": 1, "$type": "System.Int32"})",                       // not a dictionary
+        R"([1, 2])",
+        R"({"a": )",
+    };
+    for (const char* text : bad)
+        EXPECT_ANY_THROW(ZarpoSerializier::JSONDeserialize<ZarpoObjectDictionary>(text)) << text;
+}
+
 // ---------------------------------------------------------------- the profile store
 
 class ProfileStoreTest : public TestSupport::EngineTest {

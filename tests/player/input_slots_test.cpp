@@ -79,6 +79,12 @@ struct FireReader : Component {
     }
 };
 
+// A mode that leaves the camera alone: the manager runs the input step only
+// while some mode is current.
+struct StillMode : CameraMode {
+    ModeType Type() const override { return ModeType::None; }
+};
+
 class InputSlotsTest : public TestSupport::EngineTest {
 protected:
     void SetUp() override {
@@ -86,12 +92,13 @@ protected:
         root = Make("GameCamera");
         root->SetTag("MainCamera");
         root->AddComponent<Camera>();
-        root->AddComponent<CameraManager>();
+        auto* cameras = root->AddComponent<CameraManager>();
         GameObject* input = Make("CameraInput", &root->transform());
         input->SetActive(false);
         preset = input->AddComponent<ThirdPersonInput>();
         manager = input->AddComponent<InputManager>();
         input->SetActive(true);
+        cameras->SetMode(Make("Still")->AddComponent<StillMode>());
     }
     // A stand-in widget that owns virtual axes.
     void HoldAxis(const char* name, float value) {

@@ -75,6 +75,19 @@ TEST_F(Runner, AChosenSceneStartsWithTheBootstrapObjects) {
     EXPECT_TRUE(std::filesystem::exists(data_ + "/AppPreferences.json"));
 }
 
+TEST_F(Runner, TheGameSceneTellsItsCameraModeConfigurationAndAllowedDistance) {
+    testing::internal::CaptureStdout();
+    int code =
+        RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--scene", "Game", "--seconds", "1"});
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(out.find("camera  mode ThirdPerson, configuration \"Default\", allowed distance 3.0 m\n"),
+              std::string::npos)
+        << out;
+    // Printed on a change only: the camera stands still here.
+    EXPECT_EQ(out.find("camera  mode"), out.rfind("camera  mode"));
+}
+
 TEST_F(Runner, TheGameScenePlaysTheBundledSessionOfTouches) {
     testing::internal::CaptureStdout();
     int code =

@@ -626,6 +626,17 @@ std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance, i
     return RaycastAll(ray.origin, ray.direction, maxDistance, mask, q);
 }
 
+int Physics::RaycastAll(const Ray& ray, std::vector<RaycastHit>& results, float maxDistance, int mask,
+                        QueryTriggerInteraction q) {
+    PhysicsSystem& s = Ready();
+    auto& hits = ScratchHits();
+    s.World().RaycastAll(ray.origin, ray.direction, maxDistance, {mask, q}, hits);
+    results.clear();
+    for (const auto& h : hits) results.push_back(ToHit(h));
+    DrawCast(s, PhysicsDrawCall::Kind::Ray, ray.origin, ray.direction, maxDistance, {}, {}, !results.empty());
+    return static_cast<int>(results.size());
+}
+
 int Physics::RaycastNonAlloc(Vector3 origin, Vector3 direction, std::span<RaycastHit> results, float maxDistance,
                              int mask, QueryTriggerInteraction q) {
     PhysicsSystem& s = Ready();
@@ -693,6 +704,18 @@ std::vector<RaycastHit> Physics::SphereCastAll(const Ray& ray, float radius, flo
     return SphereCastAll(ray.origin, radius, ray.direction, maxDistance, mask, q);
 }
 
+int Physics::SphereCastAll(const Ray& ray, float radius, std::vector<RaycastHit>& results, float maxDistance, int mask,
+                           QueryTriggerInteraction q) {
+    PhysicsSystem& s = Ready();
+    auto& hits = ScratchHits();
+    s.World().SphereCastAll(ray.origin, radius, ray.direction, maxDistance, {mask, q}, hits);
+    results.clear();
+    for (const auto& h : hits) results.push_back(ToHit(h));
+    DrawCast(s, PhysicsDrawCall::Kind::SphereCast, ray.origin, ray.direction, maxDistance, {radius, 0, 0}, {},
+             !results.empty());
+    return static_cast<int>(results.size());
+}
+
 bool Physics::BoxCast(Vector3 center, Vector3 halfExtents, Vector3 direction, RaycastHit& hit, Quaternion orientation,
                       float maxDistance, int mask, QueryTriggerInteraction q) {
     PhysicsSystem& s = Ready();
@@ -716,6 +739,18 @@ std::vector<Collider*> Physics::OverlapSphere(Vector3 position, float radius, in
     s.World().OverlapSphere(position, radius, {mask, q}, found);
     DrawCast(s, PhysicsDrawCall::Kind::Overlap, position, {}, 0, {radius, 0, 0}, {}, !found.empty());
     return ToColliders(found);
+}
+
+int Physics::OverlapSphere(Vector3 position, float radius, std::vector<Collider*>& results, int mask,
+                           QueryTriggerInteraction q) {
+    PhysicsSystem& s = Ready();
+    static std::vector<PhysicsCore::Collider*> scratch;
+    s.World().OverlapSphere(position, radius, {mask, q}, scratch);
+    results.clear();
+    for (auto* c : scratch)
+        if (auto* u = static_cast<Collider*>(c->User())) results.push_back(u);
+    DrawCast(s, PhysicsDrawCall::Kind::Overlap, position, {}, 0, {radius, 0, 0}, {}, !results.empty());
+    return static_cast<int>(results.size());
 }
 
 int Physics::OverlapSphereNonAlloc(Vector3 position, float radius, std::span<Collider*> results, int mask,

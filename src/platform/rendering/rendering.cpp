@@ -295,9 +295,28 @@ void Camera::Render() {
 
 // ---------------------------------------------------------------- renderers
 
+void MaterialAsset::Fields(FieldVisitor& v) {
+    v.Field("shader", shader);
+    v.Field("color", color);
+}
+
+const std::shared_ptr<Material>& MaterialAsset::Get() {
+    if (!material_) {
+        material_ = std::make_shared<Engine::Material>(Shader::Find(shader.empty() ? "Standard" : shader));
+        material_->name = Name();
+        material_->SetColor(color);
+    }
+    return material_;
+}
+
 void Renderer::Fields(FieldVisitor& v) {
     v.Field("size", size_);
     v.Field("castShadows", shadows_);
+    v.Field("material", materialAsset_);
+}
+
+void Renderer::Awake() {
+    if (MaterialAsset* asset = materialAsset_.Get(); asset && !SharedMaterial()) SetSharedMaterial(asset->Get());
 }
 
 Bounds Renderer::WorldBounds() const {
@@ -386,6 +405,7 @@ void Light::Fields(FieldVisitor& v) {
 
 void Projector::Fields(FieldVisitor& v) { v.Field("fieldOfView", fieldOfView); }
 
+ENGINE_REGISTER_NAMED(MaterialAsset, Material, {});
 ENGINE_REGISTER(Camera, {});
 ENGINE_REGISTER(MeshRenderer, {});
 ENGINE_REGISTER(SkinnedMeshRenderer, {});

@@ -143,6 +143,39 @@ TEST_F(PhysicsComponents, QueriesAgainstASmallScene) {
     EXPECT_NEAR(Physics::ClosestPoint({0, 1, 0}, *wall->GetComponent<Collider>()).z, 5.5f, 1e-4f);
 }
 
+TEST_F(PhysicsComponents, ListFillingQueriesMatchTheAllocatingOnesAndKeepTheirCapacity) {
+    StaticBox("Zone", {0, 1, 3}, {1, 1, 1}, true);
+    StaticBox("Wall", {0, 1, 6}, {4, 2, 1});
+    StaticBox("Back", {0, 1, 9}, {4, 2, 1});
+    std::vector<RaycastHit> hits(7);  // old entries are dropped
+    Ray ray({0, 1, 0}, {0, 0, 1});
+    ASSERT_EQ(Physics::RaycastAll(ray, hits, 100, -1, QueryTriggerInteraction::Collide), 3);
+    auto expected = Physics::RaycastAll(ray, 100, -1, QueryTriggerInteraction::Collide);
+    ASSERT_EQ(hits.size(), expected.size());
+    for (size_t i = 0; i < hits.size(); ++i) {
+        EXPECT_EQ(hits[i].collider, expected[i].collider) << i;
+        EXPECT_FLOAT_EQ(hits[i].distance, expected[i].distance) << i;
+    }
+    const RaycastHit* storage = hits.data();
+    EXPECT_EQ(Physics::RaycastAll(ray, hits, 100, -1, QueryTriggerInteraction::Ignore), 2);
+    EXPECT_EQ(hits.data(), storage);  // refilled in place
+    EXPECT_EQ(hits[0].collider->Name(), "Wall");
+    EXPECT_EQ(Physics::RaycastAll(Ray({0, 1, 0}, {0, 0, -1}), hits, 100), 0);
+    EXPECT_TRUE(hits.empty());
+
+    ASSERT_EQ(Physics::SphereCastAll(Ray({0, 1, 0}, {0, 0, 1}), 0.4f, hits, 100, -1, QueryTriggerInteraction::Ignore),
+              2);
+    EXPECT_EQ(hits[0].collider->Name(), "Wall");
+    EXPECT_EQ(hits[1].collider->Name(), "Back");
+
+    std::vector<Collider*> near;
+    ASSERT_EQ(Physics::OverlapSphere({0, 1.5f, 4.5f}, 1.2f, near, -1), 2);
+    EXPECT_EQ(near[0]->Name(), "Zone");  // registration order
+    EXPECT_EQ(near[1]->Name(), "Wall");
+    EXPECT_EQ(Physics::OverlapSphere({0, 1.5f, 4.5f}, 1.2f, near, -1, QueryTriggerInteraction::Ignore), 1);
+    EXPECT_EQ(near.size(), 1u);
+}
+
 TEST_F(PhysicsComponents, ContactHooksOverStepsOnBothObjects) {
     GameObject* ground = StaticBox("Ground", {0, -0.5f, 0}, {50, 1, 50});
     ground->AddComponent<Listener>();

@@ -218,6 +218,26 @@ TEST_F(TextureContentTest, TexturesLoadFromResourcesAndDecodeDownloadedBytes) {
     EXPECT_EQ(downloaded.width, 3);  // unchanged
 }
 
+TEST_F(CameraTest, RenderersNamingAMaterialAssetShareItsMaterial) {
+    Rt().RegisterAsset(Json::Parse(R"({"type": "Material", "name": "Glass", "color": [0.5, 1, 1, 0.25]})"), "glass");
+    Rt().LoadSceneFromJson(Json::Parse(R"({"name": "Yard", "roots": [
+        {"name": "A", "components": {"MeshRenderer": {"material": "@Glass"}}},
+        {"name": "B", "components": {"MeshRenderer": {"material": "@Glass"}}},
+        {"name": "Plain", "components": {"MeshRenderer": {}}}]})"),
+                           "yard", LoadSceneMode::Single);
+    auto* a = GameObject::Find("A")->GetComponent<MeshRenderer>();
+    auto* b = GameObject::Find("B")->GetComponent<MeshRenderer>();
+    ASSERT_NE(a->SharedMaterial(), nullptr);
+    EXPECT_EQ(a->SharedMaterial(), b->SharedMaterial());
+    EXPECT_EQ(a->SharedMaterial()->GetColor(), Color(0.5f, 1, 1, 0.25f));
+    EXPECT_EQ(a->SharedMaterial()->GetShader()->name, "Standard");
+    EXPECT_EQ(a->SharedMaterial()->name, "Glass");
+    EXPECT_EQ(GameObject::Find("Plain")->GetComponent<MeshRenderer>()->SharedMaterial(), nullptr);
+    // A copy names the same asset, so it shares the material too.
+    GameObject* copy = Instantiate(GameObject::Find("A"));
+    EXPECT_EQ(copy->GetComponent<MeshRenderer>()->SharedMaterial(), a->SharedMaterial());
+}
+
 TEST_F(QualityContentTest, LevelsAndValuesComeFromWorldSettings) {
     ASSERT_EQ(QualitySettings::Names(), (std::vector<std::string>{"Low", "High"}));
     EXPECT_EQ(QualitySettings::GetQualityLevel(), 1);
