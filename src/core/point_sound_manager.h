@@ -72,6 +72,10 @@ public:
     void PlaySoundAtPoint(Engine::Vector3 position, TypeOfSound type);
     // The last configuration of the name; nothing when none or its clip is unknown.
     void PlaySoundAtPoint(Engine::Vector3 position, const std::string& name);
+    // The clip once at the position, at the manager's volume; nothing without a clip.
+    void PlayCustomClipAtPoint(Engine::Vector3 position, const std::shared_ptr<Engine::AudioClip>& clip) {
+        PlaySound(position, clip, 1);
+    }
 
 private:
     void PlaySound(Engine::Vector3 position, const std::shared_ptr<Engine::AudioClip>& clip, float volume);
