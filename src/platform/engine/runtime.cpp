@@ -499,12 +499,12 @@ void Runtime::RunStarts() {
             LogHookError("Start", c, e.what());
         }
     }
-    // Keep those still waiting to be enabled.
-    std::vector<Ref<Component>> keep;
-    for (auto& r : pendingStart_)
-        if (Component* c = r.Get())
-            if (!c->started_) keep.push_back(r);
-    pendingStart_ = std::move(keep);
+    // Keep those still waiting to be enabled, in place: the switched-off
+    // copies a pool holds wait for good, and a frame must not allocate for them.
+    std::erase_if(pendingStart_, [](const Ref<Component>& r) {
+        const Component* c = r.Get();
+        return !c || c->started_;
+    });
 }
 
 void Runtime::RunHook(int hook) {
