@@ -1,5 +1,7 @@
 #include "vehicles/drivable_vehicle.h"
 
+#include "ai/entity_manager.h"
+#include "camera/camera_collision.h"
 #include "core/game_manager.h"
 #include "core/persistant_data.h"
 #include "core/point_sound_manager.h"
@@ -106,10 +108,39 @@ TEST_F(DrivableVehicleTest, DriveBindsOneControllerInOrder) {
     EXPECT_NE(trafficDriver->transform().Parent(), car->GetTransform());
     EXPECT_EQ(events, (std::vector<std::string>{"receiver in", "listeners in"}));
 
+    VehicleStatus* status = car->GetVehicleStatus();
+    EXPECT_NE(status->GetComponent<Game::Character::IgnoreCollision>(), nullptr);
+
     car->Drive(hero);
     EXPECT_EQ(car->controller.Get(), controller);
     EXPECT_EQ(ControllersInUse(), 1);
     EXPECT_EQ(events.size(), 2u);
+    EXPECT_EQ(status->GetComponents<Game::Character::IgnoreCollision>().size(), 1u);
+
+    // The camera collides with the car again once it is left.
+    car->GetOut();
+    Frame(Step);
+    EXPECT_EQ(status->GetComponent<Game::Character::IgnoreCollision>(), nullptr);
+}
+
+// Each take from the pool is a new life: health full, alive, registered.
+TEST_F(DrivableVehicleTest, ThePoolGivesTheStatusANewLife) {
+    DrivableCar* car = TakeCar();
+    VehicleStatus* status = car->GetVehicleStatus();
+    EXPECT_EQ(status->rootDrivableVehicle.Get(), car);
+    EXPECT_EQ(status->MainCollider.Get(), status->GetComponent<Engine::Collider>());
+    status->OnHit(DamageType::Bullet, nullptr, 125, {}, {}, 0);
+    EXPECT_FLOAT_EQ(status->HealthProcent(), 0.8f);  // 0.75 rounds half to even
+    status->OnHit(DamageType::Bullet, nullptr, 20, {}, {}, 0);
+    EXPECT_FLOAT_EQ(status->HealthProcent(), 0.7f);  // 0.71
+    status->Die();
+    ASSERT_TRUE(status->Dead);
+    EXPECT_TRUE(EntityManager::Instance().EntityWasKilled(status));
+    pool->ReturnToPool(car);
+    ASSERT_EQ(TakeCar(), car);
+    EXPECT_FALSE(status->Dead);
+    EXPECT_FLOAT_EQ(status->Health.Current, 500);
+    EXPECT_FALSE(EntityManager::Instance().EntityWasKilled(status));
 }
 
 // The door animation holds the release for its 3 s: the driver and the side

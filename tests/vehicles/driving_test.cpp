@@ -129,6 +129,26 @@ TEST_F(Driving, OneStepOfThrottleBrakeAndSteering) {
     }
 }
 
+// A controller fresh from its pool has no pull yet: the gears' effect starts
+// at 0 and only moves once the car rolls, so a standing start is the motor
+// torque's alone.
+TEST_F(Driving, AFreshControllerStartsOnTheMotorAlone) {
+    DrivableCar* car = TakeCar();
+    CarController* controller = Drive(car);
+    Frames(50, Step);
+    ForceProbe* probe = Probe(car);
+    for (const auto& wheel : controller->wheels) wheel->SetRecordCommands(true);
+    EXPECT_EQ(controller->gearEffect, 0);
+    Throttle(1);
+    Hold(car, 0);
+    Frame(Step);
+    EXPECT_EQ(probe->force, Vector3{});
+    EXPECT_NEAR(LastStepTorques(*controller->wheels[0]).front().value.x, 150, 1e-3f);
+    Frames(100, Step);
+    EXPECT_GT(car->Speed(), 1);
+    EXPECT_GT(controller->gearEffect, 0);
+}
+
 // Top speed 100 km/h: a step of 14 km/h per gear and a time-out of 1 / 0.84 s.
 TEST_F(Driving, SpeedHeldUnderThrottlePicksTheGear) {
     struct Case {
