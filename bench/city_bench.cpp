@@ -10,8 +10,8 @@
 // CityMemory: the peak memory that building and stepping the 300-character
 //             city for 2,100 steps adds to a fresh process, each side in its
 //             own child; the last step that allocated, and the wheels' logs.
+#include "platform/internal/physics/world.h"
 #include "platform/physics.h"
-#include "platform/physics/world.h"
 
 #include "physics_scenes.h"
 

@@ -1,8 +1,8 @@
 // Path queries on a 500 m square city (10 x 10 blocks of 40 m buildings with
 // 10 m streets), through NavMeshData and through Detour directly on the same
 // mesh. PathRatio reports the wrapper's time over Detour's for the same work.
+#include "platform/internal/navigation/detour_access.h"
 #include "platform/navigation.h"
-#include "platform/navigation/detour_access.h"
 
 #include <recastnavigation/DetourNavMesh.h>
 #include <recastnavigation/DetourNavMeshQuery.h>

@@ -3,9 +3,9 @@
 // into that scene. The *Ratio benchmarks run both sides on identical scenes
 // and report the wrapper's time over Bullet's; the *ComponentsRatio ones go
 // through the components and Physics queries of the scene model instead.
+#include "platform/internal/physics/system.h"
+#include "platform/internal/physics/world.h"
 #include "platform/physics.h"
-#include "platform/physics/system.h"
-#include "platform/physics/world.h"
 
 #include "physics_scenes.h"
 
@@ -35,7 +35,7 @@ Vector3 DynamicPosition(int i) {
 
 struct WrapperScene {
     std::unique_ptr<PhysicsWorld> world = std::make_unique<PhysicsWorld>();
-    WrapperScene() {
+    explicit WrapperScene(int bodyLayer = 0) {
         ColliderDesc ground;
         ground.shape.size = {400, 1, 400};
         ground.position = {0, -0.5f, 0};
@@ -50,6 +50,7 @@ struct WrapperScene {
             BodyDesc b;
             b.position = DynamicPosition(i);
             b.angularDrag = 0;
+            b.layer = bodyLayer;
             Body* body = world->CreateBody(b);
             ColliderDesc d;
             d.shape.size = {1, 1, 1};
@@ -270,5 +271,41 @@ void RaysComponentsRatio(benchmark::State& state) {
     state.counters["components_over_bullet"] = bullet > 0 ? wrapper / bullet : 0;
 }
 BENCHMARK(RaysComponentsRatio)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+namespace {
+
+// A change of the layer-collision matrix at the city's size (2,000 static
+// boxes on layer 0, 500 bodies on layer 8), beside one step of the same world.
+// Argument 0: a pair of layers that no object is on (9 and 10);
+// 1: the bodies' layer against the buildings' (0 and 8). Each change is made
+// and undone, so every one re-decides pairs.
+void LayerMatrixChange(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const int a = state.range(0) ? 0 : 9, b = state.range(0) ? 8 : 10;
+    double change = 0, step = 0;
+    int changes = 0, steps = 0;
+    for (auto _ : state) {
+        WrapperScene w(8);
+        for (int i = 0; i < 25; ++i) w.world->Step(Dt);
+        for (int block = 0; block < 20; ++block) {
+            auto t0 = Clock::now();
+            w.world->IgnoreLayerCollision(a, b, true);
+            w.world->IgnoreLayerCollision(a, b, false);
+            auto t1 = Clock::now();
+            w.world->Step(Dt);
+            auto t2 = Clock::now();
+            change += std::chrono::duration<double>(t1 - t0).count();
+            step += std::chrono::duration<double>(t2 - t1).count();
+            changes += 2;
+            ++steps;
+        }
+    }
+    state.counters["ms_per_change"] = change * 1000 / changes;
+    state.counters["ms_per_step"] = step * 1000 / steps;
+    state.counters["change_over_step"] = (change / changes) / (step / steps);
+}
+BENCHMARK(LayerMatrixChange)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(0)->Arg(1);
 
 }  // namespace

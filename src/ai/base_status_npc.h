@@ -1,6 +1,5 @@
-// The damageable part of a humanoid NPC: what the entity registry needs of it
-// so far (the pool's set-up and the alarm). The NPC status issue completes it
-// in place (alarm shouts on hits, collisions, loot, the pool return on death).
+// The damageable part of a humanoid NPC: its set-up when the pool hands it out
+// and the alarm it raises, which is what the entity registry uses of it.
 #pragma once
 
 #include "ai/base_npc.h"

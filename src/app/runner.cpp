@@ -1,6 +1,7 @@
 #include "app/runner.h"
 
 #include "app/camera_report.h"
+#include "app/hero_account.h"
 #include "app/quest_session.h"
 #include "app/shop_visit.h"
 
@@ -260,6 +261,7 @@ int RunMain(int argc, char** argv) {
         // Without a script of inputs, the game scene plays its scripted session.
         std::optional<QuestSession> session;
         if (o.input.empty()) session.emplace();
+        HeroAccount hero;
         const double dt = 1.0 / o.fps;
         const long frames = static_cast<long>(std::llround(o.seconds * o.fps));
         auto wall = std::chrono::steady_clock::now();
@@ -272,6 +274,7 @@ int RunMain(int argc, char** argv) {
             runtime.Step(dt);
             camera.AfterFrame();
             if (session) session->Step();
+            hero.Step();
             if (o.realtime) {
                 wall +=
                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(dt));

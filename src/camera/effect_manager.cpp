@@ -83,6 +83,25 @@ void CameraEffect::PostUpdate() {
     OnUpdate();
 }
 
+// ---------------------------------------------------------------- kinds
+
+void SprintShake::Fields(Engine::FieldVisitor& v) {
+    CameraEffect::Fields(v);
+    v.Field("Size", Size);
+    v.Field("Speed", Speed);
+}
+
+void Fall::Fields(Engine::FieldVisitor& v) {
+    CameraEffect::Fields(v);
+    v.Field("Mass", Mass);
+    v.Field("Distance", Distance);
+    v.Field("Strength", Strength);
+    v.Field("Damping", Damping);
+    v.Field("Force", Force);
+    v.Field("ForceFrames", ForceFrames);
+    v.Field("ImpactVelocity", ImpactVelocity);
+}
+
 // ---------------------------------------------------------------- manager
 
 EffectManager* EffectManager::Instance() { return instance.Get(); }
@@ -91,6 +110,13 @@ void EffectManager::Awake() { instance = this; }
 
 void EffectManager::OnDestroy() {
     if (instance.Get() == this) instance.Reset();
+}
+
+CameraEffect* EffectManager::Create(CameraEffects::Type type) {
+    switch (type) {
+    case CameraEffects::Type::SprintShake: return Create<SprintShake>();
+    default: return nullptr;
+    }
 }
 
 void EffectManager::Register(CameraEffect* effect) {
@@ -113,5 +139,7 @@ void EffectManager::PostUpdate() {
 }
 
 ENGINE_REGISTER(EffectManager);
+ENGINE_REGISTER(SprintShake);
+ENGINE_REGISTER(Fall);
 
 }  // namespace Game::Character::CameraEffects

@@ -15,6 +15,9 @@ class Camera;
 
 namespace Game::Character::CameraEffects {
 
+// The kinds that can be made by number; the landing dip (Fall) has none.
+enum class Type { Explosion = 0, Stomp = 1, Earthquake = 2, Yes = 3, No = 4, FireKick = 5, SprintShake = 6 };
+
 class CameraEffect : public Engine::Component {
 public:
     enum class FadeState { FadeIn = 0, Full = 1, FadeOut = 2 };
@@ -52,6 +55,23 @@ private:
     bool playing_ = false;
 };
 
+// The rotation shake of a running hero.
+class SprintShake : public CameraEffect {
+public:
+    float Size = 1;
+    float Speed = 10;
+    void Fields(Engine::FieldVisitor& v) override;
+};
+
+// The dip of a hard landing, capped by the impact speed.
+class Fall : public CameraEffect {
+public:
+    float Mass = 0, Distance = 0, Strength = 0, Damping = 0, Force = 0;
+    int ForceFrames = 0;
+    float ImpactVelocity = 0;
+    void Fields(Engine::FieldVisitor& v) override;
+};
+
 class EffectManager : public Engine::Component {
 public:
     // The registered manager, or null when the scene has none.
@@ -69,6 +89,8 @@ public:
         effect->Init();
         return effect;
     }
+    // The effect of a kind made by number; none for a kind not made here.
+    CameraEffect* Create(CameraEffects::Type type);
     void Register(CameraEffect* effect);
     void Delete(CameraEffect* effect);
     void StopAll();

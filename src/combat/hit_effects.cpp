@@ -22,7 +22,7 @@ void BloodHitEffect::Fields(Engine::FieldVisitor& v) { v.Field("BloodSFXPrefabs"
 void SparksHitEffect::Awake() { ForceInstance(this); }
 
 void SparksHitEffect::Emit(Engine::Vector3 pos) {
-    // Only the move for now: the emitters need the particle layer.
+    // The effect is placed at the hit; it plays no emitters of its own.
     transform().SetPosition(pos);
 }
 

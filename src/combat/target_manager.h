@@ -18,6 +18,9 @@ public:
     Engine::Vector3 TargetLocalOffset() const;
 
     bool UseAutoAim = false;
+    // The crosshair follows the auto-aim target, and turns red on one.
+    bool MoveCrosshair = true;
+    bool ColorCrosshair = true;
     Engine::Ref<Engine::Transform> AutoAimTarget;
     Engine::Vector3 autoAimOffset;
 };

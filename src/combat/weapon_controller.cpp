@@ -1,6 +1,8 @@
 #include "combat/weapon_controller.h"
 
 #include "platform/ui.h"
+#include "player/hit_entity.h"
+#include "player/player.h"
 #include "ui/game_item_kinds.h"
 
 namespace Game::Weapons {
@@ -54,35 +56,53 @@ WeaponSlotTypes WeaponController::GetTargetSlot(const Weapon* weapon) {
     }
 }
 
-const char* NameOf(AmmoTypes type) {
-    switch (type) {
-    case AmmoTypes::None: return "None";
-    case AmmoTypes::mm9: return "mm9";
-    case AmmoTypes::Magnum357: return "Magnum357";
-    case AmmoTypes::NATO556mm: return "NATO556mm";
-    case AmmoTypes::mm762: return "mm762";
-    case AmmoTypes::cal12: return "cal12";
-    case AmmoTypes::Rocket: return "Rocket";
-    case AmmoTypes::HomingRocket: return "HomingRocket";
-    case AmmoTypes::Grenade: return "Grenade";
-    case AmmoTypes::Battery: return "Battery";
-    case AmmoTypes::HVBattery: return "HVBattery";
-    }
-    return "None";
+void WeaponController::Initialization() {
+    ActivateFists();
+    Owner = GetComponent<HitEntity>();
+    attackParameters.AttackMethod = AttackMethod::None;
 }
 
-void Weapon::Fields(Engine::FieldVisitor& v) {
-    v.Field("Archetype", Archetype);
-    v.Field("Type", Type);
-    v.Field("AmmoType", AmmoType);
-    v.Field("WeaponNameInList", WeaponNameInList);
-    v.Field("Name", Name);
-    v.Field("AttackDistance", AttackDistance);
-    v.Field("Damage", Damage);
-    v.Field("WeaponDamageType", WeaponDamageType);
-    v.Field("DefenceIgnorence", DefenceIgnorence);
-    v.Field("AttackDelay", AttackDelay);
-    v.Field("image", image);
+void WeaponController::Attack() {
+    if (!CurrentWeapon()) return;
+    attackParameters.AttackMethod = AttackMethod::Attack;
+}
+
+void WeaponController::Attack(HitEntity* entity) {
+    if (!CurrentWeapon()) return;
+    attackParameters.AttackMethod = AttackMethod::AttackEntity;
+    attackParameters.Victim = entity;
+}
+
+void WeaponController::Attack(Engine::Vector3 direction) {
+    if (!CurrentWeapon()) return;
+    attackParameters.AttackMethod = AttackMethod::AttackByDirection;
+    attackParameters.Direction = direction;
+}
+
+void WeaponController::ActivateFists() {
+    if (currentWeapon == Fists) return;
+    if (Weapon* current = CurrentWeapon()) current->gameObject().SetActive(false);
+    currentWeapon = Fists;
+    if (Weapon* fists = CurrentWeapon()) fists->gameObject().SetActive(true);
+}
+
+void WeaponController::UpdatePlayerStats() {
+    Player* player = GetComponent<Player>();
+    if (!player || player->IsTransformer) return;
+    meleeWeaponDamageMultipler = player->stats.GetPlayerStat(Character::Stats::StatsList::MeleeWeaponDamage);
+}
+
+void WeaponController::HideWeapon() {
+    if (Weapon* current = CurrentWeapon()) current->gameObject().SetActive(false);
+}
+
+void WeaponController::ShowWeapon() {
+    if (Weapon* current = CurrentWeapon()) current->gameObject().SetActive(true);
+}
+
+bool WeaponController::ActivateWeaponByType(WeaponArchetype) {
+    // The list-based choice needs at least two weapons; the holder keeps none.
+    return false;
 }
 
 void AmmoManager::CreateContainer(const GameItemAmmo* item) {
@@ -116,7 +136,6 @@ int AmmoManager::GetAmmoCount(AmmoTypes type) const {
 }
 
 ENGINE_REGISTER(Weapon);
-ENGINE_REGISTER(RangedWeapon);
 ENGINE_REGISTER(WeaponController);
 ENGINE_REGISTER(AmmoManager);
 

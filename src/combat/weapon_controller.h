@@ -1,10 +1,10 @@
-// The hand weapon base and the player's weapon holder: the slots of the
-// loadout, the chosen slot, and the lock a quest puts on the set while it
-// lends a weapon.
+// The player's weapon holder: the slots of the loadout, the chosen slot, the
+// lock a quest puts on the set while it lends a weapon, the current weapon
+// and the pending attack it records for the animation hooks; and the
+// player's ammunition.
 #pragma once
 
-#include "combat/defence.h"
-#include "combat/weapon_name_list.h"
+#include "combat/weapon.h"
 #include "platform/engine.h"
 #include "ui/game_item_fwd.h"
 
@@ -13,9 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace Engine {
-class Sprite;
-}
+class HitEntity;
 
 namespace Game::Items {
 class GameItemAmmo;
@@ -25,51 +23,7 @@ namespace Game::Weapons {
 
 using Items::GameItemAmmo;
 
-enum class AmmoTypes : int32_t {
-    None = -1,
-    mm9 = 0,
-    Magnum357 = 1,
-    NATO556mm = 2,
-    mm762 = 3,
-    cal12 = 4,
-    Rocket = 5,
-    HomingRocket = 6,
-    Grenade = 7,
-    Battery = 8,
-    HVBattery = 9
-};
-
-// The kinds of ammunition by name, as the shop's texts show them.
-const char* NameOf(AmmoTypes type);
-
-enum class WeaponArchetype : int32_t { Ranged = 0, Grenade = 1, Melee = 2 };
-
-enum class WeaponTypes : int32_t { None = -1, Melee = 0, Pistol = 1, Rifle = 2, Heavy = 3, Shotgun = 4, SMG = 5 };
-
 enum class WeaponSlotTypes : int32_t { None = -1, Melee = 0, Additional = 1, Main = 2, Heavy = 3, Universal = 4 };
-
-class Weapon : public Engine::Component {
-public:
-    WeaponArchetype Archetype = WeaponArchetype::Ranged;
-    // Decides the slot kind the weapon goes into.
-    WeaponTypes Type = WeaponTypes::Melee;
-    AmmoTypes AmmoType = AmmoTypes::mm9;
-    // The shop's name of the weapon.
-    WeaponNameList WeaponNameInList = WeaponNameList::Fists;
-    std::string Name;
-    float AttackDistance = 0;
-    float Damage = 0;
-    ::DamageType WeaponDamageType = ::DamageType::Bullet;
-    float DefenceIgnorence = 0;
-    // Seconds between attacks.
-    float AttackDelay = 0;
-    Engine::Ref<Engine::Sprite> image;
-
-    void Fields(Engine::FieldVisitor& v) override;
-};
-
-// A gun: a weapon with a magazine and a reserve.
-class RangedWeapon : public Weapon {};
 
 struct WeaponSlot {
     WeaponSlotTypes WeaponSlotType = WeaponSlotTypes::None;
@@ -93,12 +47,45 @@ struct WeaponSet {
     bool SlotIsEmpty(int index) const;
 };
 
+struct AttackTargetParameters {
+    Game::Weapons::AttackMethod AttackMethod = AttackMethod::None;
+    Engine::Ref<HitEntity> Victim;
+    Engine::Vector3 Direction;
+};
+
 class WeaponController : public Engine::Component {
 public:
     ::Game::Weapons::WeaponSet WeaponSet;
     int currentSlotIndex = 0;
+    Engine::Ref<HitEntity> Owner;
+    // The weapon the holder starts with, and returns to for swimming.
+    Engine::Ref<Weapon> Fists;
+    Engine::Ref<Weapon> currentWeapon;
+    AttackTargetParameters attackParameters;
+    float meleeWeaponDamageMultipler = 1;
 
-    void Fields(Engine::FieldVisitor& v) override { v.Field("WeaponSet", WeaponSet); }
+    void Fields(Engine::FieldVisitor& v) override {
+        v.Field("WeaponSet", WeaponSet);
+        v.Field("Fists", Fists);
+    }
+
+    Weapon* CurrentWeapon() const { return currentWeapon.Get(); }
+
+    void Initialization();
+    // Records how to attack; the animation hooks start the attack.
+    void Attack();
+    void Attack(HitEntity* entity);
+    void Attack(Engine::Vector3 direction);
+    void Aim() {}
+    void Hold() {}
+    void ActivateFists();
+    // The melee damage multiplier from the player's stats.
+    void UpdatePlayerStats();
+    void CheckReloadOnWakeUp() {}
+    void HideWeapon();
+    void ShowWeapon();
+    bool CheckIsThisWeaponControllerWeapon(const Weapon* weapon) const { return weapon && weapon == CurrentWeapon(); }
+    bool ActivateWeaponByType(WeaponArchetype archetype);
 
     // Puts the item's weapon into the slot and returns the item identifier
     // that was there (0 when none), or -1 when refused (locked set, no such

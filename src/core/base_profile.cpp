@@ -24,7 +24,7 @@ void BaseProfile::ClearArray(std::string_view name) {
 }
 
 void BaseProfile::ClearBaseProfileWithoutSystemSettings() {
-    for (std::string_view stat : Game::Character::Stats::StatsListNames) ClearValue(stat);
+    for (const auto& stat : Game::Character::Stats::StatsListMembers) ClearValue(stat.name);
     for (const auto& [value, name] : Game::Weapons::WeaponNameListMembers()) ClearValue(name);
     for (std::string_view quest : Qwest::QwestProfileListNames) ClearValue(quest);
     ClearValue("SkipTraining");

@@ -1,4 +1,4 @@
-// The game scene's manager; so far only the developer switch for optional
+// The game scene's manager: the developer switch for optional
 // debug lines that many classes read.
 #pragma once
 

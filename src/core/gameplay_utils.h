@@ -9,7 +9,7 @@
 
 namespace Game::GlobalComponent {
 
-// What the pause needs of the sound settings so far; the sound issue completes it.
+// The sound settings the pause reads and sets: whether the game's sound is muted.
 class SoundManager {
 public:
     static bool GameSoundMuted() { return gameSoundMuted_; }

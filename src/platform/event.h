@@ -1,8 +1,11 @@
 // Multicast events. A raise calls the listeners in the order they were added,
 // over the list as it stood when the raise began: a listener added or removed
 // during a raise changes only later raises. The same listener may be added
-// twice and is then called twice; Remove drops the most recent match. An
-// exception in a listener stops that raise and reaches the raiser.
+// twice and is then called twice; Remove drops the most recent match. A
+// listener with an owner (a member of a component, or one added with AddFor)
+// is called only while its owner lives, and a destroyed owner's listeners no
+// longer count. An exception in a listener stops that raise and reaches the
+// raiser.
 #pragma once
 
 #include "platform/handle.h"
@@ -30,10 +33,13 @@ public:
     // A plain function; the id removes it.
     ListenerId Add(Handler fn) { return Push(std::move(fn), nullptr, {}, Ref<Object>()); }
 
-    // A member of an object: removed by the same (object, member) pair.
+    // A member of an object: removed by the same (object, member) pair. An
+    // engine object (a component) is also the listener's owner: once it is
+    // destroyed the listener is no longer called.
     template <class T>
     ListenerId Add(T* object, void (T::*member)(Args...)) {
-        return Push([object, member](Args... a) { (object->*member)(a...); }, object, KeyOf(member), OwnerOf(object));
+        return Push([object, member](Args... a) { (object->*member)(a...); }, object, KeyOf(member), OwnerOf(object),
+                    std::is_base_of_v<Object, T>);
     }
     template <class T>
     void Remove(T* object, void (T::*member)(Args...)) {
@@ -53,7 +59,7 @@ public:
     void RemoveAllOf(const void* object) {
         auto next = std::make_shared<List>();
         for (auto& e : *list_)
-            if (e.object != object) next->push_back(e);
+            if (e.object != object && Live(e)) next->push_back(e);
         list_ = std::move(next);
     }
 
@@ -64,15 +70,22 @@ public:
     }
     void Clear() { list_ = std::make_shared<List>(); }
 
-    bool HasListeners() const { return !list_->empty(); }
-    size_t ListenerCount() const { return list_->size(); }
+    // Listeners whose owner is destroyed do not count.
+    bool HasListeners() const {
+        for (const Entry& e : *list_)
+            if (Live(e)) return true;
+        return false;
+    }
+    size_t ListenerCount() const {
+        size_t n = 0;
+        for (const Entry& e : *list_) n += Live(e);
+        return n;
+    }
 
     void Raise(Args... args) const {
         std::shared_ptr<const List> snapshot = list_;  // no copy: changes replace the list
-        for (const Entry& e : *snapshot) {
-            if (e.owned && !e.owner) continue;
-            e.fn(args...);
-        }
+        for (const Entry& e : *snapshot)
+            if (Live(e)) e.fn(args...);
     }
     void operator()(Args... args) const { Raise(args...); }
 
@@ -87,6 +100,7 @@ private:
         bool owned;
     };
     using List = std::vector<Entry>;
+    static bool Live(const Entry& e) { return !e.owned || e.owner; }
 
     template <class M>
     static MemberKey KeyOf(M member) {
@@ -107,7 +121,7 @@ private:
         auto next = std::make_shared<List>();
         next->reserve(list_->size() + 1);
         for (auto& e : *list_)
-            if (!e.owned || e.owner) next->push_back(e);
+            if (Live(e)) next->push_back(e);
         ListenerId id = ++nextId_;
         next->push_back(Entry{id, std::move(fn), object, member, owner, owned});
         list_ = std::move(next);
@@ -118,11 +132,11 @@ private:
     void RemoveWhere(Pred pred) {
         const List& cur = *list_;
         for (size_t i = cur.size(); i-- > 0;) {
-            if (pred(cur[i])) {
+            if (Live(cur[i]) && pred(cur[i])) {
                 auto next = std::make_shared<List>();
                 next->reserve(cur.size() - 1);
                 for (size_t j = 0; j < cur.size(); ++j)
-                    if (j != i && (!cur[j].owned || cur[j].owner)) next->push_back(cur[j]);
+                    if (j != i && Live(cur[j])) next->push_back(cur[j]);
                 list_ = std::move(next);
                 return;
             }

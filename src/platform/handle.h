@@ -3,6 +3,7 @@
 // once the object is destroyed, so nothing ever dereferences a dead one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <type_traits>
@@ -17,9 +18,17 @@ public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
+    // Engine objects come from size-class slabs (see ObjectSlab), so that the
+    // components of one type made one after another lie side by side and the
+    // frame's hook loops walk memory in order.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
+
     int GetInstanceID() const { return instanceId_; }
-    virtual const std::string& Name() const { return name_; }
-    virtual void SetName(std::string name) { name_ = std::move(name); }
+    // Objects and assets keep a name; a component's is its object's, so the
+    // name lives where it is kept, not in every object.
+    virtual const std::string& Name() const = 0;
+    virtual void SetName(std::string name) = 0;
     // The text form used in logs: "Name (Type)".
     virtual std::string ToString() const;
     virtual const char* KindName() const { return "Object"; }
@@ -31,10 +40,23 @@ public:
     bool HandleReleased() const { return slot_ == 0; }
 
 private:
-    std::string name_;
     int instanceId_;
     uint32_t slot_;
     uint32_t generation_;
+};
+
+// Memory for engine objects: one free list per 16-byte size class up to
+// 1 KiB, refilled from chunks that are kept for the process (larger objects
+// use the global heap). Slots are reused last freed first. Builds with the
+// address sanitizer take every object from the global heap instead, so that
+// its quarantine keeps catching a use after free; Allocate and Free are the
+// slabs themselves in every build.
+class ObjectSlab {
+public:
+    static void* Allocate(std::size_t size);
+    static void Free(void* p, std::size_t size);
+    // Chunks taken from the global heap so far.
+    static std::size_t Chunks();
 };
 
 // The table behind the handles: a slot per live object, its generation bumped

@@ -18,6 +18,9 @@ namespace {
 struct Finger {
     Touch touch;
     bool changed = false;
+    // Ended in the frame it began: it reads Began now and ends in the next frame.
+    bool endPending = false;
+    bool endCanceled = false;
 };
 
 struct VirtualAxis {
@@ -62,8 +65,11 @@ struct Gesture {
 };
 
 struct InputState {
+    // Keys held now and at the frame's start; keys pressed and released by
+    // this frame's changes (both for a tap within the frame).
     std::set<int> held, previous, down, up;
     std::map<std::string, bool, std::less<>> buttons, previousButtons;
+    std::set<std::string, std::less<>> buttonsDown, buttonsUp;
     std::map<std::string, float, std::less<>> axes;
     Vector3 mouse, mouseDelta;
     float scroll = 0;
@@ -94,11 +100,12 @@ InputState& S() {
     return state;
 }
 
-// The frame a change made now belongs to: the current one inside a frame,
-// the next one between frames (tests and the runner script between frames).
+// The frame a change made now belongs to: the current one up to the end of
+// its Update hooks, else the next one (between frames, as tests and the
+// runner script do, or after Update, where no Update would see it).
 int EffectiveFrame() {
-    bool inFrame = Runtime::Exists() && Runtime::Current().InFrame();
-    return Time::FrameCount() + (inFrame ? 0 : 1);
+    bool current = Runtime::Exists() && Runtime::Current().InFrame() && !Runtime::Current().PastUpdate();
+    return Time::FrameCount() + (current ? 0 : 1);
 }
 
 class InputSystem final : public EngineSystem {
@@ -110,24 +117,29 @@ public:
         Vector3 mouseBefore = s.mouse;
         s.scroll = 0;
         for (auto it = s.fingers.begin(); it != s.fingers.end();) {
-            TouchPhase p = it->second.touch.phase;
-            if (p == TouchPhase::Ended || p == TouchPhase::Canceled)
+            Finger& f = it->second;
+            TouchPhase p = f.touch.phase;
+            if (p == TouchPhase::Ended || p == TouchPhase::Canceled) {
                 it = s.fingers.erase(it);
-            else {
-                it->second.changed = false;
-                ++it;
+                continue;
             }
+            f.changed = false;
+            if (f.endPending) {
+                f.endPending = false;
+                f.touch.phase = f.endCanceled ? TouchPhase::Canceled : TouchPhase::Ended;
+                f.touch.deltaPosition = Vector2();
+                f.changed = true;
+            }
+            ++it;
         }
+        s.down.clear();
+        s.up.clear();
+        s.buttonsDown.clear();
+        s.buttonsUp.clear();
         auto queued = std::move(s.queued);
         s.queued.clear();
         for (auto& op : queued) op();
         s.mouseDelta = s.mouse - mouseBefore;
-        s.down.clear();
-        s.up.clear();
-        for (int k : s.held)
-            if (!s.previous.count(k)) s.down.insert(k);
-        for (int k : s.previous)
-            if (!s.held.count(k)) s.up.insert(k);
         s.touches.clear();
         for (auto& [id, f] : s.fingers) {
             if (!f.changed) {
@@ -249,6 +261,16 @@ bool ButtonHeldNow(std::string_view name) { return ButtonIn(S().buttons, name) |
 bool ButtonHeldBefore(std::string_view name) {
     return ButtonIn(S().previousButtons, name) || MappedHeld(name, S().previous);
 }
+// Pressed (or released) by one of this frame's changes, even if undone by a later one.
+bool ButtonPressedInFrame(std::string_view name) {
+    return S().buttonsDown.count(name) > 0 || MappedHeld(name, S().down);
+}
+bool ButtonReleasedInFrame(std::string_view name) { return S().buttonsUp.count(name) > 0 || MappedHeld(name, S().up); }
+
+void SetKeyHeld(int key, bool held) {
+    InputState& s = S();
+    if (held ? s.held.insert(key).second : s.held.erase(key) > 0) (held ? s.down : s.up).insert(key);
+}
 
 }  // namespace
 
@@ -289,8 +311,12 @@ float Input::GetAxis(std::string_view name) {
     return v;
 }
 bool Input::GetButton(std::string_view name) { return ButtonHeldNow(name); }
-bool Input::GetButtonDown(std::string_view name) { return ButtonHeldNow(name) && !ButtonHeldBefore(name); }
-bool Input::GetButtonUp(std::string_view name) { return !ButtonHeldNow(name) && ButtonHeldBefore(name); }
+bool Input::GetButtonDown(std::string_view name) {
+    return !ButtonHeldBefore(name) && (ButtonHeldNow(name) || ButtonPressedInFrame(name));
+}
+bool Input::GetButtonUp(std::string_view name) {
+    return !ButtonHeldNow(name) && (ButtonHeldBefore(name) || ButtonReleasedInFrame(name));
+}
 void Input::SetInputMap(const Json::Value& map) { S().map = ParseMap(map); }
 bool Input::OnDevice() { return !Application::IsEditor(); }
 void Input::EnsureSystem() {
@@ -420,10 +446,10 @@ ENGINE_REGISTER(VirtualButton, ButtonMethods(t));
 // ---------------------------------------------------------------- scripting
 
 void InputScript::PressKey(KeyCode key) {
-    Queue([key] { S().held.insert(static_cast<int>(key)); });
+    Queue([key] { SetKeyHeld(static_cast<int>(key), true); });
 }
 void InputScript::ReleaseKey(KeyCode key) {
-    Queue([key] { S().held.erase(static_cast<int>(key)); });
+    Queue([key] { SetKeyHeld(static_cast<int>(key), false); });
 }
 void InputScript::SetMouseButton(int button, bool held) {
     if (button < 0 || button > 2) return;
@@ -442,7 +468,11 @@ void InputScript::SetAxis(const std::string& name, float value) {
     Queue([name, value] { S().axes[name] = value; });
 }
 void InputScript::SetButton(const std::string& name, bool held) {
-    Queue([name, held] { S().buttons[name] = held; });
+    Queue([name, held] {
+        bool& b = S().buttons[name];
+        if (held != b) (held ? S().buttonsDown : S().buttonsUp).insert(name);
+        b = held;
+    });
 }
 void InputScript::SetCursorLock(CursorLockMode mode) {
     Queue([mode] { S().lock = mode; });
@@ -475,10 +505,17 @@ void InputScript::TouchEnd(int fingerId, bool canceled) {
     Queue([=] {
         auto it = S().fingers.find(fingerId);
         if (it == S().fingers.end()) return;
-        Touch& t = it->second.touch;
-        if (!it->second.changed) t.deltaPosition = Vector2();
+        Finger& f = it->second;
+        Touch& t = f.touch;
+        if (f.changed && t.phase == TouchPhase::Began) {
+            // Its begin is still to be seen: it ends in the next frame.
+            f.endPending = true;
+            f.endCanceled = canceled;
+            return;
+        }
+        if (!f.changed) t.deltaPosition = Vector2();
         t.phase = canceled ? TouchPhase::Canceled : TouchPhase::Ended;
-        it->second.changed = true;
+        f.changed = true;
     });
 }
 

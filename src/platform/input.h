@@ -3,6 +3,9 @@
 // controls write into. Headless runs script the device side through
 // InputScript; scripted changes take effect at the start of the next frame,
 // before its fixed steps, so a press queued for frame N is first seen there.
+// A key, mouse button or named button pressed and released before one frame
+// reads as down and as up in that frame (and not held); a touch that begins
+// and ends before one frame reads Began in it and Ended in the next.
 //
 // The desktop input map names axes and buttons over keys, mouse motion and
 // the wheel. It is the world settings' "input" table, else the content's
@@ -178,8 +181,9 @@ public:
     // 0 for an axis nobody registered.
     static float GetAxis(std::string_view name);
 
-    // Buttons exist once pressed or released; a press between frames counts
-    // for the next frame.
+    // Buttons exist once pressed or released. A press counts for the current
+    // frame up to the end of its Update hooks; between frames or after
+    // Update (routines, LateUpdate, the end of the frame) for the next one.
     static void SetButtonDown(std::string_view name);
     static void SetButtonUp(std::string_view name);
     static bool GetButton(std::string_view name);

@@ -1,7 +1,7 @@
 // Rigid bodies, colliders, joints, queries and contacts as components of the
 // scene model. Backed by Bullet; no Bullet type appears here.
 //
-// Rules the game relies on (ARCHITECTURE.md, "Physics"): forces and impulses
+// Rules the game relies on (docs/engine-rules.md, "Physics"): forces and impulses
 // act in the next physics step; a velocity or pose set on a body acts at once;
 // transforms moved by code are picked up at the next step (or SyncTransforms);
 // the colliders of one body form one compound; queries skip the "Ignore

@@ -3,8 +3,10 @@
 // frame, or another routine. A routine runs to its first wait when started.
 // Stopping one keeps its frame: starting the same handle again continues right
 // after the wait it was stopped in. The frame (and every scope-exit action in
-// it) is destroyed when the last handle to it goes. Deactivating or destroying
-// the owner's object stops all of its routines.
+// it) is destroyed when the last handle to it goes, and at the latest at the
+// end of the frame in which its owner is destroyed, while the owner's memory
+// is still there. Deactivating or destroying the owner's object stops all of
+// its routines.
 #pragma once
 
 #include "platform/handle.h"
@@ -86,10 +88,11 @@ private:
 };
 
 struct RoutineState {
-    Routine::Handle handle;
+    Routine::Handle handle;  // null once the frame has ended
     Ref<Component> owner;
     bool running = false;  // scheduled
     bool finished = false;
+    bool listed = false;  // in the runtime's list
     ~RoutineState() {
         if (handle) handle.destroy();
     }
@@ -168,11 +171,12 @@ struct WaitForEndOfFrame : RoutineDetail::WaitBase {
     void await_suspend(Routine::Handle h) const { h.promise().wait = WaitKind::EndOfFrame; }
 };
 
-// Waits for another routine to finish (or to be stopped for good).
+// Waits while another routine runs: it ends when that one finishes or is
+// stopped (by a stop call or by its owner's deactivation or destruction).
 struct WaitForRoutine : RoutineDetail::WaitBase {
     explicit WaitForRoutine(RoutineHandle r) : routine(std::move(r)) {}
     RoutineHandle routine;
-    bool await_ready() const { return !routine.IsValid() || routine.IsFinished(); }
+    bool await_ready() const { return !routine.IsRunning(); }
     void await_suspend(Routine::Handle h) const {
         h.promise().wait = WaitKind::Routine;
         h.promise().other = routine.State();

@@ -189,6 +189,19 @@ Sequence& Sequence::AppendCallback(std::function<void()> fn) {
     return *this;
 }
 
+int Sequence::KillNested(const Object* target, bool complete) {
+    int n = 0;
+    for (auto& i : items_) {
+        if (!i.tween || i.tween->killed_) continue;
+        if (auto* inner = dynamic_cast<Sequence*>(i.tween.get())) n += inner->KillNested(target, complete);
+        if (i.tween->Target() != target) continue;
+        if (complete) i.tween->GotoLocal(i.tween->FullDuration(), true);
+        i.tween->killed_ = true;
+        ++n;
+    }
+    return n;
+}
+
 void Sequence::Apply(float progress, bool forward) {
     double pos = static_cast<double>(progress) * duration_;
     std::stable_sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) { return a.at < b.at; });
@@ -307,11 +320,14 @@ int Kill(const Object* target, bool complete) {
     if (!r) return 0;
     int n = 0;
     auto list = r->tweens;
-    for (auto& e : list)
-        if (e.tween->IsActive() && e.tween->Target() == target) {
+    for (auto& e : list) {
+        if (!e.tween->IsActive()) continue;
+        if (auto* s = dynamic_cast<Sequence*>(e.tween.get())) n += s->KillNested(target, complete);
+        if (e.tween->Target() == target) {
             e.tween->Kill(complete);
             ++n;
         }
+    }
     return n;
 }
 

@@ -142,6 +142,9 @@ public:
     Sequence& AppendInterval(float seconds);
     Sequence& PrependInterval(float seconds);
     Sequence& AppendCallback(std::function<void()> fn);
+    // Kills the tweens placed in it, at any depth, whose target is the given
+    // one (with complete: at their end); the rest plays on. Returns how many.
+    int KillNested(const Object* target, bool complete);
 
 protected:
     void Apply(float progress, bool forward) override;
@@ -200,7 +203,7 @@ TweenPtr Scale(Transform& t, float end, float duration);
 TweenPtr LocalRotate(Transform& t, Vector3 endEuler, float duration);
 TweenPtr RotateZ(Transform& t, float endDegrees, float duration);
 
-// Kills every tween of a target; returns how many.
+// Kills every tween of a target, those placed in sequences too; returns how many.
 int Kill(const Object* target, bool complete = false);
 int KillAll();
 int PlayingCount();

@@ -1,8 +1,11 @@
 #include "player/character_stat.h"
 
+#include "player/character_stat_display.h"
+
 void CharacterStat::Setup(float current, float max) {
     if (max > 0) Max = max;
     Current = current;
+    if (CharacterStatDisplay* display = StatDisplay.Get()) display->Setup(Max, Current);
 }
 
 float CharacterStat::Clamped(float value) const {
@@ -11,15 +14,49 @@ float CharacterStat::Clamped(float value) const {
     return value;
 }
 
-void CharacterStat::Change(float amount) { Current = Clamped(Current + amount); }
+void CharacterStat::Change(float amount) {
+    Current = Clamped(Current + amount);
+    if (CharacterStatDisplay* display = StatDisplay.Get()) {
+        display->SetCurrent(Current);
+        display->OnChanged(amount);
+    }
+}
 
-void CharacterStat::SetAmount(float amount) { Current = Clamped(Current + amount); }
+void CharacterStat::SetAmount(float amount) {
+    Current = Clamped(Current + amount);
+    if (CharacterStatDisplay* display = StatDisplay.Get()) display->SetCurrent(Current);
+}
 
-void CharacterStat::Set(float value) { Current = Clamped(value); }
+void CharacterStat::Set(float value) {
+    Current = Clamped(value);
+    if (CharacterStatDisplay* display = StatDisplay.Get()) display->SetCurrent(Current);
+}
+
+float CharacterStat::RegenModifier() {
+    if (regenStore == 0) regenStore = RegenPerSecond * Engine::Time::FixedDeltaTime();
+    return regenStore;
+}
+
+void CharacterStat::DoFixedUpdate() {
+    if (RegenModifier() == 0) return;
+    if (!slowUpdateProc) slowUpdateProc.emplace([this] { SlowUpdate(); }, SlowUpdatePeriod);
+    if (Current >= Max) {
+        Current = Max;
+        return;
+    }
+    // No upper clamp here: the next step clamps.
+    Current += regenStore;
+    slowUpdateProc->ProceedOnFixedUpdate();
+}
+
+void CharacterStat::SlowUpdate() {
+    if (CharacterStatDisplay* display = StatDisplay.Get()) display->SetCurrent(Current);
+}
 
 void CharacterStat::Fields(Engine::FieldVisitor& v) {
     v.Field("Name", Name);
     v.Field("Max", Max);
     v.Field("Current", Current);
     v.Field("RegenPerSecond", RegenPerSecond);
+    v.Field("StatDisplay", StatDisplay);
 }

@@ -147,4 +147,3 @@ ENGINE_REGISTER(HitEntity, {
     t.methods["Die"] = [](::Engine::Component& c) { static_cast<HitEntity&>(c).Die(); };
     t.methods["Resurrect"] = ENGINE_METHOD(HitEntity, Resurrect);
 });
-ENGINE_REGISTER(Human, {});

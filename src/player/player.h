@@ -1,15 +1,143 @@
-// The hero's damageable body.
+// The hero: a humanoid the player steers. Once per physics step it reads the
+// input slots, spends and refills stamina, works out the wanted movement from
+// the camera, chooses a move state, names the camera configuration for it,
+// starts attacks and hands everything to its locomotion controller.
 #pragma once
 
+#include "platform/navigation.h"
 #include "player/human.h"
+#include "player/input_filter.h"
 #include "player/stats_manager.h"
+
+#include <string>
+#include <vector>
+
+class CameraMode;
+class CharacterSensor;
+class PlayerInteractionsManager;
+
+namespace Game::Character::Input {
+class InputManager;
+}
+namespace Game::Character::CameraEffects {
+class CameraEffect;
+}
 
 class Player : public Human {
 public:
-    Game::Character::Stats::StatsManager stats;
-    // Superhero landings end in an explosion.
-    bool UseSuperLandingExplosion = false;
+    enum class MoveState { Default = 0, Aim = 1, Crouch = 2, Sprint = 3, Fly = 4, FlySprint = 5, FlyAim = 6 };
 
-    // Health only for now; the driver status and the ragdoll gain the same once they exist.
+    // This step's slot values.
+    struct Inputs {
+        bool crouch = false;
+        Engine::Vector2 moveInput;
+        bool sprint = false, reset = false, jump = false, shootRope = false, fly = false;
+    };
+
+    static constexpr const char* TooHighMessage = "You are too hight. Сome down!";
+    // Fly requests closer than this to the last toggle are ignored (strictly more must pass).
+    static constexpr float MoveStateSwitchDelay = 0.3f;
+
+    Game::Character::Stats::StatsManager stats{this};
+
+    MoveState state = MoveState::Default;
+    MoveState defMoveState = MoveState::Default;
+    bool needToSwitchDefMoveState = false;
+    float moveStateSwitchTime = 0;
+    bool nearWalls = false;
+    bool WalkByDefault = false;
+    float StaminaPerSprint = 0.4f;
+    float StaminaPerFlySprint = 0.4f;
+    float StaminaPerSwim = 0.4f;
+    float StaminaPerJump = 5;
+    float StaminaRefillDelay = 1.5f;
+    Engine::Ref<Engine::AudioSource> StaminaAduioSource;
+    Inputs inputs;
+    Engine::Vector3 move;
+    Engine::Vector3 camForward;
+    Engine::Vector3 lookPos;
+    Engine::Ref<Engine::Transform> cam;
+    Engine::Ref<Game::Character::Input::InputManager> inputManager;
+    Engine::Ref<CameraMode> mode;
+
+    // Landings, flight sound, events.
+    bool UseSuperLandingExplosion = false;
+    Engine::Ref<Engine::GameObject> LandingExplosionPrefab;
+    Engine::Vector3 LandingExplosionOffset{0, 0.03f, 0};
+    float TriggerSpeed = 5;
+    Engine::Vector3 TriggerSpeedMults{0, 1, 0};
+    std::vector<std::string> FlySounds;
+    bool FlyingSound = false;
+    Engine::Event<> PlayerEnableEvent;
+    Engine::Event<> PlayerDisableEvent;
+    Engine::Ref<PlayerInteractionsManager> playerInteractionsManager;
+    static int smallDynamicLayerNumber;
+    Game::Character::Input::InputFilter velocityFilter{10, 1};
+    Engine::Ref<Engine::Rigidbody> _rigidbody;
+    Engine::Ref<Engine::Collider> _collider;
+    Engine::Ref<::CharacterSensor> CharacterSensor;
+    Engine::Ref<Engine::NavMeshAgent> agent;
+
+    // The walk to a vehicle's door is running.
+    bool MoveToCar = false;
+
+    void Fields(Engine::FieldVisitor& v) override;
+    void Start() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void FixedUpdate() override;
+    void OnCollisionEnter(const Engine::Collision& collision) override;
+
+    void Initialization(bool setUpHealth) override;
+    // The hero is never returned to the pool: he stays as his ragdoll.
+    void OnDieSpecific() override;
+    void Footsteps() override;
+    void Swim() override;
+    using Human::ReplaceOnRagdoll;
+    void ReplaceOnRagdoll(bool canWakeUp, Engine::GameObject*& initRagdoll, bool isDrowning) override;
+    void DropPickup() override {}
+    void OnCollisionSpecific(const Engine::Collision& collision) override;
+    void VelocityCheck() override;
+
+    bool IsFlying() const { return defMoveState == MoveState::Fly; }
+    bool IsSprinting() const { return state == MoveState::Sprint || state == MoveState::FlySprint; }
+    bool ToHighToFly() const;
+    // The camera's forward, mirrored about the body's forward when it points backwards.
+    Engine::Vector3 LookVector() const;
+    Game::Weapons::WeaponController* WeaponController();
+
+    void ProceedStamina();
+    bool CheckSwiming();
+    bool CheckDrowning();
+    void ResetMoveState();
+    void AbortMoveToCar() { MoveToCar = false; }
+
+    // Re-reads the stats into the body; the upgrade screen calls it after an upgrade.
+    void UpdateStats();
+    void UpdateOnFallImpact();
+    void OnFallImpact(Engine::Vector3 velocity);
+    void OnFallImpactSuperhero(Engine::Vector3 velocity);
+    void LandingExplosion();
+    void ChangeStaminaForJump();
+
+    // Clamped to the maximum.
     void AddHealth(float amount) { Health.Change(amount); }
+    void ShowWeapon();
+    bool CheckIsPlayerWeapon(const Game::Weapons::Weapon* weapon);
+    void LostCurrentWeapon();
+    // The player keeps only its yaw.
+    void ResetRotation();
+    void BakeRootModelOnPose(Engine::GameObject* pose);
+    void ApplyOffset(Engine::Vector3 offset);
+
+private:
+    void ChooseMoveState(MoveState prev);
+    void NameCameraConfiguration(MoveState prev);
+    Game::Character::CameraEffects::CameraEffect* SprintShake(bool create);
+    Engine::Routine OffsetAtEndOfFrame(Engine::Vector3 offset);
+
+    Engine::Ref<Game::Weapons::WeaponController> weaponHolder_;
+    Engine::Ref<Game::Character::CameraEffects::CameraEffect> sprintShake_;
+    bool jumpSubscribed_ = false;
+    std::vector<std::shared_ptr<Engine::AudioClip>> flyClips_;
 };

@@ -1,35 +1,173 @@
+#include "camera/camera_manager.h"
 #include "combat/weapon_controller.h"
 #include "platform/physics.h"
+#include "player/animation_controller.h"
 #include "player/player.h"
+#include "player/player_initializer.h"
 #include "player/player_interactions_manager.h"
 #include "player/player_manager.h"
+#include "player/ragdoll_status.h"
+#include "player/surface_sensor.h"
 #include "quests/game_event_manager.h"
 #include "vehicles/drivable_vehicle.h"
 
+namespace {
+
+// A manager of a scene that is still being created: its object is active but
+// not yet reached by the activation, so the scene-wide search passes it over.
+template <class T>
+T* FindBeingCreated() {
+    for (T* candidate : Engine::FindObjectsOfType<T>(true)) {
+        if (!candidate->Enabled()) continue;
+        bool active = true;
+        for (const Engine::Transform* t = &candidate->transform(); t && active; t = t->Parent())
+            active = t->GetGameObject()->ActiveSelf();
+        if (active) return candidate;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+PlayerManager* PlayerManager::Instance() {
+    if (PlayerManager* found = InstanceOrFind()) return found;
+    PlayerManager* pending = FindBeingCreated<PlayerManager>();
+    if (pending) ForceInstance(pending);
+    return pending;
+}
+
+PlayerInteractionsManager* PlayerInteractionsManager::Instance() {
+    if (PlayerInteractionsManager* found = InstanceOrFind()) return found;
+    PlayerInteractionsManager* pending = FindBeingCreated<PlayerInteractionsManager>();
+    if (pending) ForceInstance(pending);
+    return pending;
+}
+
+// ---------------------------------------------------------------- set-up
+
+void PlayerInitializer::Fields(Engine::FieldVisitor& v) {
+    v.Field("PlayerAm", PlayerAm);
+    v.Field("PlayerWc", PlayerWc);
+    v.Field("PlayerStatus", PlayerStatus);
+    v.Field("WaterSensor", WaterSensor);
+}
+
+void PlayerInitializer::Awake() {
+    if (!PlayerAm) PlayerAm = GetComponent<AnimationController>();
+    if (!PlayerWc) PlayerWc = GetComponent<Game::Weapons::WeaponController>();
+    if (!PlayerStatus) PlayerStatus = GetComponent<Player>();
+}
+
+void PlayerInitializer::Initialaize() {
+    if (!PlayerAm) PlayerAm = GetComponent<AnimationController>();
+    if (!PlayerWc) PlayerWc = GetComponent<Game::Weapons::WeaponController>();
+    if (!PlayerStatus) PlayerStatus = GetComponent<Player>();
+    if (!WaterSensor) WaterSensor = GetComponentInChildren<SurfaceSensor>(true);
+    if (AnimationController* controller = PlayerAm.Get()) controller->Initialization();
+    if (Game::Weapons::WeaponController* holder = PlayerWc.Get()) holder->Initialization();
+    if (Player* player = PlayerStatus.Get()) player->Initialization(true);
+    if (SurfaceSensor* sensor = WaterSensor.Get()) sensor->Init();
+}
+
+void PlayerSetuperHelper::Fields(Engine::FieldVisitor& v) {
+    v.Field("PlayerScript", PlayerScript);
+    v.Field("WeaponController", WeaponController);
+    v.Field("AnimationController", AnimationController);
+    v.Field("Initializer", Initializer);
+    v.Field("CameraModeType", CameraModeType);
+    v.Field("CollisionConfigName", CollisionConfigName);
+    v.Field("Rope", Rope);
+    v.Field("SuperFly", SuperFly);
+    v.Field("SuperKick", SuperKick);
+    v.Field("TransformationControlsPanels", TransformationControlsPanels);
+}
+
+// ---------------------------------------------------------------- the player holder
+
 void PlayerManager::Awake() {
     ClaimInstance(this, false, Duplicate::Keep);
-    if (CharacterObj) {
-        player = CharacterObj->GetComponent<::Player>();
-        weaponController = CharacterObj->GetComponent<Game::Weapons::WeaponController>();
-    }
-    defaultPlayer = player;
-    defaultWeaponController = weaponController;
-}
-
-Game::Weapons::WeaponController* PlayerManager::WeaponController() const { return weaponController.Get(); }
-Game::Weapons::WeaponController* PlayerManager::DefaultWeaponController() const {
-    return defaultWeaponController.Get();
-}
-
-void PlayerManager::SetCurrentPlayer(::Player* body) {
-    player = body;
-    weaponController = body ? body->GetComponent<Game::Weapons::WeaponController>() : nullptr;
+    if (Engine::GameObject* hero = CharacterObj.Get()) LookUpOn(hero);
+    SetDefualtPlayer();
 }
 
 void PlayerManager::Fields(Engine::FieldVisitor& v) {
     v.Field("PlayerSignlineMask", PlayerSignlineMask);
     v.Field("PlayerSignlineRadius", PlayerSignlineRadius);
     v.Field("CharacterObj", CharacterObj);
+}
+
+void PlayerManager::LookUpOn(Engine::GameObject* hero) {
+    player = hero->GetComponent<::Player>();
+    weaponController = hero->GetComponent<Game::Weapons::WeaponController>();
+    animationController = hero->GetComponent<::AnimationController>();
+}
+
+void PlayerManager::SetDefualtPlayer() {
+    ::Player* hero = player.Get();
+    if (!hero) hero = Engine::FindObjectOfType<::Player>();
+    if (!hero) return;
+    LookUpOn(&hero->gameObject());
+    defaulPlayer = hero;
+    defaultWeaponController = weaponController;
+    defaultAnimationController = animationController;
+    defaultPlayerInstance = &hero->gameObject();
+    currPlayerInstance = &hero->gameObject();
+    if (!playerRagdollInstance)
+        if (Engine::GameObject* ragdollTemplate = hero->Ragdoll.Get()) {
+            Engine::GameObject* made = Engine::Instantiate(ragdollTemplate);
+            made->SetActive(false);
+            defaultRagdollInstance = made;
+            playerRagdollInstance = made;
+        }
+    defaultHelper = hero->GetComponent<PlayerSetuperHelper>();
+    if (PlayerSetuperHelper* helper = defaultHelper.Get()) {
+        PlayerInitializer* initializer = helper->Initializer.Get();
+        if (!initializer) initializer = hero->GetComponent<PlayerInitializer>();
+        if (initializer) initializer->Initialaize();
+    }
+    if (auto* cameras = Game::Character::CameraManager::Instance()) defaulCameraMode = cameras->ActivateModeOnStart;
+}
+
+void PlayerManager::SetCurrentPlayer(::Player* body) {
+    player = body;
+    weaponController = body ? body->GetComponent<Game::Weapons::WeaponController>() : nullptr;
+    animationController = body ? body->GetComponent<::AnimationController>() : nullptr;
+    currPlayerInstance = body ? &body->gameObject() : nullptr;
+}
+
+PlayerSetuperHelper* PlayerManager::GetDefaultHelper() {
+    if (!defaultHelper) SetDefualtPlayer();
+    return defaultHelper.Get();
+}
+
+Engine::GameObject* PlayerManager::PlayerRagdoll() {
+    if (!playerRagdollInstance)
+        if (::Player* hero = player.Get())
+            if (Engine::GameObject* ragdollTemplate = hero->Ragdoll.Get()) {
+                Engine::GameObject* made = Engine::Instantiate(ragdollTemplate);
+                made->SetActive(false);
+                playerRagdollInstance = made;
+            }
+    return playerRagdollInstance.Get();
+}
+
+HitEntity* PlayerManager::PlayerAsTarget() const {
+    ::Player* hero = player.Get();
+    if (!hero) return nullptr;
+    if (Engine::GameObject* ragdoll = hero->CurrentRagdoll())
+        if (auto* status = ragdoll->GetComponentInChildren<RagdollStatus>(true)) return status;
+    return hero;
+}
+
+bool PlayerManager::IsGettingInOrOut() const {
+    ::AnimationController* controller = animationController.Get();
+    return controller && controller->isGetinOutState;
+}
+
+bool PlayerManager::WeaponIsRecharging() const {
+    Game::Weapons::WeaponController* holder = weaponController.Get();
+    auto* gun = holder ? dynamic_cast<Game::Weapons::RangedWeapon*>(holder->CurrentWeapon()) : nullptr;
+    return gun && gun->IsRecharging;
 }
 
 bool PlayerManager::OnPlayerSignline(const Engine::Transform& target) const {
@@ -45,15 +183,31 @@ bool PlayerManager::OnPlayerSignline(const HitEntity* entity, float maxDistance)
     Engine::Vector3 towards = entity->transform().Position() - from;
     float distance = towards.Magnitude();
     if (distance <= 0) return true;
+    // The ray stops at the shorter of the two: an entity beyond the range
+    // counts as seen when nothing blocks the first part of the way.
     float length = distance < maxDistance ? distance : maxDistance;
     return !Engine::Physics::Raycast(from, towards / distance, length, PlayerSignlineMask);
 }
 
+// ---------------------------------------------------------------- the interactions manager
+
 void PlayerInteractionsManager::Awake() { ClaimInstance(this, false, Duplicate::Keep); }
+
+void PlayerInteractionsManager::Fields(Engine::FieldVisitor& v) {
+    v.Field("skeletonOfCharacter", skeletonOfCharacter);
+    v.Field("characterHips", characterHips);
+    v.Field("skeletonInVehicle", skeletonInVehicle);
+    v.Field("driverHips", driverHips);
+}
 
 ::Player* PlayerInteractionsManager::Player() const {
     PlayerManager* manager = PlayerManager::Instance();
     return manager ? manager->Player() : nullptr;
+}
+
+::AnimationController* PlayerInteractionsManager::animationController() const {
+    PlayerManager* manager = PlayerManager::Instance();
+    return manager ? manager->AnimationController() : nullptr;
 }
 
 bool PlayerInteractionsManager::IsDrivingAVehicle() const {
@@ -64,27 +218,47 @@ bool PlayerInteractionsManager::IsDrivingAVehicle() const {
 bool PlayerInteractionsManager::InteractionsAllowed() const {
     using Game::GlobalComponent::Qwest::GameEventManager;
     GameEventManager* hub = GameEventManager::InstanceOrNull();
-    return !(hub && hub->MassacreTaskActive);
+    if (hub && hub->MassacreTaskActive) return false;
+    PlayerManager* manager = PlayerManager::Instance();
+    return !(manager && manager->WeaponIsRecharging());
+}
+
+Engine::Vector3 PlayerInteractionsManager::GetPlayerPosition() const {
+    if (IsDrivingAVehicle()) return LastDrivableVehicle->transform().Position();
+    ::Player* hero = Player();
+    if (!hero) return {};
+    if (Engine::Transform* hips = hero->GetRagdollHips(); hips && hero->CurrentRagdoll()) return hips->Position();
+    return hero->transform().Position();
 }
 
 bool PlayerInteractionsManager::TeleportPlayerToPosition(Engine::Vector3 position, Engine::Quaternion rotation) {
     if (!Player()) return false;
-    if (teleport) StopRoutine(teleport);
-    teleport = StartRoutine(Teleport(position, rotation));
+    if (teleport_.IsRunning()) StopRoutine(teleport_);
+    teleport_ = StartRoutine(Teleport(position, rotation));
     return true;
 }
 
 Engine::Routine PlayerInteractionsManager::Teleport(Engine::Vector3 position, Engine::Quaternion rotation) {
-    while (inVehicle) co_await Engine::WaitForSeconds(0.25f);
-    if (::Player* hero = Player()) {
-        Engine::GameObject& body = hero->gameObject();
-        body.SetActive(false);
-        body.transform().SetPositionAndRotation(position, rotation);
-        body.SetActive(true);
-    }
+    auto busy = [this] {
+        ::Player* hero = Player();
+        PlayerManager* manager = PlayerManager::Instance();
+        return inVehicle || (manager && manager->IsGettingInOrOut()) || (hero && hero->CurrentRagdoll());
+    };
+    while (busy()) co_await Engine::WaitForSeconds(0.25);
+    ::Player* hero = Player();
+    if (!hero) co_return;
+    Engine::GameObject& body = hero->gameObject();
+    body.SetActive(false);
+    body.transform().SetPositionAndRotation(position, rotation);
+    // Leaving a volume by deactivation sends no exit: the sensor forgets the
+    // water it was in, and the volumes at the new place are entered afresh.
+    if (SurfaceSensor* sensor = hero->BodySurfaceSensor()) sensor->Reset();
+    hero->IsInWater = false;
+    body.SetActive(true);
     co_await Engine::NextFrame();
 }
 
-ENGINE_REGISTER(Player, {});
 ENGINE_REGISTER(PlayerManager, {});
 ENGINE_REGISTER(PlayerInteractionsManager, {});
+ENGINE_REGISTER(PlayerInitializer, {});
+ENGINE_REGISTER(PlayerSetuperHelper, {});

@@ -1,10 +1,11 @@
-// The most used way to the hero: the player, whether it sits in a vehicle,
-// and moving it somewhere else.
+// The most used way to the hero: the player, whether he sits in a vehicle,
+// where he is whatever body stands for him, and his teleport.
 #pragma once
 
 #include "core/singleton.h"
 #include "platform/engine.h"
 
+class AnimationController;
 class Player;
 
 namespace Game::Vehicle {
@@ -16,26 +17,51 @@ class PlayerInteractionsManager : public Engine::Component,
 public:
     // The vehicle chosen or driven last.
     Engine::Ref<Game::Vehicle::DrivableVehicle> LastDrivableVehicle;
-    // The hero is inside a vehicle.
+    // The hero is inside a vehicle, and seated in it.
     bool inVehicle = false;
     bool sitInVehicle = false;
+    Engine::Ref<Engine::Transform> skeletonOfCharacter;
+    Engine::Ref<Engine::Transform> characterHips;
+    Engine::Ref<Engine::Transform> skeletonInVehicle;
+    Engine::Ref<Engine::Transform> driverHips;
 
-    // The recorded manager, or the first found in the open scenes.
-    static PlayerInteractionsManager* Instance() { return InstanceOrFind(); }
+    // The recorded manager, or the first found in the open scenes (also one
+    // whose scene is still being created, before its own creation hook).
+    static PlayerInteractionsManager* Instance();
 
     ::Player* Player() const;
+    ::AnimationController* animationController() const;
+    Engine::Transform* SkeletonOfCharacter() const { return skeletonOfCharacter.Get(); }
+    Engine::Transform* CharacterHips() const { return characterHips.Get(); }
+    Engine::Transform* SkeletonInVehicle() const { return skeletonInVehicle.Get(); }
+    Engine::Transform* DriverHips() const { return driverHips.Get(); }
 
+    // The metro is not part of the game yet: never travelling by it.
+    bool IsPlayerInMetro() const { return false; }
+    // Not during a massacre task, nor while the player's gun reloads.
+    bool InteractionsAllowed() const;
     // The last vehicle exists and a controller drives it.
     bool IsDrivingAVehicle() const;
-    // False while a quest's massacre runs.
-    bool InteractionsAllowed() const;
-    // False without a player; otherwise a running teleport is replaced by a new
-    // one, which waits while the hero sits in a vehicle, then moves it there.
+    // The driven vehicle's position; else that of the ragdoll's hips while one
+    // stands in; else the player's.
+    Engine::Vector3 GetPlayerPosition() const;
+
+    // False without a player; otherwise a running teleport is replaced by a
+    // new one, which waits while the hero is in a vehicle, getting in or out,
+    // or lying as a ragdoll.
     bool TeleportPlayerToPosition(Engine::Vector3 position, Engine::Quaternion rotation);
+    bool TeleportPlayerToPosition(Engine::Vector3 position) {
+        return TeleportPlayerToPosition(position, Engine::Quaternion::Identity());
+    }
+    bool TeleportPlayerToPosition(const Engine::Transform& target) {
+        return TeleportPlayerToPosition(target.Position(), target.Rotation());
+    }
+    bool IsTeleporting() const { return teleport_.IsRunning(); }
 
     void Awake() override;
+    void Fields(Engine::FieldVisitor& v) override;
 
 private:
     Engine::Routine Teleport(Engine::Vector3 position, Engine::Quaternion rotation);
-    Engine::RoutineHandle teleport;
+    Engine::RoutineHandle teleport_;
 };

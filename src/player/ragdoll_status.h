@@ -1,15 +1,21 @@
-// The knocked-down body: its damageable entity and the driver that decides
-// when it gets up. What the entity registry needs of them so far; the ragdoll
-// issue completes both in place (set-up, bone receivers, get-up blending).
+// The knocked-down body: its damageable entity, the driver that decides when
+// it gets up, and the float of a drowning body, as the humanoid's knock-down
+// and the entity registry use them.
 #pragma once
 
+#include "combat/defence.h"
 #include "player/hit_entity.h"
 
 class RagdollWakeUper : public Engine::Component {
 public:
+    // Starts the driver for the main body with its health, defence and faction.
+    virtual void Init(Engine::GameObject* rootObject, float maxHp, float currentHp, const ::Defence& newDefence,
+                      ::Faction newFaction);
     // Ends the ragdoll driver: the body is handed back to its main object or
     // finished with it.
     virtual void DeInitRagdoll(bool mainObjectDead, bool callOnDieEvent, bool instantly, int isBug);
+
+    Engine::Ref<Engine::GameObject> mainObject;
 };
 
 class RagdollStatus : public HitEntity {
@@ -19,4 +25,18 @@ public:
 
     Engine::Ref<RagdollWakeUper> wakeUper;
     Engine::Ref<Engine::GameObject> mainRootObject;
+};
+
+// Keeps a drowning body afloat at the water's height.
+class RagdollDrowning : public Engine::Component {
+public:
+    void Init(Engine::Transform* hipsBone, float height) {
+        hips = hipsBone;
+        waterHight = height;
+        isInit = true;
+    }
+
+    float waterHight = 0;
+    Engine::Ref<Engine::Transform> hips;
+    bool isInit = false;
 };

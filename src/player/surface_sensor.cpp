@@ -1,6 +1,8 @@
 #include "player/surface_sensor.h"
 
 #include "core/game_manager.h"
+#include "player/player.h"
+#include "player/player_interactions_manager.h"
 
 #include <string>
 
@@ -57,4 +59,58 @@ void WaterSensor::OnTriggerExit(Engine::Collider& other) {
         Engine::Debug::Log("Вышел из триггера: " + std::to_string(waterTriggersCount));
 }
 
+// ---------------------------------------------------------------- the surface ray
+
+void SurfaceSensor::Fields(Engine::FieldVisitor& v) {
+    WaterSensor::Fields(v);
+    v.Field("SurfaceLayerMask", SurfaceLayerMask);
+    v.Field("TransformPositionOffset", TransformPositionOffset);
+    v.Field("CheckingRayLenght", CheckingRayLenght);
+}
+
+void SurfaceSensor::CheckSurface() {
+    WaterSensor::CheckSurface();
+    Engine::Vector3 origin = transform().Position() + TransformPositionOffset;
+    int count = Engine::Physics::RaycastNonAlloc(origin, Engine::Vector3::Down(), currentHits, CheckingRayLenght,
+                                                 SurfaceLayerMask, Engine::QueryTriggerInteraction::Collide);
+    SurfaceStatePack& pack = currSurfaceStatePack;
+    pack.AboveGround = false;
+    pack.AboveWater = false;
+    bool waterSeen = false, groundSeen = false;
+    for (int i = 0; i < count; ++i) {
+        const Engine::RaycastHit& hit = currentHits[static_cast<size_t>(i)];
+        const Engine::Collider* collider = hit.collider.Get();
+        if (!collider) continue;
+        if (collider->gameObject().Layer() == WaterLayerNumber) {
+            if (!pack.InWater) {
+                if (!waterSeen || hit.point.y > waterHeight) waterHeight = hit.point.y;
+                waterSeen = true;
+            }
+            pack.AboveWater = true;
+        } else {
+            if (!groundSeen || hit.point.y > groundHeight) groundHeight = hit.point.y;
+            groundSeen = true;
+            pack.AboveGround = true;
+        }
+    }
+    // In water is not above water.
+    if (pack.InWater) pack.AboveWater = false;
+}
+
+// ---------------------------------------------------------------- the player's sensor
+
+void PlayerSurfaceSensor::Fields(Engine::FieldVisitor& v) {
+    SurfaceSensor::Fields(v);
+    v.Field("player", player);
+}
+
+void PlayerSurfaceSensor::FixedUpdate() {
+    CheckSurface();
+    PlayerInteractionsManager* access =
+        PlayerInteractionsManager::HasInstance() ? PlayerInteractionsManager::Instance() : nullptr;
+    if (Player* hero = player.Get(); hero && access && access->inVehicle) hero->CheckDrowning();
+}
+
 ENGINE_REGISTER(WaterSensor);
+ENGINE_REGISTER(SurfaceSensor);
+ENGINE_REGISTER(PlayerSurfaceSensor);

@@ -1,5 +1,6 @@
 #include "services/helpfull_ads_manager.h"
 
+#include "core/game_manager.h"
 #include "services/ads_manager.h"
 
 ENGINE_REGISTER(HelpfullAdsManager, {});
@@ -42,4 +43,15 @@ HelpfulAds* HelpfullAdsManager::GetAdsByType(HelpfullAdsType helpType) const {
     for (const auto& help : helps)
         if (help && help->HelpType() == helpType) return help.Get();
     return nullptr;
+}
+
+void HelpfullAdsManager::OfferAssistance(HelpfullAdsType kind, const std::function<void(bool)>& result) {
+    // The yes/no offer of a ready help is the adverts' own; while no rewarded
+    // video can be shown (or the cooldown runs) nothing is offered.
+    if (kind != HelpfullAdsType::Ammo && !IsReady()) {
+        if (Game::GlobalComponent::GameManager::ShowDebugs) Engine::Debug::Log("zarpo-log help not ready");
+        if (result) result(false);
+        return;
+    }
+    if (result) result(false);
 }

@@ -6,6 +6,7 @@
 #include "core/singleton.h"
 #include "platform/engine.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,4 +57,7 @@ public:
     bool IsReady() const;
     void ResetHelp() { lastHelpfulAds.Reset(); }
     HelpfulAds* GetAdsByType(HelpfullAdsType helpType) const;
+    // Offers the help of that kind; the callback, when given, learns whether
+    // it was granted.
+    void OfferAssistance(HelpfullAdsType kind, const std::function<void(bool)>& result = {});
 };

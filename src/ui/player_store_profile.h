@@ -1,5 +1,5 @@
-// What the application core needs of the shop so far: the saved loadout's reset, the old-weapon flags and the
-// roulettes' resets. The shop issue completes these in place.
+// The shop's saved state that the application core resets: the loadout, the old-weapon flags and the
+// roulettes.
 #pragma once
 
 #include <string>

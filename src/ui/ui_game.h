@@ -1,5 +1,5 @@
-// What the economy needs of the in-game HUD root so far: its instance and its
-// pause-panel and exit events. The menu issue completes it in place.
+// The in-game HUD root: its instance and its pause-panel and exit events,
+// which the economy listens to.
 #pragma once
 
 #include "core/singleton.h"

@@ -1,5 +1,5 @@
-// What the developer tools need of the mini-map so far: its instance and the
-// user's mark. The world issue completes it in place.
+// The mini-map: its instance and the user's mark, which the developer tools
+// use.
 #pragma once
 
 #include "core/singleton.h"

@@ -1,5 +1,4 @@
-// The graphics quality switches of the world. What the hit effects need of it
-// so far; the world issue completes it in place.
+// The graphics quality switches of the world that the hit effects read.
 #pragma once
 
 #include <cstdint>

@@ -47,7 +47,8 @@ protected:
 };
 
 TEST_F(GameRigTest, TheRigFollowsWithItsStoresAndTheTunedDocument) {
-    EXPECT_TRUE(Log().Contains(LogLevel::Warning, "Empty CameraTarget! Creating dummy one..."));
+    // The game scene gives the camera its hero to follow: no stand-in target.
+    EXPECT_FALSE(Log().Contains(LogLevel::Warning, "Empty CameraTarget! Creating dummy one..."));
     auto* third = dynamic_cast<Modes::ThirdPersonCameraMode*>(manager->GetCurrentCameraMode());
     ASSERT_NE(third, nullptr);
     EXPECT_EQ(manager->VantorCamera.Get(), Camera::Main());

@@ -1,5 +1,7 @@
 #include "support/engine_fixture.h"
 
+#include <cstring>
+
 using namespace Engine;
 
 namespace {
@@ -167,6 +169,35 @@ TEST_F(Content, DocumentsPlaceTemplateInstancesThatWaitForTheScene) {
     EXPECT_EQ(b1->SourceTemplate(), LoadTemplate("Bullet"));
 }
 
+TEST_F(Content, TemplateInstancesOverrideFieldsAndReferToTheScene) {
+    Rt().LoadSceneFromJson(Json::Parse(R"({"name": "Placed", "roots": [
+        {"name": "Lamp"},
+        {"template": "Bullet", "name": "B1", "components": {"Linker": {"speed": 4, "other": "/Lamp"}}},
+        {"template": "Bullet", "name": "B2"}]})"),
+                           "placed", LoadSceneMode::Single);
+    auto* b1 = GameObject::Find("B1")->GetComponent<Linker>();
+    auto* b2 = GameObject::Find("B2")->GetComponent<Linker>();
+    EXPECT_FLOAT_EQ(b1->speed, 4);
+    EXPECT_EQ(b1->other.Get(), GameObject::Find("Lamp"));
+    // Fields not named keep the template's values, references into the copy included.
+    EXPECT_EQ(b1->target.Get(), GameObject::Find("B1")->transform().Find("Tip"));
+    EXPECT_FLOAT_EQ(b2->speed, 9);
+    EXPECT_EQ(b2->other.Get(), nullptr);
+    EXPECT_EQ(b1->awakes, 1);  // the overrides are in place before the copy wakes
+    EXPECT_FLOAT_EQ(LoadTemplate("Bullet")->GetComponent<Linker>()->speed, 9);
+}
+
+TEST_F(Content, TemplateInstancesOverrideTheirPartsByPath) {
+    Rt().LoadSceneFromJson(Json::Parse(R"({"name": "Placed", "roots": [
+        {"name": "Lamp"},
+        {"template": "Bullet", "name": "B1", "components": {"Tip/Linker": {"other": "/Lamp"}}}]})"),
+                           "placed", LoadSceneMode::Single);
+    auto* tip = GameObject::Find("B1")->transform().Find("Tip")->GetComponent<Linker>();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->other.Get(), GameObject::Find("Lamp"));
+    EXPECT_FLOAT_EQ(tip->speed, 1);
+}
+
 TEST_F(Content, TemplateInstanceErrors) {
     struct Case {
         const char* doc;
@@ -174,7 +205,14 @@ TEST_F(Content, TemplateInstanceErrors) {
     };
     std::vector<Case> cases = {
         {R"({"name": "X", "roots": [{"template": "Nope"}]})", "no template named 'Nope'"},
-        {R"({"name": "X", "roots": [{"template": "Bullet", "components": {}}]})", "unknown key 'components'"},
+        {R"({"name": "X", "roots": [{"template": "Bullet", "children": []}]})", "unknown key 'children'"},
+        {R"({"name": "X", "roots": [{"template": "Bullet", "components": {"Camera": {}}}]})",
+         "the template's part has no such component"},
+        {R"({"name": "X", "roots": [{"template": "Bullet", "components": {"Nose/Linker": {}}}]})",
+         "the template has no part 'Nose'"},
+        {R"({"name": "X", "roots": [{"template": "Bullet", "components": {"Linker": {"speeed": 1}}}]})", "speeed"},
+        {R"({"name": "X", "roots": [{"template": "Bullet", "components": {"Linker": {"other": "/Nowhere"}}}]})",
+         "names nothing"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.doc);
@@ -197,4 +235,128 @@ TEST_F(Content, DataAssetsLoadOnceByNameFromListsAndSingleDocuments) {
     EXPECT_FLOAT_EQ(LoadAsset<SpeedTable>("Fast")->speed, 9);
     EXPECT_EQ(LoadAsset("Missing"), nullptr);
     EXPECT_EQ(LoadAsset("Missing"), nullptr);
+}
+
+namespace {
+
+enum class Mode { Walk, Run };
+
+// Fields of every kind a copy carries: values, lists, nested records, free
+// JSON, enums and references inside and outside the copied tree.
+class Everything : public Component {
+public:
+    struct Leg {
+        float length = 0;
+        std::vector<int> joints;
+        void Fields(FieldVisitor& v) {
+            v.Field("length", length);
+            v.Field("joints", joints);
+        }
+    };
+    bool flag = false;
+    int64_t big = 0;
+    double precise = 0;
+    std::string label;
+    Vector2 v2;
+    Vector4 v4;
+    Quaternion q;
+    Color colour;
+    Json::Value table;
+    Mode mode = Mode::Walk;
+    std::vector<Leg> legs;
+    std::vector<Ref<GameObject>> marks;
+    void Fields(FieldVisitor& v) override {
+        v.Field("flag", flag);
+        v.Field("big", big);
+        v.Field("precise", precise);
+        v.Field("label", label);
+        v.Field("v2", v2);
+        v.Field("v4", v4);
+        v.Field("q", q);
+        v.Field("colour", colour);
+        v.Field("table", table);
+        v.Field("mode", mode);
+        v.Field("legs", legs);
+        v.Field("marks", marks);
+    }
+};
+
+// Visits a field only when a flag outside its fields says so: the copy's
+// visit differs from the original's.
+class Moody : public Component {
+public:
+    bool extra = false;
+    float speed = 0;
+    float bonus = 0;
+    void Fields(FieldVisitor& v) override {
+        if (extra) v.Field("bonus", bonus);
+        v.Field("speed", speed);
+    }
+};
+
+}  // namespace
+
+TEST_F(Content, CopiesCarryEveryKindOfField) {
+    auto* original = Make("O");
+    auto* inner = Make("Inner", original->GetTransform());
+    auto* outer = Make("Outer");
+    auto* e = original->AddComponent<Everything>();
+    e->flag = true;
+    e->big = 1ll << 40;
+    e->precise = 0.1;
+    e->label = "a label longer than the small-string buffer";
+    e->v2 = {1, 2};
+    e->v4 = {1, 2, 3, 4};
+    e->q = Quaternion::Euler(10, 20, 30);
+    e->colour = {0.1f, 0.2f, 0.3f, 0.4f};
+    e->table = Json::Parse(R"({"k": [1, 2, {"n": null}]})");
+    e->mode = Mode::Run;
+    e->legs = {{1.5f, {1, 2}}, {2.5f, {}}};
+    e->marks = {inner, outer, nullptr};
+    auto* moody = original->AddComponent<Moody>();
+    moody->speed = 3;
+
+    GameObject* copy = Instantiate(original);
+    auto* c = copy->GetComponent<Everything>();
+    EXPECT_TRUE(c->flag);
+    EXPECT_EQ(c->big, 1ll << 40);
+    EXPECT_EQ(c->precise, 0.1);
+    EXPECT_EQ(c->label, e->label);
+    EXPECT_EQ(c->v2, e->v2);
+    EXPECT_EQ(c->v4, e->v4);
+    EXPECT_EQ(c->q, e->q);
+    EXPECT_EQ(c->colour, e->colour);
+    EXPECT_EQ(c->table, e->table);
+    EXPECT_EQ(c->mode, Mode::Run);
+    ASSERT_EQ(c->legs.size(), 2u);
+    EXPECT_EQ(c->legs[0].joints, (std::vector<int>{1, 2}));
+    EXPECT_EQ(c->legs[1].length, 2.5f);
+    ASSERT_EQ(c->marks.size(), 3u);
+    EXPECT_EQ(c->marks[0].Get(), copy->transform().Find("Inner")->GetGameObject());  // inside: remapped
+    EXPECT_EQ(c->marks[1].Get(), outer);                                             // outside: kept
+    EXPECT_EQ(c->marks[2].Get(), nullptr);
+    EXPECT_EQ(copy->GetComponent<Moody>()->speed, 3.0f);
+
+    // The copy starts without the flag, so its visit lines up differently.
+    moody->extra = true;
+    moody->bonus = 7;
+    GameObject* second = Instantiate(original);
+    EXPECT_EQ(second->GetComponent<Moody>()->speed, 3.0f);
+}
+
+TEST(ObjectSlab, ObjectsMadeInARowLieInARowAndSlotsAreReused) {
+    constexpr size_t size = 200;
+    std::vector<char*> made;
+    for (int i = 0; i < 8; ++i) made.push_back(static_cast<char*>(ObjectSlab::Allocate(size)));
+    // One chunk holds many slots: consecutive ones follow each other.
+    int adjacent = 0;
+    for (size_t i = 1; i < made.size(); ++i) adjacent += made[i] - made[i - 1] == 208;
+    EXPECT_GE(adjacent, 6);
+    for (char* p : made) std::memset(p, 0xAB, size);
+    ObjectSlab::Free(made[3], size);
+    EXPECT_EQ(ObjectSlab::Allocate(size), made[3]);  // the last freed goes first
+    void* large = ObjectSlab::Allocate(4096);        // beyond the slabs: the global heap
+    std::memset(large, 0, 4096);
+    ObjectSlab::Free(large, 4096);
+    for (char* p : made) ObjectSlab::Free(p, size);
 }

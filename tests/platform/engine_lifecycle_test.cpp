@@ -302,3 +302,272 @@ TEST(HookOverride, OnlyComponentsWithAnUpdateJoinTheUpdateList) {
     EXPECT_TRUE(ComponentRegistry::TypeOf<Probe>().hooks & HookUpdate);
     EXPECT_FALSE(ComponentRegistry::TypeOf<QuietProbe>().hooks & HookUpdate);
 }
+
+TEST_F(Lifecycle, ComponentsDisabledBeforeStartWaitAcrossFramesAndStartInOrderWhenEnabled) {
+    // Enabled, then disabled before their first frame: they wait for Start
+    // while other components start and frames go by.
+    std::vector<QuietProbe*> waiting;
+    for (const char* name : {"W1", "W2", "W3"}) {
+        auto* p = Make(name)->AddComponent<QuietProbe>();
+        p->SetEnabled(false);
+        waiting.push_back(p);
+    }
+    Make("Now")->AddComponent<QuietProbe>();
+    Frames(3);
+    CallLog::Calls().clear();
+    Make("Later")->AddComponent<QuietProbe>();
+    Frame();
+    waiting[2]->SetEnabled(true);
+    waiting[0]->SetEnabled(true);
+    Frame();
+    waiting[1]->SetEnabled(true);
+    Frame();
+    EXPECT_EQ(CallLog::Joined(),
+              "Awake:Later OnEnable:Later Start:Later OnEnable:W3 OnEnable:W1 Start:W1 Start:W3 OnEnable:W2 Start:W2");
+}
+
+namespace {
+
+// Destroys its target (deferred) in the hook it is told to.
+class Killer : public Component {
+public:
+    Ref<GameObject> target;
+    bool inFixed = false;
+    void FixedUpdate() override {
+        if (inFixed && target) Destroy(target.Get());
+    }
+    void Update() override {
+        CallLog::Add("Update:" + Name());
+        if (!inFixed && target) Destroy(target.Get());
+    }
+};
+
+// Each link destroys the next one when it is destroyed itself.
+class ChainLink : public Component {
+public:
+    Ref<GameObject> next;
+    void OnDestroy() override {
+        if (next) Destroy(next.Get());
+    }
+};
+
+// Makes a new object in its OnDestroy and destroys that one too, for ever.
+class Breeder : public Component {
+public:
+    static inline int made = 0;
+    static inline bool breeding = true;
+    void OnDestroy() override {
+        if (!breeding) return;
+        ++made;
+        Destroy(GameObject::Create("Bred")->AddComponent<Breeder>()->GetGameObject());
+    }
+};
+
+}  // namespace
+
+TEST_F(Lifecycle, AnObjectDestroyedByAnotherRunsTheRestOfItsFrame) {
+    struct Case {
+        const char* name;
+        bool killerFirst;
+        bool inFixed;
+        const char* expected;
+    };
+    // The physics case first, while the fixed-step accumulator is empty; the
+    // others with a step too long to be reached.
+    std::vector<Case> cases = {
+        {"destroyed in a physics step", true, true, "Fixed:B Update:K Update:B Late:B OnDisable:B OnDestroy:B"},
+        {"destroyed by an earlier object's Update", true, false, "Update:K Update:B Late:B OnDisable:B OnDestroy:B"},
+        {"destroyed by a later object's Update", false, false, "Update:B Update:K Late:B OnDisable:B OnDestroy:B"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Time::SetFixedDeltaTime(c.inFixed ? 0.02f : 1000.0f);
+        GameObject *k = nullptr, *b = nullptr;
+        if (c.killerFirst) k = Make("K");
+        b = Make("B");
+        if (!c.killerFirst) k = Make("K");
+        b->AddComponent<Probe>();
+        auto* killer = k->AddComponent<Killer>();
+        killer->inFixed = c.inFixed;
+        Frame(0.01);  // Start, no fixed step yet
+        CallLog::Calls().clear();
+        killer->target = b;
+        Frame(0.02);
+        EXPECT_EQ(CallLog::Joined(), c.expected);
+        EXPECT_EQ(GameObject::Find("B"), nullptr);
+        DestroyImmediate(k);
+        Frame(0.01);
+    }
+}
+
+TEST_F(Lifecycle, DestroyInsideTheObjectsOwnCreationHooksActsAtOnce) {
+    struct SelfRemover : Component {
+        bool inEnable = false;
+        void Awake() override {
+            if (!inEnable) Destroy(this);
+        }
+        void OnEnable() override {
+            if (inEnable) Destroy(GetGameObject());
+        }
+        void Start() override { CallLog::Add("Start:" + Name()); }
+        void Update() override { CallLog::Add("Update:" + Name()); }
+    };
+    auto* inactive = Make("E");
+    inactive->SetActive(false);
+    inactive->AddComponent<SelfRemover>()->inEnable = true;
+    inactive->SetActive(true);  // its first activation: OnEnable is a creation hook
+    Make("A")->AddComponent<SelfRemover>();
+    Frame();
+    EXPECT_EQ(CallLog::Joined(), "");
+    EXPECT_EQ(GameObject::Find("E"), nullptr);
+    EXPECT_EQ(GameObject::Find("A")->GetComponent<SelfRemover>(), nullptr);
+}
+
+TEST_F(Lifecycle, DeferredDestructionDrainsLongChainsAndStopsARunawayWithAnError) {
+    std::vector<GameObject*> chain;
+    for (int i = 0; i < 40; ++i) chain.push_back(Make("L" + std::to_string(i)));
+    for (int i = 0; i < 39; ++i) chain[i]->AddComponent<ChainLink>()->next = chain[i + 1];
+    Ref<GameObject> last = chain.back();
+    Destroy(chain.front());
+    Frame();
+    EXPECT_FALSE(last);  // 40 rounds of OnDestroy destroying more, all in this frame
+
+    ExpectError("deferred destruction");
+    Breeder::made = 0;
+    Breeder::breeding = true;
+    Destroy(Make("Seed")->AddComponent<Breeder>()->GetGameObject());
+    Frame();
+    EXPECT_TRUE(Log().ContainsSubstring(LogLevel::Error, "deferred destruction"));
+    EXPECT_GT(Breeder::made, 16);
+    int afterFirst = Breeder::made;
+    Frame();  // what was left goes on in the next frame, bounded again
+    EXPECT_GT(Breeder::made, afterFirst);
+    Breeder::breeding = false;
+}
+
+TEST_F(Lifecycle, SingleLoadTearsTheOldSceneDownBeforeTheNewOneExists) {
+    struct Watcher : Component {
+        void OnDestroy() override {
+            CallLog::Add(std::string("OnDestroy:") + Name() + (GameObject::Find("New") ? " sees-new" : "") +
+                         (SceneManager::GetSceneByName("Next").IsValid() ? " sees-next" : "") +
+                         " active=" + SceneManager::GetActiveScene().Name());
+            // Made while its scene goes: it goes with that scene.
+            GameObject::Create("Late")->AddComponent<QuietProbe>();
+        }
+    };
+    Rt().LoadSceneFromJson(Json::Parse(R"({"name": "Old", "roots": []})"), "t", LoadSceneMode::Single);
+    Make("W")->AddComponent<Watcher>();
+    SceneManager::sceneUnloaded().Add([](Scene s) { CallLog::Add("unloaded:" + s.Name()); });
+    SceneManager::sceneLoaded().Add([](Scene s, LoadSceneMode) { CallLog::Add("loaded:" + s.Name()); });
+    CallLog::Calls().clear();
+    Rt().LoadSceneFromJson(
+        Json::Parse(R"({"name": "Next", "roots": [{"name": "New", "components": {"QuietProbe": {}}}]})"), "t",
+        LoadSceneMode::Single);
+    Frame();
+    EXPECT_EQ(CallLog::Joined(),
+              "OnDestroy:W active=Old Awake:Late OnEnable:Late OnDisable:Late OnDestroy:Late unloaded:Old "
+              "Awake:New OnEnable:New loaded:Next Start:New");
+    EXPECT_EQ(GameObject::Find("Late"), nullptr);
+    for (GameObject* go : Rt().AllObjects(true)) EXPECT_TRUE(go->GetScene().IsValid()) << go->Name();
+}
+
+TEST(SceneNotices, EndWithTheRuntime) {
+    {
+        Runtime rt;
+        SceneManager::sceneLoaded().Add([](Scene, LoadSceneMode) {});
+        SceneManager::sceneUnloaded().Add([](Scene) {});
+        SceneManager::activeSceneChanged().Add([](Scene, Scene) {});
+        Application::urlOpened().Add([](const std::string&) {});
+    }
+    EXPECT_FALSE(SceneManager::sceneLoaded().HasListeners());
+    EXPECT_FALSE(SceneManager::sceneUnloaded().HasListeners());
+    EXPECT_FALSE(SceneManager::activeSceneChanged().HasListeners());
+    EXPECT_FALSE(Application::urlOpened().HasListeners());
+}
+
+TEST_F(Lifecycle, InstantiateKeepingTheWorldPoseKeepsScaleAndPlacesBeforeAwake) {
+    struct PoseProbe : Component {
+        Vector3 seenPosition;
+        void Awake() override { seenPosition = transform().Position(); }
+    };
+    auto* original = Make("O");
+    original->transform().SetPosition({1, 2, 3});
+    original->transform().SetLocalScale({2, 2, 2});
+    original->AddComponent<PoseProbe>();
+    auto* parent = Make("P");
+    parent->transform().SetPosition({10, 0, 0});
+    parent->transform().SetLocalScale({4, 1, 1});
+    parent->transform().SetEulerAngles({0, 90, 0});
+
+    GameObject* kept = Instantiate(original, parent->GetTransform(), true);
+    EXPECT_TRUE(Vector3::Distance(kept->transform().Position(), {1, 2, 3}) < 1e-4f);
+    EXPECT_TRUE(Vector3::Distance(kept->transform().LossyScale(), {2, 2, 2}) < 1e-4f);
+    EXPECT_TRUE(Vector3::Distance(kept->GetComponent<PoseProbe>()->seenPosition, {1, 2, 3}) < 1e-4f);
+
+    GameObject* local = Instantiate(original, parent->GetTransform(), false);  // local values stay
+    EXPECT_EQ(local->transform().LocalPosition(), Vector3(1, 2, 3));
+    EXPECT_EQ(local->transform().LocalScale(), Vector3(2, 2, 2));
+    EXPECT_TRUE(Vector3::Distance(local->GetComponent<PoseProbe>()->seenPosition,
+                                  parent->transform().TransformPoint({1, 2, 3})) < 1e-4f);
+}
+
+TEST_F(Lifecycle, DisableRunsChildrenBeforeParentsAndSiblingsInOrder) {
+    auto* p = Make("P");
+    p->AddComponent<QuietProbe>();
+    for (const char* n : {"A", "B"}) {
+        auto* c = Make(n, p->GetTransform());
+        c->AddComponent<QuietProbe>();
+        Make(std::string(n) + "1", c->GetTransform())->AddComponent<QuietProbe>();
+    }
+    CallLog::Calls().clear();
+    p->SetActive(false);
+    EXPECT_EQ(CallLog::Joined(), "OnDisable:A1 OnDisable:A OnDisable:B1 OnDisable:B OnDisable:P");
+}
+
+TEST_F(Lifecycle, SiblingIndexOrdersRootObjectsToo) {
+    auto* a = Make("A");
+    auto* b = Make("B");
+    auto* c = Make("C");
+    EXPECT_EQ(c->transform().GetSiblingIndex(), 2);
+    c->transform().SetSiblingIndex(0);
+    a->transform().SetAsLastSibling();
+    std::vector<std::string> names;
+    for (GameObject* go : SceneManager::GetActiveScene().GetRootGameObjects()) names.push_back(go->Name());
+    EXPECT_EQ(names, (std::vector<std::string>{"C", "B", "A"}));
+    EXPECT_EQ(b->transform().GetSiblingIndex(), 1);
+}
+
+TEST_F(Lifecycle, HooksRunInCreationOrderWhateverTheActivationOrder) {
+    // Made first, activated last; a component added to an old object runs
+    // with its object, not after the objects made since.
+    auto* first = Make("First");
+    first->SetActive(false);
+    first->AddComponent<Probe>();
+    Make("Second")->AddComponent<Probe>();
+    auto* third = Make("Third");
+    third->AddComponent<Probe>();
+    first->SetActive(true);
+    Make("Fourth")->AddComponent<Probe>();
+    Frame(0.01);
+    CallLog::Calls().clear();
+    GameObject::Find("Second")->AddComponent<QuietProbe>();
+    struct Tail : Component {
+        void Update() override { CallLog::Add("Update:Tail" + Name()); }
+    };
+    GameObject::Find("Second")->AddComponent<Tail>();
+    Frame(0.01);
+    CallLog::Calls().clear();
+    Frame(0.01);
+    EXPECT_EQ(CallLog::Joined(),
+              "Update:First Update:Second Update:TailSecond Update:Third Update:Fourth "
+              "Late:First Late:Second Late:Third Late:Fourth");
+}
+
+TEST(RuntimeStart, AFailedStartLeavesNoRuntimeBehind) {
+    RuntimeSettings bad;
+    bad.contentFolder = "/nonexistent-overcity-content";
+    EXPECT_THROW(Runtime{bad}, EngineError);
+    EXPECT_FALSE(Runtime::Exists());
+    Runtime rt;  // the next one starts
+    EXPECT_TRUE(Runtime::Exists());
+}

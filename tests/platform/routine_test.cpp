@@ -201,3 +201,157 @@ TEST_F(Routines, ListenersBoundToADestroyedOwnerAreNotCalled) {
     e.Raise();
     EXPECT_EQ(calls, 1);
 }
+
+TEST_F(Routines, MemberListenersAreBoundToTheirComponent) {
+    struct Listener : Component {
+        int hits = 0;
+        void On(int v) { hits += v; }
+    };
+    struct Plain {
+        int hits = 0;
+        void On(int v) { hits += v; }
+    } plain;
+    Event<int> e;
+    auto* go = Make("L");
+    auto* l = go->AddComponent<Listener>();
+    e.Add(l, &Listener::On);
+    e.Add(&plain, &Plain::On);  // not an engine object: lives as long as the caller says
+    e.Raise(1);
+    EXPECT_EQ(l->hits, 1);
+    EXPECT_EQ(e.ListenerCount(), 2u);
+    Destroy(go);
+    Frame();  // the component's memory is gone after this frame
+    EXPECT_EQ(e.ListenerCount(), 1u);
+    e.Raise(2);  // must not reach the freed listener
+    EXPECT_EQ(plain.hits, 3);
+    e.Remove(&plain, &Plain::On);
+    EXPECT_FALSE(e.HasListeners());
+}
+
+namespace {
+
+// A routine whose scope-exit action touches its component's members, as a
+// cleanup that resets state does.
+class Keeper : public Component {
+public:
+    RoutineHandle held;
+    std::vector<int> marks{1, 2, 3};
+    struct Reset {
+        Keeper* k;
+        ~Reset() {
+            k->marks.clear();
+            CallLog::Add("reset");
+        }
+    };
+    Routine Guarded() {
+        Reset r{this};
+        for (;;) co_await NextFrame();
+    }
+    Routine StopsItself() {
+        StopAllRoutines();
+        co_await NextFrame();
+        CallLog::Add("resumed");
+    }
+};
+
+}  // namespace
+
+TEST_F(Routines, RestartedInTheFrameItWasStoppedItResumesOncePerStep) {
+    auto* h = Make("H")->AddComponent<Host>();
+    auto r = h->StartRoutine([](Host* host) -> Routine {
+        for (;;) {
+            ++host->counter;
+            co_await WaitForFixedUpdate();
+        }
+    }(h));
+    Frame(0.02);
+    h->StopRoutine(r);
+    h->StartRoutine(r);
+    int before = h->counter;
+    Frames(3, 0.02);  // one step a frame
+    EXPECT_EQ(h->counter, before + 3);
+}
+
+TEST_F(Routines, RoutinesEndBeforeTheirDestroyedOwnerIsFreed) {
+    // One running when its owner goes; one stopped earlier and kept by a
+    // handle in the component itself.
+    auto* a = Make("A")->AddComponent<Keeper>();
+    a->StartRoutine(a->Guarded());
+    auto* b = Make("B")->AddComponent<Keeper>();
+    b->held = b->StartRoutine(b->Guarded());
+    b->StopRoutine(b->held);
+    Frames(2);
+    EXPECT_EQ(CallLog::Joined(), "");
+    Destroy(a->GetGameObject());
+    DestroyImmediate(b->GetGameObject());
+    Frame();
+    EXPECT_EQ(CallLog::Joined(), "reset reset");
+}
+
+TEST_F(Routines, WaitingOnAStoppedRoutineEndsAndASelfStopBeforeTheFirstWaitHolds) {
+    auto* h = Make("H")->AddComponent<Host>();
+    auto child = h->StartRoutine(h->Counting());
+    auto waiter = h->StartRoutine([](RoutineHandle other) -> Routine {
+        co_await WaitForRoutine(other);
+        CallLog::Add("waiter done");
+    }(child));
+    Frame();
+    EXPECT_EQ(CallLog::Joined(), "");
+    h->StopRoutine(child);
+    Frame();
+    EXPECT_EQ(CallLog::Joined(), "waiter done");
+    EXPECT_TRUE(waiter.IsFinished());
+
+    auto* k = Make("K")->AddComponent<Keeper>();
+    auto self = k->StartRoutine(k->StopsItself());
+    EXPECT_FALSE(self.IsRunning());
+    Frames(2);
+    EXPECT_EQ(CallLog::Joined(), "waiter done");
+}
+
+TEST_F(Routines, SchedulesMadeInAPhysicsStepCountFromThePhysicsTime) {
+    // Frames of 0.1 s hold five steps of 0.02 s; the first step of frame 1
+    // reads 0.02. Everything started there ends on the first frame whose time
+    // reaches 0.02 + N: never before, at most a frame after.
+    struct Starter : Component {
+        double delay = 0;
+        Ref<GameObject> doomed;
+        bool done = false;
+        void FixedUpdate() override {
+            if (done) return;
+            done = true;
+            StartRoutine([](double d) -> Routine {
+                co_await WaitForSeconds(d);
+                CallLog::Add("wait@" + std::to_string(Time::FrameCount()));
+            }(delay));
+            Invoke("Ping", static_cast<float>(delay));
+            Destroy(doomed.Get(), static_cast<float>(delay));
+        }
+        void Ping() { CallLog::Add("call@" + std::to_string(Time::FrameCount())); }
+    };
+    ComponentRegistry::TypeOf<Starter>().methods["Ping"] = ENGINE_METHOD(Starter, Ping);
+    struct Case {
+        double delay;
+        const char* expected;
+    };
+    std::vector<Case> cases = {
+        {0.15, "wait@2 call@2 gone@2"},  // due 0.17: frame 2 (0.2)
+        {0.2, "wait@3 call@3 gone@3"},   // due 0.22: not frame 2 (0.2)
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.delay);
+        Time::Driver::Reset();
+        CallLog::Calls().clear();
+        auto* s = Make("S")->AddComponent<Starter>();
+        s->delay = c.delay;
+        Ref<GameObject> doomed = Make("D");
+        s->doomed = doomed;
+        for (int f = 1; f <= 4; ++f) {
+            Frame(0.1);
+            if (!doomed && CallLog::Joined().find("gone") == std::string::npos)
+                CallLog::Add("gone@" + std::to_string(f));
+        }
+        EXPECT_EQ(CallLog::Joined(), c.expected);
+        DestroyImmediate(s->GetGameObject());
+    }
+}

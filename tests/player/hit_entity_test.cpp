@@ -92,6 +92,9 @@ protected:
         pickUps->BodyArmorGameItem = armourItem;
         armourManager->BodyArmor.Setup(armour, 100);
         ShopManager::SetBIValue(kHealthKitId, kits, kitsInGems);
+        // The hero's health comes from its upgrade table.
+        player->stats.upgradeValues.push_back(
+            {"Health", Game::Character::Stats::StatsList::Health, std::vector<float>(6, 100.0f)});
         Entity(player);
         return player;
     }

@@ -175,7 +175,7 @@ TEST_F(TaskTest, AMassacreInAnotherFormNeitherRunsNorTouchesTheLoadout) {
     managers->AddComponent<PlayerInteractionsManager>();
     managers->SetActive(true);
     weapons->WeaponSet.Slots = {{Game::Weapons::WeaponSlotTypes::None, {}}, {Game::Weapons::WeaponSlotTypes::Main, {}}};
-    auto* rifle = Make("RifleWeapon")->AddComponent<Game::Weapons::Weapon>();
+    auto* rifle = Make("RifleWeapon")->AddComponent<Game::Weapons::RangedWeapon>();
     rifle->Type = Game::Weapons::WeaponTypes::Rifle;
     Engine::GameObject* registry = Make("Items");
     auto* old = Make("OldRifle", &registry->transform())->AddComponent<GameItemWeapon>();

@@ -19,7 +19,7 @@ protected:
         hero = Hero();
         factions = Make("Factions")->AddComponent<FactionsManager>();
         Engine::GameObject* registry = Make("Items");
-        auto* pistol = Make("PistolWeapon")->AddComponent<Game::Weapons::Weapon>();
+        auto* pistol = Make("PistolWeapon")->AddComponent<Game::Weapons::RangedWeapon>();
         pistol->AmmoType = Game::Weapons::AmmoTypes::Magnum357;
         weapon = Make("Pistol", &registry->transform())->AddComponent<GameItemWeapon>();
         weapon->ID = 40;

@@ -99,6 +99,24 @@ TEST_F(Runner, TheGameScenePlaysTheBundledSessionOfTouches) {
         EXPECT_NE(out.find(step), std::string::npos) << step;
 }
 
+TEST_F(Runner, TheAccountOfTheHeroWalksSprintsJumpsLandsAndSwims) {
+    testing::internal::CaptureStdout();
+    int code =
+        RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--scene", "Game", "--seconds", "20"});
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 0) << out;
+    // In the order the session plays them: under the low ceiling the jump is
+    // refused, past it the hero jumps, lands and walks into the pool.
+    size_t at = 0;
+    for (const char* line : {"hero    stands at", "hero    starts walking", "hero    state Sprint, camera \"Sprint\"",
+                             "hero    state Default, camera \"Default\"", "hero    asks to jump, refused",
+                             "hero    jumps", "hero    lands after", "hero    swims at"}) {
+        size_t found = out.find(line, at);
+        EXPECT_NE(found, std::string::npos) << line << "\n" << out;
+        if (found != std::string::npos) at = found;
+    }
+}
+
 TEST_F(Runner, AScriptTouchingAControlThatIsNotShownStopsTheRunNamingTheStep) {
     std::string script = data_ + "/touches.json";
     {

@@ -50,9 +50,6 @@ protected:
 
     // The quest hub with a receiver and listeners that note the vehicle events.
     void Hub() {
-        Engine::GameObject* store = Make("Store");
-        Engine::DontDestroyOnLoad(store);
-        store->AddComponent<Game::GlobalComponent::PersistantData>();
         GameEventManager* hub = Make("Hub")->AddComponent<GameEventManager>();
         receiver = std::make_unique<VehicleEvents>(events);
         hub->SetEvent(receiver.get());

@@ -11,7 +11,7 @@
 #include "player/player_interactions_manager.h"
 #include "player/player_manager.h"
 #include "player/surface_sensor.h"
-#include "support/engine_fixture.h"
+#include "support/game_fixture.h"
 #include "vehicles/car_controller.h"
 #include "vehicles/drivable_car.h"
 #include "vehicles/vehicle_parts.h"
@@ -43,7 +43,7 @@ public:
     }
 };
 
-class VehicleTest : public TestSupport::EngineTest {
+class VehicleTest : public TestSupport::GameTest {
 protected:
     Engine::RuntimeSettings Settings() const override {
         Engine::RuntimeSettings s = EngineTest::Settings();
@@ -52,7 +52,9 @@ protected:
     }
 
     void SetUp() override {
-        EngineTest::SetUp();
+        GameTest::SetUp();
+        // The hero reads his upgrade levels from the save store.
+        MakeSaveStore();
         pool = Make("Pool")->AddComponent<PoolManager>();
         Engine::GameObject* ground = Make("Ground");
         ground->SetLayer(Engine::LayerMask::NameToLayer("Terrain"));
@@ -63,7 +65,7 @@ protected:
 
     void TearDown() override {
         ::ButtonInput::horizontalInput = 0;
-        EngineTest::TearDown();
+        GameTest::TearDown();
     }
 
     DrivableCar* TakeCar(Vector3 position = {}, Quaternion rotation = Quaternion::Identity()) {

@@ -81,8 +81,6 @@ protected:
 // is sinking; the player's engine is off and the warning shows until he is
 // out of the water again.
 TEST_F(WaterAndSectors, SinkingWithADriverIsAnnouncedEveryStep) {
-    Engine::GameObject* store = Make("Store");
-    store->AddComponent<Game::GlobalComponent::PersistantData>();
     GameEventManager* hub = Make("Hub")->AddComponent<GameEventManager>();
     int sinking = 0;
     hub->VehicleDrawingEvent.Add([&sinking](DrivableVehicle*) { ++sinking; });

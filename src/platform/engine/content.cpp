@@ -10,15 +10,21 @@
 // An object: {"name", "id"?, "tag"?, "layer"? (name or number), "active"?, "position"?, "euler"? or
 //   "rotation"? [x,y,z,w], "scale"?, "components": {"Type": {fields}} or [{"type": "Type", ...}],
 //   "children": [...]}. A component may say "enabled": false. In a scene, {"template": "Name",
-//   "name"?, "id"?, "tag"?, "layer"?, "active"?, "position"?, "euler"?, "scale"?} places a copy
-//   of a template. The world settings may list "bootstrap" templates: the long-lived objects
-//   the start-up scene makes, which the runner creates first when it starts another scene.
+//   "name"?, "id"?, "tag"?, "layer"?, "active"?, "position"?, "euler"?, "scale"?, "components"?}
+//   places a copy of a template; its "components" ({"Type": {fields}}, or {"Part/Path/Type": ...}
+//   for a part of the copy) override fields of the first component of each type, so that a copy
+//   can refer to objects of the scene
+//   (fields not named keep the template's values). The world settings may list "bootstrap" templates: the long-lived
+//   objects the start-up scene makes, which the runner creates first when it starts another scene.
 // References: "@Name" a template or data asset; "/Root/Child" a path in the scene being
 // loaded; "./Child/Grandchild" a path from the root of the same tree; "." that root;
 // "#id" an object of the same document by its "id"; null for none.
 #include "platform/engine.h"
+#include "platform/internal/engine/runtime_core.h"
+#include "platform/internal/engine/scratch.h"
 #include "platform/storage.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -350,13 +356,159 @@ private:
     std::vector<Frame> stack_;
 };
 
+// ---------------------------------------------------------------- the field copier
+
+// Copies designer fields from one component to another of the same type
+// without a document between them: the recorder takes each of the source's
+// values in visiting order (a visit may hand over a temporary, so values are
+// copied, never pointed at), and the applier assigns them to the destination
+// in the same order. Fields that depend on values visited before them still
+// line up, as the destination has those values by then. Should a type's
+// fields not line up anyway, the applier says so and the caller copies
+// through a document instead.
+class FieldRecorder final : public FieldVisitor {
+public:
+    enum class Kind : uint8_t {
+        Bool,
+        Int,
+        Int64,
+        Float,
+        Double,
+        String,
+        Vec2,
+        Vec3,
+        Vec4,
+        Quat,
+        Colour,
+        Json,
+        Ref,
+        List,
+        Item,
+        EndList,
+        Record,
+        EndRecord
+    };
+    struct Entry {
+        Kind kind;
+        size_t size;  // a list's length, or the index of a string or JSON value
+        Object* ref;
+        alignas(8) unsigned char value[16];
+    };
+    struct Tape {
+        std::vector<Entry>& entries;
+        std::vector<std::string>& strings;
+        std::vector<Json::Value>& jsons;
+    };
+    explicit FieldRecorder(Tape tape) : tape_(tape) {}
+
+    void Value(const char*, bool& v) override { Plain(Kind::Bool, v); }
+    void Value(const char*, int& v) override { Plain(Kind::Int, v); }
+    void Value(const char*, int64_t& v) override { Plain(Kind::Int64, v); }
+    void Value(const char*, float& v) override { Plain(Kind::Float, v); }
+    void Value(const char*, double& v) override { Plain(Kind::Double, v); }
+    void Value(const char*, std::string& v) override {
+        Note(Kind::String, tape_.strings.size());
+        tape_.strings.push_back(v);
+    }
+    void Value(const char*, Vector2& v) override { Plain(Kind::Vec2, v); }
+    void Value(const char*, Vector3& v) override { Plain(Kind::Vec3, v); }
+    void Value(const char*, Vector4& v) override { Plain(Kind::Vec4, v); }
+    void Value(const char*, Quaternion& v) override { Plain(Kind::Quat, v); }
+    void Value(const char*, Color& v) override { Plain(Kind::Colour, v); }
+    void Value(const char*, Json::Value& v) override {
+        Note(Kind::Json, tape_.jsons.size());
+        tape_.jsons.push_back(v);
+    }
+    void Reference(const char*, const RefAccess& ref) override { Note(Kind::Ref, 0).ref = ref.get(); }
+    size_t BeginList(const char*, size_t currentSize) override {
+        Note(Kind::List, currentSize);
+        return currentSize;
+    }
+    void ListItem(size_t index) override { Note(Kind::Item, index); }
+    void EndList() override { Note(Kind::EndList, 0); }
+    bool BeginRecord(const char*) override {
+        Note(Kind::Record, 0);
+        return true;
+    }
+    void EndRecord() override { Note(Kind::EndRecord, 0); }
+
+private:
+    Entry& Note(Kind k, size_t size) {
+        tape_.entries.push_back(Entry{k, size, nullptr, {}});
+        return tape_.entries.back();
+    }
+    template <class T>
+    void Plain(Kind k, const T& v) {
+        static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= sizeof(Entry::value));
+        std::memcpy(Note(k, 0).value, &v, sizeof(T));
+    }
+    Tape tape_;
+};
+
+class FieldApplier final : public FieldVisitor {
+public:
+    using Kind = FieldRecorder::Kind;
+    FieldApplier(const FieldRecorder::Tape& tape, const std::function<Object*(Object*)>& remap)
+        : tape_(tape), remap_(remap) {}
+    // Every recorded field was applied, in the same order.
+    bool LinedUp() const { return ok_ && next_ == tape_.entries.size(); }
+
+    void Value(const char*, bool& v) override { Plain(Kind::Bool, v); }
+    void Value(const char*, int& v) override { Plain(Kind::Int, v); }
+    void Value(const char*, int64_t& v) override { Plain(Kind::Int64, v); }
+    void Value(const char*, float& v) override { Plain(Kind::Float, v); }
+    void Value(const char*, double& v) override { Plain(Kind::Double, v); }
+    void Value(const char*, std::string& v) override {
+        if (const auto* e = Next(Kind::String)) v = tape_.strings[e->size];
+    }
+    void Value(const char*, Vector2& v) override { Plain(Kind::Vec2, v); }
+    void Value(const char*, Vector3& v) override { Plain(Kind::Vec3, v); }
+    void Value(const char*, Vector4& v) override { Plain(Kind::Vec4, v); }
+    void Value(const char*, Quaternion& v) override { Plain(Kind::Quat, v); }
+    void Value(const char*, Color& v) override { Plain(Kind::Colour, v); }
+    void Value(const char*, Json::Value& v) override {
+        if (const auto* e = Next(Kind::Json)) v = tape_.jsons[e->size];
+    }
+    void Reference(const char*, const RefAccess& ref) override {
+        const FieldRecorder::Entry* e = Next(Kind::Ref);
+        if (!e) return;
+        Object* target = e->ref ? remap_(e->ref) : nullptr;
+        ref.set(target ? ref.accept(target) : nullptr);
+    }
+    size_t BeginList(const char*, size_t currentSize) override {
+        const FieldRecorder::Entry* e = Next(Kind::List);
+        return e ? e->size : currentSize;
+    }
+    void ListItem(size_t) override { Next(Kind::Item); }
+    void EndList() override { Next(Kind::EndList); }
+    bool BeginRecord(const char*) override { return Next(Kind::Record) != nullptr; }
+    void EndRecord() override { Next(Kind::EndRecord); }
+
+private:
+    const FieldRecorder::Entry* Next(Kind k) {
+        if (!ok_ || next_ >= tape_.entries.size() || tape_.entries[next_].kind != k) {
+            ok_ = false;
+            return nullptr;
+        }
+        return &tape_.entries[next_++];
+    }
+    template <class T>
+    void Plain(Kind k, T& v) {
+        if (const FieldRecorder::Entry* e = Next(k)) std::memcpy(&v, e->value, sizeof(T));
+    }
+    FieldRecorder::Tape tape_;
+    const std::function<Object*(Object*)>& remap_;
+    size_t next_ = 0;
+    bool ok_ = true;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- loader
 
 class ContentLoader {
 public:
-    ContentLoader(Runtime& rt, std::string source) : rt_(rt), source_(std::move(source)) {}
+    ContentLoader(RuntimeCore& rt, std::string source) : rt_(rt), source_(std::move(source)) {}
 
     // Builds a tree inactive (no hooks); the caller activates it.
     GameObject* Build(const Json::Value& doc, Transform* parent, int scene, bool asTemplate, GameObject* treeRoot,
@@ -456,6 +608,7 @@ public:
         };
         drop(rt_.objects_);
         drop(rt_.templates_);
+        if (rt_.staged_) drop(*rt_.staged_);
         created_.clear();
     }
 
@@ -469,8 +622,8 @@ private:
         std::string templateName = doc["template"].is_string() ? doc["template"].get<std::string>() : std::string();
         std::string where = source_ + ": object '" + (path.empty() ? templateName : path + "/" + templateName) + "'";
         if (asTemplate) throw EngineError(where + ": templates cannot hold template instances");
-        static const std::set<std::string> keys = {"template", "name",     "id",    "tag",  "layer",
-                                                   "active",   "position", "euler", "scale"};
+        static const std::set<std::string> keys = {"template", "name",     "id",    "tag",   "layer",
+                                                   "active",   "position", "euler", "scale", "components"};
         for (auto it = doc.begin(); it != doc.end(); ++it)
             if (!keys.count(it.key()))
                 throw EngineError(where + ": unknown key '" + it.key() + "' for a template instance");
@@ -504,7 +657,40 @@ private:
             tr.Value("euler", e);
             go->transform_->localRotation_ = Quaternion::Euler(e);
         }
+        if (doc.contains("components")) OverrideComponents(go, doc["components"], where);
         return go;
+    }
+
+    void OverrideComponents(GameObject* go, const Json::Value& comps, const std::string& where) {
+        if (!comps.is_object()) throw EngineError(where + ": \"components\" of a template instance must be an object");
+        for (auto it = comps.begin(); it != comps.end(); ++it) {
+            std::string w = where + ": " + it.key();
+            if (!it.value().is_object()) throw EngineError(w + ": fields must be an object");
+            // "Type" names the root's component, "Child/Path/Type" one of a part of the copy.
+            std::string key = it.key();
+            size_t slash = key.rfind('/');
+            GameObject* owner = go;
+            if (slash != std::string::npos) {
+                Transform* part = go->transform_->Find(key.substr(0, slash));
+                if (!part) throw EngineError(w + ": the template has no part '" + key.substr(0, slash) + "'");
+                owner = part->GetGameObject();
+                key = key.substr(slash + 1);
+            }
+            Component* target = nullptr;
+            for (auto& c : owner->components_)
+                if (c->type_ && c->type_->name == key) {
+                    target = c.get();
+                    break;
+                }
+            if (!target) throw EngineError(w + ": the template's part has no such component");
+            JsonReader reader(it.value(), w, true);
+            target->Fields(reader);
+            reader.Finish();
+            for (auto& r : reader.refs) {
+                r.rootId = roots_[go]->GetInstanceID();
+                refs_.push_back(std::move(r));
+            }
+        }
     }
 
     void AddComponent(GameObject* go, const std::string& typeName, const Json::Value& fields,
@@ -520,7 +706,7 @@ private:
         raw->gameObject_ = go;
         raw->type_ = type;
         if (fields.contains("enabled")) raw->enabled_ = fields["enabled"].get<bool>();
-        go->components_.push_back(std::move(c));
+        go->TakeComponent(std::move(c));
         JsonReader reader(fields, w, true);
         raw->Fields(reader);
         reader.Finish();
@@ -571,7 +757,7 @@ private:
                           text + "'");
     }
 
-    Runtime& rt_;
+    RuntimeCore& rt_;
     std::string source_;
     std::vector<Ref<GameObject>> created_;
     std::map<GameObject*, GameObject*> roots_;
@@ -580,7 +766,7 @@ private:
 
 // ---------------------------------------------------------------- runtime: content
 
-void Runtime::LoadWorldSettings() {
+void RuntimeCore::LoadWorldSettings() {
     layerByName_ = {{"Default", 0}, {"TransparentFX", 1}, {"Ignore Raycast", 2}, {"Water", 4}, {"UI", 5}};
     world_ = Json::Value::object();
     if (settings_.contentFolder.empty()) return;
@@ -598,18 +784,18 @@ void Runtime::LoadWorldSettings() {
     if (world_.contains("fixedDeltaTime")) Time::SetFixedDeltaTime(world_["fixedDeltaTime"].get<float>());
 }
 
-int Runtime::LayerByName(std::string_view name) const {
+int RuntimeCore::LayerByName(std::string_view name) const {
     auto it = layerByName_.find(std::string(name));
     return it == layerByName_.end() ? -1 : it->second;
 }
 
-std::string Runtime::LayerName(int layer) const {
+std::string RuntimeCore::LayerName(int layer) const {
     for (auto& [n, l] : layerByName_)
         if (l == layer) return n;
     return "";
 }
 
-GameObject* Runtime::FindTemplate(std::string_view name) {
+GameObject* RuntimeCore::FindTemplate(std::string_view name) {
     for (auto& t : templates_)
         if (!t->destroyed_ && !t->transform_->parent_ && t->Name() == name) return t.get();
     if (settings_.contentFolder.empty() || !Storage::IsValidResourceName(name)) return nullptr;
@@ -620,7 +806,7 @@ GameObject* Runtime::FindTemplate(std::string_view name) {
     return RegisterTemplate(doc, p.string());
 }
 
-GameObject* Runtime::RegisterTemplate(const Json::Value& document, std::string_view name) {
+GameObject* RuntimeCore::RegisterTemplate(const Json::Value& document, std::string_view name) {
     ContentLoader loader(*this, std::string(name));
     try {
         GameObject* root = loader.Build(document, nullptr, 0, true, nullptr, "");
@@ -632,7 +818,7 @@ GameObject* Runtime::RegisterTemplate(const Json::Value& document, std::string_v
     }
 }
 
-Asset* Runtime::RegisterAsset(const Json::Value& doc, std::string_view sourceName) {
+Asset* RuntimeCore::RegisterAsset(const Json::Value& doc, std::string_view sourceName) {
     std::string src(sourceName);
     if (!doc.is_object() || !doc.contains("type") || !doc.contains("name"))
         throw EngineError(src + ": a data asset needs a \"type\" and a \"name\"");
@@ -657,7 +843,7 @@ Asset* Runtime::RegisterAsset(const Json::Value& doc, std::string_view sourceNam
     return raw;
 }
 
-Asset* Runtime::FindAsset(std::string_view name) {
+Asset* RuntimeCore::FindAsset(std::string_view name) {
     for (auto& a : assets_)
         if (!a->HandleReleased() && a->Name() == name) return a.get();
     IndexAssetDocuments();
@@ -669,7 +855,7 @@ Asset* Runtime::FindAsset(std::string_view name) {
     return RegisterAsset(doc, source);
 }
 
-void Runtime::IndexAssetDocuments() {
+void RuntimeCore::IndexAssetDocuments() {
     if (assetsIndexed_) return;
     assetsIndexed_ = true;
     if (settings_.contentFolder.empty()) return;
@@ -696,20 +882,29 @@ void Runtime::IndexAssetDocuments() {
 
 // ---------------------------------------------------------------- runtime: copies
 
-GameObject* Runtime::Copy(const GameObject* original, Transform* parent, const Vector3* position,
-                          const Quaternion* rotation, bool activate, int sceneHandle) {
+GameObject* RuntimeCore::Copy(const GameObject* original, Transform* parent, const Vector3* position,
+                              const Quaternion* rotation, bool activate, int sceneHandle, const Vector3* worldScale) {
     if (original->destroyed_) throw EngineError("The object you want to instantiate is null.");
-    std::vector<Transform*> source;
-    original->transform_->Descendants(source);
-    std::map<const Object*, Object*> map;
-    std::vector<std::pair<Component*, Component*>> pairs;
+    Detail::Scratch<Transform*> source;
+    original->transform_->Descendants(source.list);
+    // What each original object of the tree became in the copy, sorted for lookups.
+    Detail::Scratch<std::pair<const Object*, Object*>> map;
+    Detail::Scratch<std::pair<Component*, Component*>> pairs;
     int scene = sceneHandle ? sceneHandle : parent ? parent->GetGameObject()->sceneHandle_ : activeScene_;
     GameObject* root = nullptr;
+    // The original's ancestors of the object at hand, with their copies
+    // (the walk is depth first, so a parent always comes before its children).
+    Detail::Scratch<std::pair<const Transform*, Transform*>> ancestors;
     try {
-        for (Transform* st : source) {
+        for (Transform* st : source.list) {
             GameObject* so = st->GetGameObject();
-            Transform* copyParent = st == original->transform_ ? nullptr : static_cast<Transform*>(map.at(st->parent_));
-            GameObject* co = NewObject(so == original ? so->Name() + "(Clone)" : so->Name(), copyParent, scene);
+            while (!ancestors.list.empty() && ancestors.list.back().first != st->parent_) ancestors.list.pop_back();
+            Transform* copyParent =
+                st == original->transform_ || ancestors.list.empty() ? nullptr : ancestors.list.back().second;
+            GameObject* co = NewObject(so == original ? so->Name() + "(Clone)" : so->Name(), copyParent, scene, false,
+                                       so->components_.size());
+            co->transform_->children_.reserve(st->children_.size());
+            ancestors.list.emplace_back(st, co->transform_);
             if (!root) root = co;
             co->activeInHierarchy_ = false;
             co->tag_ = so->tag_;
@@ -718,8 +913,8 @@ GameObject* Runtime::Copy(const GameObject* original, Transform* parent, const V
             co->transform_->localPosition_ = st->localPosition_;
             co->transform_->localRotation_ = st->localRotation_;
             co->transform_->localScale_ = st->localScale_;
-            map[so] = co;
-            map[st] = co->transform_;
+            map.list.emplace_back(so, co);
+            map.list.emplace_back(st, co->transform_);
             for (auto& c : so->components_) {
                 if (c.get() == so->transform_ || c->destroyed_) continue;
                 if (!c->type_ || !c->type_->createComponent)
@@ -730,28 +925,44 @@ GameObject* Runtime::Copy(const GameObject* original, Transform* parent, const V
                 raw->gameObject_ = co;
                 raw->type_ = c->type_;
                 raw->enabled_ = c->enabled_;
-                co->components_.push_back(std::move(nc));
-                map[c.get()] = raw;
-                pairs.emplace_back(c.get(), raw);
+                co->TakeComponent(std::move(nc));
+                map.list.emplace_back(c.get(), raw);
+                pairs.list.emplace_back(c.get(), raw);
             }
         }
     } catch (...) {
         if (root) {
             root->destroyed_ = true;
+            ++destroyedObjects_;
             std::vector<Transform*> made;
             root->transform_->Descendants(made);
             for (Transform* t : made) {
                 t->GetGameObject()->destroyed_ = true;
+                ++destroyedObjects_;
                 t->GetGameObject()->ReleaseHandle();
             }
         }
         throw;
     }
-    auto remap = [&map](Object* o) -> Object* {
-        auto it = map.find(o);
-        return it == map.end() ? o : it->second;
+    std::sort(map.list.begin(), map.list.end());
+    std::function<Object*(Object*)> remap = [&map](Object* o) -> Object* {
+        auto it = std::lower_bound(map.list.begin(), map.list.end(), std::pair<const Object*, Object*>(o, nullptr));
+        return it != map.list.end() && it->first == o ? it->second : o;
     };
-    for (auto& [from, to] : pairs) {
+    Detail::Scratch<FieldRecorder::Entry> entries;
+    Detail::Scratch<std::string> strings;
+    Detail::Scratch<Json::Value> jsons;
+    FieldRecorder::Tape tape{entries.list, strings.list, jsons.list};
+    for (auto& [from, to] : pairs.list) {
+        entries.list.clear();
+        strings.list.clear();
+        jsons.list.clear();
+        FieldRecorder recorder(tape);
+        from->Fields(recorder);
+        FieldApplier applier(tape, remap);
+        to->Fields(applier);
+        if (applier.LinedUp()) continue;
+        // Fields that visit differently on the copy: through a document.
         JsonWriter w;
         from->Fields(w);
         JsonReader r(w.root, from->ToString(), false);
@@ -765,6 +976,11 @@ GameObject* Runtime::Copy(const GameObject* original, Transform* parent, const V
     }
     if (position) root->transform_->SetPosition(*position);
     if (rotation) root->transform_->SetRotation(*rotation);
+    if (worldScale) {
+        Vector3 s = *worldScale, under = parent ? parent->LossyScale() : Vector3::One();
+        root->transform_->SetLocalScale(
+            {under.x != 0 ? s.x / under.x : 0, under.y != 0 ? s.y / under.y : 0, under.z != 0 ? s.z / under.z : 0});
+    }
     root->sourceTemplate_ =
         original->isTemplate_ ? Ref<GameObject>(const_cast<GameObject*>(original)) : original->sourceTemplate_;
     if (activate) RunActivation(root);
@@ -773,22 +989,58 @@ GameObject* Runtime::Copy(const GameObject* original, Transform* parent, const V
 
 // ---------------------------------------------------------------- runtime: scenes
 
-Runtime::SceneRecord* Runtime::FindScene(int handle) {
+RuntimeCore::SceneRecord* RuntimeCore::FindScene(int handle) {
     for (auto& s : scenes_)
         if (s.handle == handle) return &s;
     return nullptr;
 }
 
-Scene Runtime::CreateScene(const std::string& name, int buildIndex) {
+Scene RuntimeCore::CreateScene(const std::string& name, int buildIndex) {
     scenes_.push_back(SceneRecord{nextSceneHandle_, name, buildIndex, true, false});
     return Scene{nextSceneHandle_++};
 }
 
-void Runtime::UnloadSceneObjects(int handle) {
+void RuntimeCore::UnloadSceneObjects(int handle) {
     for (GameObject* go : RootObjects(handle)) DestroyTree(go);
 }
 
-Scene Runtime::LoadSceneFromJson(const Json::Value& document, std::string_view sourceName, LoadSceneMode mode) {
+void RuntimeCore::TearDownScene(int h) {
+    for (auto& sys : systems_) sys->OnSceneUnloading(Scene{h});
+    // Objects that the teardown's own hooks create in the scene go with it.
+    for (int round = 0; !RootObjects(h).empty(); ++round) {
+        if (round == 16) {
+            Debug::LogError("Scene '" + FindScene(h)->name +
+                            "': its objects kept creating more while it unloaded; those are destroyed without hooks");
+            for (GameObject* go : RootObjects(h)) {
+                Detail::Scratch<Transform*> all;
+                go->transform_->Descendants(all.list);
+                for (Transform* t : all.list) {
+                    GameObject* o = t->GetGameObject();
+                    o->destroyed_ = true;
+                    ++destroyedObjects_;
+                    for (auto& c : o->components_) {
+                        c->destroyed_ = true;
+                        RemoveHooks(c.get());
+                        StopRoutinesOf(c.get());
+                        CancelInvokes(c.get(), nullptr);
+                        c->ReleaseHandle();
+                    }
+                    o->ReleaseHandle();
+                }
+            }
+            BumpComponentSetVersion();
+            break;
+        }
+        UnloadSceneObjects(h);
+        ProcessDeferredDestroys();
+    }
+    // The notice still finds the scene by its handle (its name), then it goes.
+    FindScene(h)->loaded = false;
+    SceneManager::sceneUnloaded().Raise(Scene{h});
+    std::erase_if(scenes_, [h](const SceneRecord& s) { return s.handle == h; });
+}
+
+Scene RuntimeCore::LoadSceneFromJson(const Json::Value& document, std::string_view sourceName, LoadSceneMode mode) {
     std::string src(sourceName);
     if (!document.is_object()) throw EngineError(src + ": a scene must be a JSON object");
     std::string name = document.value("name", std::string());
@@ -796,9 +1048,13 @@ Scene Runtime::LoadSceneFromJson(const Json::Value& document, std::string_view s
     int buildIndex =
         document.contains("buildIndex") ? document["buildIndex"].get<int>() : SceneManager::BuildIndexOf(name);
     int handle = nextSceneHandle_++;
-    scenes_.push_back(SceneRecord{handle, name, buildIndex, false, false});
+    // The new scene is built aside, inactive and out of the world's lists, so
+    // that a bad document leaves the old scene as it was and the old scene's
+    // teardown never meets the new one.
     ContentLoader loader(*this, src);
     std::vector<Ref<GameObject>> roots;
+    std::vector<std::unique_ptr<GameObject>> staged;
+    staged_ = &staged;
     try {
         if (document.contains("roots")) {
             if (!document["roots"].is_array()) throw EngineError(src + ": \"roots\" must be a list");
@@ -807,27 +1063,25 @@ Scene Runtime::LoadSceneFromJson(const Json::Value& document, std::string_view s
         loader.ResolveReferences();
     } catch (...) {
         loader.Abandon();
-        std::erase_if(scenes_, [handle](const SceneRecord& s) { return s.handle == handle; });
+        staged_ = nullptr;
         throw;
     }
+    staged_ = nullptr;
     loadingScene_ = true;
     if (mode == LoadSceneMode::Single) {
+        // The active scene goes last: what the others' hooks create lands in it.
         std::vector<int> old;
         for (auto& s : scenes_)
-            if (!s.permanent && s.handle != handle) old.push_back(s.handle);
-        for (int h : old) {
-            for (auto& sys : systems_) sys->OnSceneUnloading(Scene{h});
-            UnloadSceneObjects(h);
-            ProcessDeferredDestroys();
-            // The notice still finds the scene by its handle (its name), then it goes.
-            FindScene(h)->loaded = false;
-            SceneManager::sceneUnloaded().Raise(Scene{h});
-            std::erase_if(scenes_, [h](const SceneRecord& s) { return s.handle == h; });
-        }
+            if (!s.permanent && s.handle != activeScene_) old.push_back(s.handle);
+        if (FindScene(activeScene_) && !FindScene(activeScene_)->permanent) old.push_back(activeScene_);
+        for (int h : old) TearDownScene(h);
+    }
+    scenes_.push_back(SceneRecord{handle, name, buildIndex, true, false});
+    for (auto& o : staged) objects_.push_back(std::move(o));
+    if (mode == LoadSceneMode::Single) {
         activeScene_ = handle;
         Time::Driver::MarkLevelLoaded();
     }
-    FindScene(handle)->loaded = true;
     for (auto& r : roots)
         if (GameObject* go = r.Get()) RunActivation(go);
     for (auto& sys : systems_) sys->OnSceneLoaded(Scene{handle});
@@ -836,7 +1090,7 @@ Scene Runtime::LoadSceneFromJson(const Json::Value& document, std::string_view s
     return Scene{handle};
 }
 
-void Runtime::LoadSceneNow(const std::string& name, LoadSceneMode mode) {
+void RuntimeCore::LoadSceneNow(const std::string& name, LoadSceneMode mode) {
     if (settings_.contentFolder.empty() || !Storage::IsValidResourceName(name))
         throw EngineError("Scene '" + name + "' couldn't be loaded: the content has no such scene");
     fs::path p = fs::path(settings_.contentFolder) / "scenes" / (name + ".json");
@@ -844,7 +1098,7 @@ void Runtime::LoadSceneNow(const std::string& name, LoadSceneMode mode) {
     LoadSceneFromJson(Json::Parse(ReadFile(p), p.string()), p.string(), mode);
 }
 
-void Runtime::QueueSceneLoad(std::string name, LoadSceneMode mode, AsyncOperationPtr op) {
+void RuntimeCore::QueueSceneLoad(std::string name, LoadSceneMode mode, AsyncOperationPtr op) {
     if (!op && !inFrame_ && !loadingScene_) {
         LoadSceneNow(name, mode);
         return;
@@ -853,13 +1107,13 @@ void Runtime::QueueSceneLoad(std::string name, LoadSceneMode mode, AsyncOperatio
     sceneOps_.push_back(SceneOp{std::move(name), mode, false, std::move(op), 2});
 }
 
-AsyncOperationPtr Runtime::QueueSceneUnload(std::string name) {
+AsyncOperationPtr RuntimeCore::QueueSceneUnload(std::string name) {
     auto op = std::make_shared<AsyncOperation>();
     sceneOps_.push_back(SceneOp{std::move(name), LoadSceneMode::Additive, true, op, 1});
     return op;
 }
 
-void Runtime::ProcessSceneOps() {
+void RuntimeCore::ProcessSceneOps() {
     if (sceneOps_.empty()) return;
     auto ops = std::move(sceneOps_);
     sceneOps_.clear();
@@ -882,13 +1136,7 @@ void Runtime::ProcessSceneOps() {
                     if (s.name == op.name && !s.permanent) rec = &s;
                 if (rec) {
                     int h = rec->handle;
-                    for (auto& sys : systems_) sys->OnSceneUnloading(Scene{h});
-                    UnloadSceneObjects(h);
-                    ProcessDeferredDestroys();
-                    rec = FindScene(h);
-                    rec->loaded = false;
-                    SceneManager::sceneUnloaded().Raise(Scene{h});
-                    std::erase_if(scenes_, [h](const SceneRecord& s) { return s.handle == h; });
+                    TearDownScene(h);
                     if (activeScene_ == h) {
                         activeScene_ = 0;
                         for (auto& s : scenes_)
@@ -918,48 +1166,48 @@ const Json::Value* SceneList() {
 }
 }  // namespace
 
-bool Scene::IsValid() const { return Runtime::Exists() && Runtime::Current().FindScene(handle) != nullptr; }
+bool Scene::IsValid() const { return Runtime::Exists() && Core().FindScene(handle) != nullptr; }
 bool Scene::IsLoaded() const {
-    auto* s = Runtime::Exists() ? Runtime::Current().FindScene(handle) : nullptr;
+    auto* s = Runtime::Exists() ? Core().FindScene(handle) : nullptr;
     return s && s->loaded;
 }
 std::string Scene::Name() const {
-    auto* s = Runtime::Exists() ? Runtime::Current().FindScene(handle) : nullptr;
+    auto* s = Runtime::Exists() ? Core().FindScene(handle) : nullptr;
     return s ? s->name : std::string();
 }
 int Scene::BuildIndex() const {
-    auto* s = Runtime::Exists() ? Runtime::Current().FindScene(handle) : nullptr;
+    auto* s = Runtime::Exists() ? Core().FindScene(handle) : nullptr;
     return s ? s->buildIndex : -1;
 }
-std::vector<GameObject*> Scene::GetRootGameObjects() const { return Runtime::Current().RootObjects(handle); }
+std::vector<GameObject*> Scene::GetRootGameObjects() const { return Core().RootObjects(handle); }
 
-Scene SceneManager::GetActiveScene() { return Scene{Runtime::Current().ActiveSceneHandle()}; }
+Scene SceneManager::GetActiveScene() { return Scene{Core().ActiveSceneHandle()}; }
 bool SceneManager::SetActiveScene(Scene scene) {
     if (!scene.IsLoaded()) return false;
     Scene old = GetActiveScene();
-    Runtime::Current().SetActiveSceneHandle(scene.handle);
+    Core().SetActiveSceneHandle(scene.handle);
     activeSceneChanged().Raise(old, scene);
     return true;
 }
 Scene SceneManager::GetSceneByName(std::string_view name) {
-    for (auto& s : Runtime::Current().Scenes())
+    for (auto& s : Core().Scenes())
         if (s.name == name) return Scene{s.handle};
     return Scene{};
 }
 Scene SceneManager::GetSceneAt(int index) {
     int i = 0;
-    for (auto& s : Runtime::Current().Scenes())
+    for (auto& s : Core().Scenes())
         if (!s.permanent && i++ == index) return Scene{s.handle};
     return Scene{};
 }
 int SceneManager::SceneCount() {
     int n = 0;
-    for (auto& s : Runtime::Current().Scenes())
+    for (auto& s : Core().Scenes())
         if (!s.permanent) ++n;
     return n;
 }
 void SceneManager::LoadScene(std::string_view name, LoadSceneMode mode) {
-    Runtime::Current().QueueSceneLoad(std::string(name), mode, nullptr);
+    Core().QueueSceneLoad(std::string(name), mode, nullptr);
 }
 void SceneManager::LoadScene(int buildIndex, LoadSceneMode mode) {
     std::string name = SceneNameByBuildIndex(buildIndex);
@@ -968,11 +1216,11 @@ void SceneManager::LoadScene(int buildIndex, LoadSceneMode mode) {
 }
 AsyncOperationPtr SceneManager::LoadSceneAsync(std::string_view name, LoadSceneMode mode) {
     auto op = std::make_shared<AsyncOperation>();
-    Runtime::Current().QueueSceneLoad(std::string(name), mode, op);
+    Core().QueueSceneLoad(std::string(name), mode, op);
     return op;
 }
 AsyncOperationPtr SceneManager::UnloadSceneAsync(std::string_view name) {
-    return Runtime::Current().QueueSceneUnload(std::string(name));
+    return Core().QueueSceneUnload(std::string(name));
 }
 std::string SceneManager::SceneNameByBuildIndex(int buildIndex) {
     if (auto* list = SceneList())

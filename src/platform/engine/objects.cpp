@@ -1,7 +1,8 @@
 // Game objects, components, transforms, the type registry, layers and the
 // application flags.
 #include "platform/engine.h"
-#include "platform/engine/scratch.h"
+#include "platform/internal/engine/runtime_core.h"
+#include "platform/internal/engine/scratch.h"
 
 #include <cxxabi.h>
 #include <algorithm>
@@ -40,9 +41,9 @@ void Component::SetEnabled(bool enabled) {
     enabled_ = enabled;
     if (!gameObject_ || destroyed_) return;
     if (enabled)
-        Runtime::Current().EnableComponent(this);
+        Core().EnableComponent(this);
     else
-        Runtime::Current().DisableComponent(this);
+        Core().DisableComponent(this);
 }
 
 bool Component::IsActiveAndEnabled() const { return enableCalled_ && !destroyed_; }
@@ -50,25 +51,19 @@ bool Component::IsActiveAndEnabled() const { return enableCalled_ && !destroyed_
 const std::string& Component::Tag() const { return gameObject_->Tag(); }
 bool Component::CompareTag(std::string_view tag) const { return gameObject_->CompareTag(tag); }
 
-RoutineHandle Component::StartRoutine(Routine routine) {
-    return Runtime::Current().StartRoutine(this, std::move(routine));
-}
-RoutineHandle Component::StartRoutine(const RoutineHandle& stopped) {
-    return Runtime::Current().RestartRoutine(this, stopped);
-}
-void Component::StopRoutine(const RoutineHandle& routine) { Runtime::Current().StopRoutine(routine); }
-void Component::StopAllRoutines() { Runtime::Current().StopRoutinesOf(this); }
+RoutineHandle Component::StartRoutine(Routine routine) { return Core().StartRoutine(this, std::move(routine)); }
+RoutineHandle Component::StartRoutine(const RoutineHandle& stopped) { return Core().RestartRoutine(this, stopped); }
+void Component::StopRoutine(const RoutineHandle& routine) { Core().StopRoutine(routine); }
+void Component::StopAllRoutines() { Core().StopRoutinesOf(this); }
 
-void Component::Invoke(const std::string& method, float delay) {
-    Runtime::Current().AddInvoke(this, method, delay, -1);
-}
+void Component::Invoke(const std::string& method, float delay) { Core().AddInvoke(this, method, delay, -1); }
 void Component::InvokeRepeating(const std::string& method, float delay, float rate) {
-    Runtime::Current().AddInvoke(this, method, delay, rate);
+    Core().AddInvoke(this, method, delay, rate);
 }
-void Component::CancelInvoke() { Runtime::Current().CancelInvokes(this, nullptr); }
-void Component::CancelInvoke(const std::string& method) { Runtime::Current().CancelInvokes(this, &method); }
-bool Component::IsInvoking() const { return Runtime::Current().HasInvoke(this, nullptr); }
-bool Component::IsInvoking(const std::string& method) const { return Runtime::Current().HasInvoke(this, &method); }
+void Component::CancelInvoke() { Core().CancelInvokes(this, nullptr); }
+void Component::CancelInvoke(const std::string& method) { Core().CancelInvokes(this, &method); }
+bool Component::IsInvoking() const { return Core().HasInvoke(this, nullptr); }
+bool Component::IsInvoking(const std::string& method) const { return Core().HasInvoke(this, &method); }
 
 bool Component::CallMethod(const std::string& method) {
     if (!type_) return false;
@@ -222,7 +217,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     }
     if (!go->IsTemplate() && Runtime::Exists()) {
         bool nowActive = go->ActiveSelf() && (!parent_ || parent_->GetGameObject()->ActiveInHierarchy());
-        if (nowActive != wasActive) Runtime::Current().RunActivation(go);
+        if (nowActive != wasActive) Core().RunActivation(go);
     }
 }
 
@@ -268,7 +263,7 @@ Transform* Transform::Find(std::string_view path) const {
 
 int Transform::GetSiblingIndex() const {
     if (!parent_) {
-        auto roots = Runtime::Current().RootObjects(GetGameObject()->sceneHandle_);
+        auto roots = Core().RootObjects(GetGameObject()->sceneHandle_);
         for (size_t i = 0; i < roots.size(); ++i)
             if (roots[i] == GetGameObject()) return static_cast<int>(i);
         return 0;
@@ -278,7 +273,10 @@ int Transform::GetSiblingIndex() const {
 }
 
 void Transform::SetSiblingIndex(int index) {
-    if (!parent_) return;
+    if (!parent_) {
+        if (Runtime::Exists() && !GetGameObject()->IsTemplate()) Core().SetRootSiblingIndex(GetGameObject(), index);
+        return;
+    }
     auto& sib = parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     index = std::clamp(index, 0, static_cast<int>(sib.size()));
@@ -298,7 +296,7 @@ void Transform::Descendants(std::vector<Transform*>& out, bool includeSelf) cons
 GameObject::GameObject() = default;
 
 GameObject* GameObject::Create(std::string name, Transform* parent) {
-    Runtime& rt = Runtime::Current();
+    RuntimeCore& rt = Core();
     GameObject* go =
         rt.NewObject(std::move(name), parent, parent ? parent->GetGameObject()->sceneHandle_ : rt.ActiveSceneHandle());
     rt.RunActivation(go);
@@ -318,16 +316,16 @@ void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
     if (isTemplate_ || destroyed_ || !Runtime::Exists()) return;
-    Runtime::Current().RunActivation(this);
+    Core().RunActivation(this);
 }
 
 void GameObject::AttachComponent(std::unique_ptr<Component> c, const ComponentType& type) {
     Component* raw = c.get();
     raw->gameObject_ = this;
     raw->type_ = &type;
-    components_.push_back(std::move(c));
-    Runtime::BumpComponentSetVersion();
-    if (activeInHierarchy_ && Runtime::Exists()) Runtime::Current().EnableComponent(raw);
+    TakeComponent(std::move(c));
+    RuntimeCore::BumpComponentSetVersion();
+    if (activeInHierarchy_ && Runtime::Exists()) Core().EnableComponent(raw);
 }
 
 Component* GameObject::AddComponent(const ComponentType& type) {
@@ -391,42 +389,42 @@ std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view tag
 
 GameObject* Instantiate(const GameObject* original) {
     if (!original) throw EngineError("The object you want to instantiate is null.");
-    return Runtime::Current().Copy(original, nullptr);
+    return Core().Copy(original, nullptr);
 }
 
 GameObject* Instantiate(const GameObject* original, Transform* parent, bool worldPositionStays) {
     if (!original) throw EngineError("The object you want to instantiate is null.");
-    GameObject* copy = Runtime::Current().Copy(original, parent);
-    if (parent && worldPositionStays) {
-        copy->transform().SetPosition(original->transform().Position());
-        copy->transform().SetRotation(original->transform().Rotation());
-    }
-    return copy;
+    if (!parent || !worldPositionStays) return Core().Copy(original, parent);
+    // The original's world pose, scale included, in place before the copy's hooks run.
+    const Transform& from = original->transform();
+    Vector3 position = from.Position(), scale = from.LossyScale();
+    Quaternion rotation = from.Rotation();
+    return Core().Copy(original, parent, &position, &rotation, true, 0, &scale);
 }
 
 GameObject* Instantiate(const GameObject* original, Vector3 position, Quaternion rotation, Transform* parent) {
     if (!original) throw EngineError("The object you want to instantiate is null.");
     // Placed before its hooks run, so Awake sees the final pose.
-    return Runtime::Current().Copy(original, parent, &position, &rotation);
+    return Core().Copy(original, parent, &position, &rotation);
 }
 
 void Destroy(Object* object, float delay) {
-    if (object) Runtime::Current().DestroyObject(object, delay);
+    if (object) Core().DestroyObject(object, delay);
 }
 void DestroyImmediate(Object* object) {
-    if (object) Runtime::Current().DestroyObjectNow(object);
+    if (object) Core().DestroyObjectNow(object);
 }
 void DontDestroyOnLoad(GameObject* object) {
-    if (object) Runtime::Current().MoveToPermanentScene(object);
+    if (object) Core().MoveToPermanentScene(object);
 }
 
-GameObject* LoadTemplate(std::string_view name) { return Runtime::Current().FindTemplate(name); }
-Asset* LoadAsset(std::string_view name) { return Runtime::Current().FindAsset(name); }
+GameObject* LoadTemplate(std::string_view name) { return Core().FindTemplate(name); }
+Asset* LoadAsset(std::string_view name) { return Core().FindAsset(name); }
 
 // ---------------------------------------------------------------- layers
 
-int LayerMask::NameToLayer(std::string_view name) { return Runtime::Current().LayerByName(name); }
-std::string LayerMask::LayerToName(int layer) { return Runtime::Current().LayerName(layer); }
+int LayerMask::NameToLayer(std::string_view name) { return Core().LayerByName(name); }
+std::string LayerMask::LayerToName(int layer) { return Core().LayerName(layer); }
 int LayerMask::GetMask(std::initializer_list<std::string_view> names) {
     int mask = 0;
     for (auto n : names) {

@@ -1,7 +1,8 @@
 // The runtime: object ownership, the lifecycle, the frame loop, routines,
 // delayed calls, destruction and scene switching.
 #include "platform/engine.h"
-#include "platform/engine/scratch.h"
+#include "platform/internal/engine/runtime_core.h"
+#include "platform/internal/engine/scratch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,9 +45,28 @@ bool RoutineHandle::IsFinished() const { return state_ && state_->finished; }
 
 // ---------------------------------------------------------------- runtime
 
-Runtime::Runtime(RuntimeSettings settings) : settings_(std::move(settings)) {
+Runtime::Runtime(RuntimeSettings settings) {
     if (g_current) throw EngineError("Only one engine runtime may exist at a time");
+    // Current from the start: the systems made here already ask for it.
     g_current = this;
+    try {
+        core_ = std::make_unique<RuntimeCore>(std::move(settings));
+        core_->StartSystems();
+    } catch (...) {
+        core_.reset();
+        g_current = nullptr;
+        throw;
+    }
+}
+
+Runtime::~Runtime() {
+    // The hooks that run on the way out still reach the runtime.
+    core_->Shutdown();
+    core_.reset();
+    g_current = nullptr;
+}
+
+RuntimeCore::RuntimeCore(RuntimeSettings settings) : settings_(std::move(settings)) {
     Time::Driver::Reset();
     Time::SetFixedDeltaTime(settings_.fixedDeltaTime);
     scenes_.push_back(SceneRecord{nextSceneHandle_, "DontDestroyOnLoad", -1, true, true});
@@ -55,6 +75,11 @@ Runtime::Runtime(RuntimeSettings settings) : settings_(std::move(settings)) {
     scenes_.push_back(SceneRecord{nextSceneHandle_, "", -1, true, false});
     activeScene_ = nextSceneHandle_++;
     LoadWorldSettings();
+}
+
+RuntimeCore::~RuntimeCore() = default;
+
+void RuntimeCore::StartSystems() {
     for (auto& f : DefaultSystems()) systems_.push_back(f());
 }
 
@@ -62,12 +87,13 @@ void Runtime::RegisterDefaultSystem(std::function<std::unique_ptr<EngineSystem>(
     DefaultSystems().push_back(std::move(factory));
 }
 
-Runtime::~Runtime() {
+void RuntimeCore::Shutdown() {
     shuttingDown_ = true;
     // Everything goes as at the end of a run: disable and destroy hooks run,
     // so that services unregister before the systems they use go away.
     for (auto& s : scenes_) UnloadSceneObjects(s.handle);
     ProcessDeferredDestroys();
+    SweepRoutines();
     routines_.clear();
     invokes_.clear();
     for (auto& a : assets_) a->OnDisable();
@@ -77,10 +103,43 @@ Runtime::~Runtime() {
     assets_.clear();
     systems_.clear();
     for (auto& h : ResetHooks()) h();
+    // Listeners of the process-wide notices belong to this run.
+    SceneManager::sceneLoaded().Clear();
+    SceneManager::sceneUnloaded().Clear();
+    SceneManager::activeSceneChanged().Clear();
+    Application::urlOpened().Clear();
     Time::Driver::Reset();
     Application::flags() = Application::Flags{};
-    g_current = nullptr;
 }
+
+// ---------------------------------------------------------------- the public side
+
+bool Runtime::InFrame() const { return core_->InFrame(); }
+bool Runtime::PastUpdate() const { return core_->PastUpdate(); }
+void Runtime::Step(double deltaSeconds) { core_->Step(deltaSeconds); }
+void Runtime::StepFrames(int frames, double deltaSeconds) { core_->StepFrames(frames, deltaSeconds); }
+bool Runtime::StepUntil(const std::function<bool()>& done, double maxSeconds, double deltaSeconds) {
+    return core_->StepUntil(done, maxSeconds, deltaSeconds);
+}
+void Runtime::SetApplicationPause(bool paused) { core_->SetApplicationPause(paused); }
+void Runtime::SetApplicationFocus(bool focused) { core_->SetApplicationFocus(focused); }
+void Runtime::QuitApplication() { core_->QuitApplication(); }
+void Runtime::AddSystemObject(std::unique_ptr<EngineSystem> system) { core_->AddSystemObject(std::move(system)); }
+const std::vector<std::unique_ptr<EngineSystem>>& Runtime::Systems() const { return core_->Systems(); }
+const RuntimeSettings& Runtime::Settings() const { return core_->Settings(); }
+const Json::Value& Runtime::WorldSettings() const { return core_->WorldSettings(); }
+void Runtime::LoadSceneNow(const std::string& name, LoadSceneMode mode) { core_->LoadSceneNow(name, mode); }
+Scene Runtime::LoadSceneFromJson(const Json::Value& document, std::string_view sourceName, LoadSceneMode mode) {
+    return core_->LoadSceneFromJson(document, sourceName, mode);
+}
+Scene Runtime::CreateScene(const std::string& name, int buildIndex) { return core_->CreateScene(name, buildIndex); }
+GameObject* Runtime::RegisterTemplate(const Json::Value& document, std::string_view name) {
+    return core_->RegisterTemplate(document, name);
+}
+Asset* Runtime::RegisterAsset(const Json::Value& document, std::string_view sourceName) {
+    return core_->RegisterAsset(document, sourceName);
+}
+std::vector<GameObject*> Runtime::AllObjects(bool includeInactive) const { return core_->AllObjects(includeInactive); }
 
 Runtime& Runtime::Current() {
     if (!g_current) throw EngineError("No engine runtime exists");
@@ -93,7 +152,8 @@ void Runtime::AddResetHook(std::function<void()> hook) { ResetHooks().push_back(
 
 // ---------------------------------------------------------------- objects
 
-GameObject* Runtime::NewObject(std::string name, Transform* parent, int sceneHandle, bool asTemplate) {
+GameObject* RuntimeCore::NewObject(std::string name, Transform* parent, int sceneHandle, bool asTemplate,
+                                   size_t components) {
     auto owned = std::unique_ptr<GameObject>(new GameObject());
     GameObject* go = owned.get();
     go->SetName(std::move(name));
@@ -105,7 +165,8 @@ GameObject* Runtime::NewObject(std::string name, Transform* parent, int sceneHan
     tr->type_ = &ComponentRegistry::TypeOf<Transform>();
     tr->awoken_ = true;
     go->transform_ = tr;
-    go->components_.push_back(std::move(t));
+    go->components_.reserve(std::max<size_t>(1, components));
+    go->TakeComponent(std::move(t));
     go->isTemplate_ = asTemplate;
     if (parent) {
         go->isTemplate_ = parent->GetGameObject()->isTemplate_;
@@ -115,12 +176,14 @@ GameObject* Runtime::NewObject(std::string name, Transform* parent, int sceneHan
     }
     if (go->isTemplate_)
         templates_.push_back(std::move(owned));
+    else if (staged_)
+        staged_->push_back(std::move(owned));  // a scene being built, not in the world yet
     else
         objects_.push_back(std::move(owned));
     return go;
 }
 
-std::vector<GameObject*> Runtime::AllObjects(bool includeInactive) const {
+std::vector<GameObject*> RuntimeCore::AllObjects(bool includeInactive) const {
     std::vector<GameObject*> out;
     out.reserve(objects_.size());
     for (auto& o : objects_)
@@ -128,14 +191,14 @@ std::vector<GameObject*> Runtime::AllObjects(bool includeInactive) const {
     return out;
 }
 
-std::vector<GameObject*> Runtime::RootObjects(int sceneHandle) const {
+std::vector<GameObject*> RuntimeCore::RootObjects(int sceneHandle) const {
     std::vector<GameObject*> out;
     for (auto& o : objects_)
         if (!o->destroyed_ && o->sceneHandle_ == sceneHandle && !o->transform_->parent_) out.push_back(o.get());
     return out;
 }
 
-void Runtime::RunActivation(GameObject* go) {
+void RuntimeCore::RunActivation(GameObject* go) {
     if (go->isTemplate_ || go->destroyed_) return;
     Transform* p = go->transform_->parent_;
     bool shouldBeActive = go->activeSelf_ && (!p || p->GetGameObject()->activeInHierarchy_);
@@ -145,7 +208,7 @@ void Runtime::RunActivation(GameObject* go) {
         DeactivateTree(go);
 }
 
-void Runtime::ActivateTree(GameObject* go) {
+void RuntimeCore::ActivateTree(GameObject* go) {
     // Parents before children; a hook may deactivate or destroy things as we go.
     Detail::Scratch<Ref<GameObject>> order;
     Detail::Scratch<Transform*> all;
@@ -162,7 +225,7 @@ void Runtime::ActivateTree(GameObject* go) {
     }
 }
 
-void Runtime::CallAwakeEnable(GameObject* go) {
+void RuntimeCore::CallAwakeEnable(GameObject* go) {
     Detail::Scratch<Ref<Component>> comps;
     for (auto& c : go->components_) comps.list.emplace_back(c.get());
     for (auto& r : comps.list) {
@@ -173,11 +236,35 @@ void Runtime::CallAwakeEnable(GameObject* go) {
     }
 }
 
-void Runtime::EnableComponent(Component* c) {
+namespace {
+// Marks a component as inside its creation hooks (Awake and the OnEnable that
+// follows it) while it lives.
+struct CreationScope {
+    std::vector<Component*>& stack;
+    bool on = false;
+    void Enter(Component* c) {
+        stack.push_back(c);
+        on = true;
+    }
+    ~CreationScope() {
+        if (on) stack.pop_back();
+    }
+};
+}  // namespace
+
+bool RuntimeCore::InCreationHooks(const Object* o) const {
+    for (const Component* c : creating_)
+        if (c == o || c->gameObject_ == o) return true;
+    return false;
+}
+
+void RuntimeCore::EnableComponent(Component* c) {
     GameObject* go = c->gameObject_;
     if (!go->activeInHierarchy_ || c->destroyed_) return;
+    CreationScope creation{creating_};
     if (!c->awoken_) {
         c->awoken_ = true;
+        creation.Enter(c);
         try {
             c->Awake();
         } catch (const std::exception& e) {
@@ -188,6 +275,7 @@ void Runtime::EnableComponent(Component* c) {
     }
     if (c->enabled_ && !c->enableCalled_) {
         c->enableCalled_ = true;
+        RefreshHooks(c);
         try {
             c->OnEnable();
         } catch (const std::exception& e) {
@@ -200,9 +288,10 @@ void Runtime::EnableComponent(Component* c) {
     }
 }
 
-void Runtime::DisableComponent(Component* c) {
+void RuntimeCore::DisableComponent(Component* c) {
     if (!c->enableCalled_) return;
     c->enableCalled_ = false;
+    RefreshHooks(c);
     try {
         c->OnDisable();
     } catch (const std::exception& e) {
@@ -210,9 +299,17 @@ void Runtime::DisableComponent(Component* c) {
     }
 }
 
-void Runtime::DeactivateTree(GameObject* go) {
+namespace {
+// Children before their parent, siblings in their order.
+void PostOrder(Transform* t, std::vector<Transform*>& out) {
+    for (Transform* c : t->Children()) PostOrder(c, out);
+    out.push_back(t);
+}
+}  // namespace
+
+void RuntimeCore::DeactivateTree(GameObject* go) {
     Detail::Scratch<Transform*> all;
-    go->transform_->Descendants(all.list);
+    PostOrder(go->transform_, all.list);
     Detail::Scratch<Ref<GameObject>> changed;
     for (Transform* t : all.list) {
         GameObject* o = t->GetGameObject();
@@ -221,8 +318,7 @@ void Runtime::DeactivateTree(GameObject* go) {
             changed.list.emplace_back(o);
         }
     }
-    // Children before parents.
-    for (auto it = changed.list.rbegin(); it != changed.list.rend(); ++it) {
+    for (auto it = changed.list.begin(); it != changed.list.end(); ++it) {
         GameObject* o = it->Get();
         if (!o) continue;
         Detail::Scratch<Ref<Component>> comps;
@@ -235,55 +331,137 @@ void Runtime::DeactivateTree(GameObject* go) {
     }
 }
 
-void Runtime::AddHooks(Component* c) {
+// Hook lists run in creation order: by the object's creation, then by the
+// component's place on its object. A component joins when it wakes, through a
+// pending list that is merged in before the list next runs (it cannot run
+// before its Start anyway), so a hook loop never sees its list move.
+uint64_t RuntimeCore::HookKey(const Component* c) {
+    return (c->gameObject_->order_ << 24) | std::min<uint64_t>(c->order_, (1u << 24) - 1);
+}
+
+void RuntimeCore::AddHooks(Component* c) {
     uint32_t mask = c->type_ ? c->type_->hooks : 0;
     for (int h = 0; h < 4; ++h)
-        if ((mask & kHookBits[h]) && c->hookIndex_[h] < 0) {
-            c->hookIndex_[h] = static_cast<int>(hookLists_[h].size());
-            hookLists_[h].push_back(c);
+        if ((mask & kHookBits[h]) && c->hookIndex_[h] == kNotListed) {
+            c->hookIndex_[h] = kPendingHook;
+            hooks_[h].pending.push_back(c);
         }
 }
 
-void Runtime::RemoveHooks(Component* c) {
-    for (int h = 0; h < 4; ++h)
-        if (c->hookIndex_[h] >= 0) {
-            hookLists_[h][static_cast<size_t>(c->hookIndex_[h])] = nullptr;
-            c->hookIndex_[h] = -1;
-            hookListsDirty_ = true;
-        }
-}
-
-void Runtime::CompactHookLists() {
-    if (!hookListsDirty_) return;
+void RuntimeCore::RemoveHooks(Component* c) {
     for (int h = 0; h < 4; ++h) {
-        auto& list = hookLists_[h];
+        HookList& list = hooks_[h];
+        if (c->hookIndex_[h] >= 0) {
+            list.comps[static_cast<size_t>(c->hookIndex_[h])] = nullptr;
+            list.runnable[static_cast<size_t>(c->hookIndex_[h])] = 0;
+            ++list.holes;
+        } else if (c->hookIndex_[h] == kPendingHook) {
+            std::erase(list.pending, c);
+        }
+        c->hookIndex_[h] = kNotListed;
+    }
+}
+
+void RuntimeCore::MergeHooks(int h) {
+    HookList& list = hooks_[h];
+    if (list.pending.empty()) return;
+    std::vector<Component*>& pending = list.pending;
+    Detail::Scratch<std::pair<uint64_t, Component*>> keyed;
+    for (Component* c : pending) keyed.list.emplace_back(HookKey(c), c);
+    pending.clear();
+    std::stable_sort(keyed.list.begin(), keyed.list.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (list.keys.empty() || keyed.list.front().first >= list.keys.back()) {
+        // The common case: objects made since the list last ran.
+        for (auto& [key, c] : keyed.list) {
+            c->hookIndex_[h] = static_cast<int>(list.comps.size());
+            list.comps.push_back(c);
+            list.keys.push_back(key);
+            list.runnable.push_back(Runnable(c));
+        }
+        return;
+    }
+    // An older object woke late, or an old object got a component: one merge
+    // pass, which also drops the holes of destroyed components.
+    Detail::Scratch<Component*> comps;
+    Detail::Scratch<uint64_t> keys;
+    Detail::Scratch<uint8_t> runnable;
+    size_t a = 0, b = 0;
+    auto take = [&](Component* c, uint64_t key) {
+        c->hookIndex_[h] = static_cast<int>(comps.list.size());
+        comps.list.push_back(c);
+        keys.list.push_back(key);
+        runnable.list.push_back(Runnable(c));
+    };
+    while (a < list.comps.size() || b < keyed.list.size()) {
+        if (a < list.comps.size() && !list.comps[a]) {
+            ++a;
+            continue;
+        }
+        if (b >= keyed.list.size() || (a < list.comps.size() && list.keys[a] <= keyed.list[b].first)) {
+            take(list.comps[a], list.keys[a]);
+            ++a;
+        } else {
+            take(keyed.list[b].second, keyed.list[b].first);
+            ++b;
+        }
+    }
+    list.comps.swap(comps.list);
+    list.keys.swap(keys.list);
+    list.runnable.swap(runnable.list);
+    list.holes = 0;
+}
+
+uint8_t RuntimeCore::Runnable(const Component* c) {
+    return c->enableCalled_ && c->started_ && !c->destroyed_ && !c->destroyQueued_ && !c->gameObject_->destroyQueued_;
+}
+
+void RuntimeCore::RefreshHooks(Component* c) {
+    uint8_t r = Runnable(c);
+    for (int h = 0; h < 4; ++h)
+        if (c->hookIndex_[h] >= 0) hooks_[h].runnable[static_cast<size_t>(c->hookIndex_[h])] = r;
+}
+
+void RuntimeCore::CompactHookLists() {
+    for (int h = 0; h < 4; ++h) {
+        HookList& list = hooks_[h];
+        if (list.holes == 0) continue;
         size_t w = 0;
-        for (size_t i = 0; i < list.size(); ++i)
-            if (list[i]) {
-                list[w] = list[i];
-                list[w]->hookIndex_[h] = static_cast<int>(w);
+        for (size_t i = 0; i < list.comps.size(); ++i)
+            if (Component* c = list.comps[i]) {
+                list.comps[w] = c;
+                list.keys[w] = list.keys[i];
+                list.runnable[w] = list.runnable[i];
+                c->hookIndex_[h] = static_cast<int>(w);
                 ++w;
             }
-        list.resize(w);
+        list.comps.resize(w);
+        list.keys.resize(w);
+        list.runnable.resize(w);
+        list.holes = 0;
     }
-    hookListsDirty_ = false;
 }
 
 // ---------------------------------------------------------------- destruction
 
-void Runtime::DestroyObject(Object* o, float delay) {
+void RuntimeCore::DestroyObject(Object* o, float delay) {
     if (!o) return;
-    if (delay <= 0) {
-        // Marked now: an object destroyed in its own creation hooks never starts or updates.
-        if (auto* go = dynamic_cast<GameObject*>(o))
+    // Anything else destroyed without delay runs the rest of its frame; an
+    // object (or component) destroyed inside its own creation hooks is marked
+    // at once, so that a second copy never starts or updates.
+    if (delay <= 0 && InCreationHooks(o)) {
+        if (auto* go = dynamic_cast<GameObject*>(o)) {
             go->destroyQueued_ = true;
-        else if (auto* c = dynamic_cast<Component*>(o))
+            for (auto& c : go->components_) RefreshHooks(c.get());
+        } else if (auto* c = dynamic_cast<Component*>(o)) {
             c->destroyQueued_ = true;
+            RefreshHooks(c);
+        }
     }
     pendingDestroy_.push_back({Ref<Object>(o), Time::TimeSinceStartAsDouble() + std::max(0.0f, delay)});
 }
 
-void Runtime::DestroyObjectNow(Object* o) {
+void RuntimeCore::DestroyObjectNow(Object* o) {
     if (!o || o->HandleReleased()) return;
     if (auto* go = dynamic_cast<GameObject*>(o)) {
         if (go->destroyed_) return;
@@ -327,7 +505,7 @@ void Runtime::DestroyObjectNow(Object* o) {
     }
 }
 
-void Runtime::DestroyTree(GameObject* go) {
+void RuntimeCore::DestroyTree(GameObject* go) {
     if (go->isTemplate_) {
         // Templates are content; a copy is what the game destroys.
         Debug::LogError("Destroying templates is not permitted: " + go->Name());
@@ -344,6 +522,7 @@ void Runtime::DestroyTree(GameObject* go) {
         GameObject* o = t->GetGameObject();
         if (o->destroyed_) continue;
         o->destroyed_ = true;
+        ++destroyedObjects_;
         for (auto& c : o->components_) {
             StopRoutinesOf(c.get());
             if (c->awoken_ && !c->destroyed_ && c.get() != o->transform_) {
@@ -373,27 +552,41 @@ void Runtime::DestroyTree(GameObject* go) {
     }
 }
 
-void Runtime::ProcessDeferredDestroys() {
+void RuntimeCore::ProcessDeferredDestroys() {
     double now = Time::TimeSinceStartAsDouble();
-    // Destroying may queue more (OnDestroy destroying others); loop until stable.
-    for (int guard = 0; guard < 16 && !pendingDestroy_.empty(); ++guard) {
-        std::vector<PendingDestroy> due, later;
-        for (auto& p : pendingDestroy_) (p.due <= now + kTimeTolerance || shuttingDown_ ? due : later).push_back(p);
-        pendingDestroy_ = std::move(later);
-        if (due.empty()) break;
-        for (auto& p : due)
+    // Destroying may queue more (OnDestroy destroying others): every round
+    // runs until nothing due is left. Only a cascade that never settles is
+    // cut, with an error; what is left waits for the next frame's end.
+    Detail::Scratch<PendingDestroy> due;
+    for (int round = 0; !pendingDestroy_.empty(); ++round) {
+        if (round == kDestroyRounds) {
+            Debug::LogError("deferred destruction: objects destroyed in OnDestroy kept destroying more for " +
+                            std::to_string(kDestroyRounds) + " rounds; the rest waits for the next frame's end");
+            break;
+        }
+        due.list.clear();
+        size_t w = 0;
+        for (size_t i = 0; i < pendingDestroy_.size(); ++i) {
+            PendingDestroy& p = pendingDestroy_[i];
+            if (p.due <= now + kTimeTolerance || shuttingDown_)
+                due.list.push_back(p);
+            else
+                pendingDestroy_[w++] = p;
+        }
+        pendingDestroy_.resize(w);
+        if (due.list.empty()) break;
+        for (auto& p : due.list)
             if (Object* o = p.object.Get()) DestroyObjectNow(o);
     }
 }
 
-void Runtime::FreeDestroyed() {
+void RuntimeCore::FreeDestroyed() {
     // Memory goes only between frames, so a hook that destroyed its own object
-    // returns into live memory.
+    // returns into live memory. A frame that destroyed nothing costs nothing here.
     CompactHookLists();
     componentGraveyard_.clear();
-    if (std::none_of(objects_.begin(), objects_.end(),
-                     [](const std::unique_ptr<GameObject>& o) { return o->destroyed_; }))
-        return;
+    if (destroyedObjects_ == 0) return;
+    destroyedObjects_ = 0;
     auto it = std::stable_partition(objects_.begin(), objects_.end(),
                                     [](const std::unique_ptr<GameObject>& o) { return !o->destroyed_; });
     for (auto i = it; i != objects_.end(); ++i) graveyard_.push_back(std::move(*i));
@@ -408,7 +601,27 @@ void Runtime::FreeDestroyed() {
     CompactHookLists();
 }
 
-void Runtime::MoveToPermanentScene(GameObject* go) {
+void RuntimeCore::SetRootSiblingIndex(GameObject* go, int index) {
+    // Roots are ordered by their place in the object list: the root moves
+    // there, before the root now at `index` or after the scene's last root.
+    auto at = [this](const GameObject* o) {
+        return std::find_if(objects_.begin(), objects_.end(), [o](const auto& p) { return p.get() == o; });
+    };
+    std::vector<GameObject*> others = RootObjects(go->sceneHandle_);
+    std::erase(others, go);
+    if (others.empty()) return;
+    index = std::clamp(index, 0, static_cast<int>(others.size()));
+    auto from = at(go);
+    if (from == objects_.end()) return;
+    auto to = index < static_cast<int>(others.size()) ? at(others[static_cast<size_t>(index)]) : at(others.back()) + 1;
+    // Lands just before `to` either way.
+    if (to < from)
+        std::rotate(to, from, from + 1);
+    else
+        std::rotate(from, from + 1, to);
+}
+
+void RuntimeCore::MoveToPermanentScene(GameObject* go) {
     if (go->transform_->parent_) {
         Debug::LogWarning("DontDestroyOnLoad only works for root objects");
         return;
@@ -420,16 +633,16 @@ void Runtime::MoveToPermanentScene(GameObject* go) {
 
 // ---------------------------------------------------------------- frame loop
 
-void Runtime::Step(double deltaSeconds) {
+void RuntimeCore::Step(double deltaSeconds) {
     if (!(deltaSeconds >= 0) || !std::isfinite(deltaSeconds)) deltaSeconds = 0;
     Frame(deltaSeconds);
 }
 
-void Runtime::StepFrames(int frames, double deltaSeconds) {
+void RuntimeCore::StepFrames(int frames, double deltaSeconds) {
     for (int i = 0; i < frames; ++i) Step(deltaSeconds);
 }
 
-bool Runtime::StepUntil(const std::function<bool()>& done, double maxSeconds, double deltaSeconds) {
+bool RuntimeCore::StepUntil(const std::function<bool()>& done, double maxSeconds, double deltaSeconds) {
     double elapsed = 0;
     while (!done()) {
         if (elapsed >= maxSeconds) return false;
@@ -439,7 +652,7 @@ bool Runtime::StepUntil(const std::function<bool()>& done, double maxSeconds, do
     return true;
 }
 
-void Runtime::Frame(double delta) {
+void RuntimeCore::Frame(double delta) {
     inFrame_ = true;
     double scaled = Time::Driver::BeginFrame(delta, delta);
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->FrameStart();
@@ -452,6 +665,7 @@ void Runtime::Frame(double delta) {
     }
     RunStarts();
     RunHook(kHookUpdate);
+    pastUpdate_ = true;
     ResumeRoutines(WaitKind::NextFrame);
     RunInvokes();
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->AnimationPass(Time::DeltaTime());
@@ -461,20 +675,38 @@ void Runtime::Frame(double delta) {
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->EndOfFrame();
     ProcessDeferredDestroys();
     inFrame_ = false;
+    pastUpdate_ = false;
     ProcessSceneOps();
-    FreeDestroyed();
+    // Routines of destroyed owners end while the owners' memory is still there.
     SweepRoutines();
+    FreeDestroyed();
 }
 
-void Runtime::SweepRoutines() {
+void RuntimeCore::SweepRoutines() {
     // Dropping a stopped routine that nobody else holds ends its frame, so its
-    // scope-exit actions run at the end of the frame that stopped it.
-    routines_.erase(std::remove_if(routines_.begin(), routines_.end(),
-                                   [](const std::shared_ptr<RoutineState>& s) { return !s->running; }),
-                    routines_.end());
+    // scope-exit actions run at the end of the frame that stopped it. One that
+    // a handle elsewhere keeps stays listed until its owner is destroyed; then
+    // its frame ends here, before the owner's memory goes.
+    Detail::Scratch<std::shared_ptr<RoutineState>> ending;
+    size_t w = 0;
+    for (size_t i = 0; i < routines_.size(); ++i) {
+        std::shared_ptr<RoutineState>& s = routines_[i];
+        bool keep = s->running || (s->owner && !s->finished && s.use_count() > 1);
+        if (keep) {
+            if (w != i) routines_[w] = std::move(s);
+            ++w;
+            continue;
+        }
+        s->listed = false;
+        if (!s->owner) ending.list.push_back(std::move(s));
+    }
+    routines_.resize(w);
+    // Scope-exit actions may start or stop routines: run them after the list is whole.
+    for (auto& s : ending.list)
+        if (Routine::Handle h = std::exchange(s->handle, nullptr)) h.destroy();
 }
 
-void Runtime::FixedStep() {
+void RuntimeCore::FixedStep() {
     Time::Driver::BeginFixedStep();
     RunStarts();
     RunHook(kHookFixed);
@@ -484,7 +716,7 @@ void Runtime::FixedStep() {
     Time::Driver::EndFixedStep();
 }
 
-void Runtime::RunStarts() {
+void RuntimeCore::RunStarts() {
     if (pendingStart_.empty()) return;
     // Start may enable or create more components; those join this pass.
     for (size_t i = 0; i < pendingStart_.size(); ++i) {
@@ -493,41 +725,58 @@ void Runtime::RunStarts() {
         if (c->destroyQueued_ || c->gameObject_->destroyQueued_) continue;
         c->started_ = true;
         c->startQueued_ = false;
+        RefreshHooks(c);
         try {
             c->Start();
         } catch (const std::exception& e) {
             LogHookError("Start", c, e.what());
         }
     }
-    // Keep those still waiting to be enabled, in place: the switched-off
-    // copies a pool holds wait for good, and a frame must not allocate for them.
+    // Keep those still waiting to be enabled.
     std::erase_if(pendingStart_, [](const Ref<Component>& r) {
-        const Component* c = r.Get();
+        Component* c = r.Get();
         return !c || c->started_;
     });
 }
 
-void Runtime::RunHook(int hook) {
-    auto& list = hookLists_[hook];
-    // By index: hooks may add components (appended) or destroy them (nulled).
-    for (size_t i = 0; i < list.size(); ++i) {
-        Component* c = list[i];
-        if (!c || !c->enableCalled_ || !c->started_ || c->destroyQueued_ || c->gameObject_->destroyQueued_) continue;
+template <void (Component::*Hook)()>
+void RuntimeCore::RunHookList(int hook, const char* name) {
+    MergeHooks(hook);
+    HookList& list = hooks_[hook];
+    // Hooks may wake components (they wait in the pending list) or destroy
+    // them (their slot is nulled, its flag cleared): the list itself stays
+    // where it is. The flags are read beside the list; a component's memory
+    // is touched only to call it, and fetched a few calls ahead.
+    Component* const* comps = list.comps.data();
+    const uint8_t* runnable = list.runnable.data();
+    constexpr size_t kAhead = 32;
+    for (size_t i = 0, n = list.comps.size(); i < n; ++i) {
+        if (i + kAhead < n && runnable[i + kAhead]) {
+            const char* ahead = reinterpret_cast<const char*>(comps[i + kAhead]);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+            __builtin_prefetch(ahead + 128);
+        }
+        if (!runnable[i]) continue;
+        Component* c = comps[i];
         try {
-            switch (hook) {
-            case kHookUpdate: c->Update(); break;
-            case kHookFixed: c->FixedUpdate(); break;
-            case kHookLate: c->LateUpdate(); break;
-            default: c->OnGUI(); break;
-            }
+            (c->*Hook)();
         } catch (const std::exception& e) {
-            static const char* names[4] = {"Update", "FixedUpdate", "LateUpdate", "OnGUI"};
-            LogHookError(names[hook], c, e.what());
+            LogHookError(name, c, e.what());
         }
     }
 }
 
-void Runtime::ForEachActiveComponent(const std::function<void(Component&)>& fn) {
+void RuntimeCore::RunHook(int hook) {
+    switch (hook) {
+    case kHookUpdate: RunHookList<&Component::Update>(hook, "Update"); break;
+    case kHookFixed: RunHookList<&Component::FixedUpdate>(hook, "FixedUpdate"); break;
+    case kHookLate: RunHookList<&Component::LateUpdate>(hook, "LateUpdate"); break;
+    default: RunHookList<&Component::OnGUI>(hook, "OnGUI"); break;
+    }
+}
+
+void RuntimeCore::ForEachActiveComponent(const std::function<void(Component&)>& fn) {
     for (GameObject* go : AllObjects(false)) {
         std::vector<Ref<Component>> comps;
         for (auto& c : go->components_) comps.emplace_back(c.get());
@@ -537,7 +786,7 @@ void Runtime::ForEachActiveComponent(const std::function<void(Component&)>& fn) 
     }
 }
 
-void Runtime::SetApplicationPause(bool paused) {
+void RuntimeCore::SetApplicationPause(bool paused) {
     Application::flags().paused = paused;
     ForEachActiveComponent([paused](Component& c) {
         try {
@@ -548,7 +797,7 @@ void Runtime::SetApplicationPause(bool paused) {
     });
 }
 
-void Runtime::SetApplicationFocus(bool focused) {
+void RuntimeCore::SetApplicationFocus(bool focused) {
     Application::flags().focused = focused;
     ForEachActiveComponent([focused](Component& c) {
         try {
@@ -559,7 +808,7 @@ void Runtime::SetApplicationFocus(bool focused) {
     });
 }
 
-void Runtime::QuitApplication() {
+void RuntimeCore::QuitApplication() {
     Application::flags().quitRequested = true;
     ForEachActiveComponent([](Component& c) {
         try {
@@ -572,7 +821,7 @@ void Runtime::QuitApplication() {
 
 // ---------------------------------------------------------------- routines
 
-RoutineHandle Runtime::StartRoutine(Component* owner, Routine routine) {
+RoutineHandle RuntimeCore::StartRoutine(Component* owner, Routine routine) {
     if (!owner || !owner->gameObject_ || !owner->gameObject_->activeInHierarchy_) {
         Debug::LogError("Coroutine couldn't be started because the the game object '" +
                         (owner ? owner->Name() : std::string()) + "' is inactive!");
@@ -582,31 +831,32 @@ RoutineHandle Runtime::StartRoutine(Component* owner, Routine routine) {
     state->handle = routine.Release();
     state->owner = owner;
     if (!state->handle) return {};
-    if (Resume(state)) {
-        state->running = true;
-        routines_.push_back(state);
-    }
+    // Running and listed before its first part runs, so that a stop inside
+    // that part holds.
+    state->running = true;
+    ListRoutine(state);
+    Resume(state);
     return RoutineHandle(state);
 }
 
-RoutineHandle Runtime::RestartRoutine(Component* owner, const RoutineHandle& stopped) {
+RoutineHandle RuntimeCore::RestartRoutine(Component* owner, const RoutineHandle& stopped) {
     auto state = stopped.State();
-    if (!state || state->finished || state->running) return stopped;
+    if (!state || state->finished || state->running || !state->handle) return stopped;
     if (!owner || !owner->gameObject_ || !owner->gameObject_->activeInHierarchy_) {
         Debug::LogError("Coroutine couldn't be started because the the game object '" +
                         (owner ? owner->Name() : std::string()) + "' is inactive!");
         return stopped;
     }
     state->owner = owner;
-    // The wait it was stopped in counts as over.
-    if (Resume(state)) {
-        state->running = true;
-        routines_.push_back(state);
-    }
+    // The wait it was stopped in counts as over. A stopped routine may still
+    // be listed (the list drops it at the next sweep): it is listed once.
+    state->running = true;
+    ListRoutine(state);
+    Resume(state);
     return stopped;
 }
 
-bool Runtime::Resume(const std::shared_ptr<RoutineState>& s) {
+bool RuntimeCore::Resume(const std::shared_ptr<RoutineState>& s) {
     auto& p = s->Promise();
     p.wait = WaitKind::None;
     p.condition = nullptr;
@@ -633,16 +883,22 @@ bool Runtime::Resume(const std::shared_ptr<RoutineState>& s) {
     return true;
 }
 
-void Runtime::StopRoutine(const RoutineHandle& h) {
+void RuntimeCore::ListRoutine(const std::shared_ptr<RoutineState>& s) {
+    if (s->listed) return;
+    s->listed = true;
+    routines_.push_back(s);
+}
+
+void RuntimeCore::StopRoutine(const RoutineHandle& h) {
     if (auto s = h.State()) s->running = false;
 }
 
-void Runtime::StopRoutinesOf(const Component* owner) {
+void RuntimeCore::StopRoutinesOf(const Component* owner) {
     for (auto& s : routines_)
         if (s->running && s->owner.Get() == owner) s->running = false;
 }
 
-void Runtime::ResumeRoutines(WaitKind phase) {
+void RuntimeCore::ResumeRoutines(WaitKind phase) {
     if (routines_.empty()) return;
     size_t n = routines_.size();  // routines started during this pass wait for the next
     for (size_t i = 0; i < n; ++i) {
@@ -669,7 +925,7 @@ void Runtime::ResumeRoutines(WaitKind phase) {
             break;
         case WaitKind::Until: ready = phase == WaitKind::NextFrame && (!p.condition || p.condition()); break;
         case WaitKind::While: ready = phase == WaitKind::NextFrame && (!p.condition || !p.condition()); break;
-        case WaitKind::Routine: ready = phase == WaitKind::NextFrame && (!p.other || p.other->finished); break;
+        case WaitKind::Routine: ready = phase == WaitKind::NextFrame && (!p.other || !p.other->running); break;
         case WaitKind::None: ready = phase == WaitKind::NextFrame; break;
         }
         if (!ready) continue;
@@ -680,7 +936,7 @@ void Runtime::ResumeRoutines(WaitKind phase) {
 
 // ---------------------------------------------------------------- delayed calls
 
-void Runtime::AddInvoke(Component* c, const std::string& method, double delay, double period) {
+void RuntimeCore::AddInvoke(Component* c, const std::string& method, double delay, double period) {
     if (!c->type_ || (!c->type_->methods.count(method) && !c->type_->methodsWithArg.count(method))) {
         Debug::LogError("Trying to Invoke method: " + std::string(c->KindName()) + "." + method +
                         " couldn't be called.");
@@ -689,18 +945,18 @@ void Runtime::AddInvoke(Component* c, const std::string& method, double delay, d
     invokes_.push_back({Ref<Component>(c), method, Time::TimeSinceStartAsDouble() + std::max(0.0, delay), period});
 }
 
-void Runtime::CancelInvokes(const Component* c, const std::string* method) {
+void RuntimeCore::CancelInvokes(const Component* c, const std::string* method) {
     for (auto& e : invokes_)
         if (e.target.Get() == c && (!method || e.method == *method)) e.target.Reset();
 }
 
-bool Runtime::HasInvoke(const Component* c, const std::string* method) const {
+bool RuntimeCore::HasInvoke(const Component* c, const std::string* method) const {
     for (auto& e : invokes_)
         if (e.target.Get() == c && (!method || e.method == *method)) return true;
     return false;
 }
 
-void Runtime::RunInvokes() {
+void RuntimeCore::RunInvokes() {
     if (invokes_.empty()) return;
     double now = Time::TimeSinceStartAsDouble();
     size_t n = invokes_.size();

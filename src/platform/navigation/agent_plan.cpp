@@ -1,4 +1,4 @@
-#include "platform/navigation/agent_plan.h"
+#include "platform/internal/navigation/agent_plan.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
+#include "platform/internal/navigation/agent_plan.h"
 #include "platform/navigation.h"
-#include "platform/navigation/agent_plan.h"
 
 #include <algorithm>
 #include <cmath>

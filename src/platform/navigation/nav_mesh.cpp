@@ -1,7 +1,7 @@
 #include "platform/navigation.h"
 
+#include "platform/internal/navigation/detour_access.h"
 #include "platform/json.h"
-#include "platform/navigation/detour_access.h"
 
 #include <DetourCommon.h>
 #include <DetourNavMesh.h>

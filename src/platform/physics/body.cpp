@@ -1,4 +1,4 @@
-#include "platform/physics/bullet_state.h"
+#include "platform/internal/physics/bullet_state.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,11 +1,14 @@
 // The physics components: designer values and their forwarding to the world.
-#include "platform/physics/system.h"
+#include "platform/internal/physics/system.h"
 
 #include <cmath>
 
 namespace Engine {
 
 namespace {
+
+// The smallest wheel the world builds (its smallest shape size).
+constexpr float kMinWheelRadius = 1e-3f;
 
 bool Finite3(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool Finite4(Quaternion q) {
@@ -378,22 +381,25 @@ void SphereCollider::Fields(FieldVisitor& v) {
     v.Field("radius", radius_);
 }
 
+// Characters set their capsule every step; an unchanged value must not rebuild
+// the shape, which would drop its contacts and trigger overlaps and allocate.
 void CapsuleCollider::SetCenter(Vector3 c) {
-    if (!CheckFinite(c, *this, "center")) return;
+    if (!CheckFinite(c, *this, "center") || c == center_) return;
     center_ = c;
     Changed();
 }
 void CapsuleCollider::SetRadius(float r) {
-    if (!CheckFinite(r, *this, "radius")) return;
+    if (!CheckFinite(r, *this, "radius") || r == radius_) return;
     radius_ = r;
     Changed();
 }
 void CapsuleCollider::SetHeight(float h) {
-    if (!CheckFinite(h, *this, "height")) return;
+    if (!CheckFinite(h, *this, "height") || h == height_) return;
     height_ = h;
     Changed();
 }
 void CapsuleCollider::SetDirection(int axis) {
+    if (axis == direction_) return;
     direction_ = axis;
     Changed();
 }
@@ -464,12 +470,21 @@ void WheelCollider::SetCenter(Vector3 c) {
 void WheelCollider::SetRadius(float r) {
     if (!CheckFinite(r, *this, "radius")) return;
     Record(WheelCommandKind::Radius, {r, 0, 0});
+    // Clamped as the wheel itself clamps, so that the getter tells the truth.
+    if (!(r > 0)) {
+        Debug::LogWarning("wheel radius must be positive; clamped");
+        r = kMinWheelRadius;
+    }
     radius_ = r;
     if (wheel_) wheel_->SetRadius(r);
 }
 void WheelCollider::SetSuspensionDistance(float d) {
     if (!CheckFinite(d, *this, "suspension distance")) return;
     Record(WheelCommandKind::SuspensionDistance, {d, 0, 0});
+    if (d < 0) {
+        Debug::LogWarning("suspension distance must not be negative; clamped");
+        d = 0;
+    }
     suspensionDistance_ = d;
     if (wheel_) wheel_->SetSuspensionDistance(d);
 }
@@ -486,7 +501,7 @@ void WheelCollider::SetMotorTorque(float t) {
 void WheelCollider::SetBrakeTorque(float t) {
     if (!CheckFinite(t, *this, "brake torque")) return;
     Record(WheelCommandKind::BrakeTorque, {t, 0, 0});
-    brakeTorque_ = t;
+    brakeTorque_ = std::max(0.0f, t);  // a brake only holds back
     if (wheel_) wheel_->SetBrakeTorque(t);
 }
 void WheelCollider::SetSteerAngle(float degrees) {

@@ -1,4 +1,4 @@
-#include "platform/physics/ray.h"
+#include "platform/internal/physics/ray.h"
 
 #include <BulletDynamics/ConstraintSolver/btFixedConstraint.h>
 

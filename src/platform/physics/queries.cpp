@@ -1,4 +1,4 @@
-#include "platform/physics/ray.h"
+#include "platform/internal/physics/ray.h"
 
 #include <algorithm>
 

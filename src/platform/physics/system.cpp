@@ -1,4 +1,4 @@
-#include "platform/physics/system.h"
+#include "platform/internal/physics/system.h"
 
 #include <algorithm>
 #include <cmath>
@@ -119,7 +119,7 @@ PhysicsSystem::PhysicsSystem() {
         if (p.contains("queriesHitTriggers")) world_->SetQueriesHitTriggers(p["queriesHitTriggers"].get<bool>());
         if (p.contains("ignoreLayerCollisions")) {
             auto layerOf = [](const Json::Value& v) {
-                return v.is_string() ? Runtime::Current().LayerByName(v.get<std::string>()) : v.get<int>();
+                return v.is_string() ? LayerMask::NameToLayer(v.get<std::string>()) : v.get<int>();
             };
             for (const auto& pair : p["ignoreLayerCollisions"]) {
                 int a = layerOf(pair.at(0)), b = layerOf(pair.at(1));
@@ -418,9 +418,13 @@ void PhysicsSystem::SyncTransforms() {
         Vector3 p = t.Position();
         Quaternion q = t.Rotation();
         if (p != rb->syncedPosition_ || q != rb->syncedRotation_) {
-            rb->body_->SetPose(p, q);
-            rb->syncedPosition_ = p;
-            rb->syncedRotation_ = q;
+            rb->body_->SetPose(p, q);  // refuses (and reports) a pose that is not finite
+            p = rb->body_->Position();
+            q = rb->body_->Rotation();
+            // A refused pose: the transform reads the body's again.
+            if (p != t.Position() || q != t.Rotation()) t.SetPositionAndRotation(p, q);
+            rb->syncedPosition_ = t.Position();
+            rb->syncedRotation_ = t.Rotation();
         }
         int layer = rb->GetGameObject()->Layer();
         if (layer != rb->body_->Layer()) rb->body_->SetLayer(layer);

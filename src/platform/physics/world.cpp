@@ -1,4 +1,4 @@
-#include "platform/physics/bullet_state.h"
+#include "platform/internal/physics/bullet_state.h"
 
 #include <BulletCollision/CollisionShapes/btConvexHullShape.h>
 
@@ -361,8 +361,13 @@ void PhysicsWorld::SetGravity(Vector3 g) {
     }
     gravity_ = g;
     state_->world->setGravity(ToBt(g));
-    for (auto& b : bodies_)
-        if (b->rigid_ && !b->IsSleeping()) b->rigid_->activate();
+    // Bullet hands the world's gravity to the bodies awake now only: a
+    // sleeping one would wake with the old gravity.
+    for (auto& b : bodies_) {
+        if (!b->rigid_) continue;
+        if (b->desc_.useGravity && !b->desc_.kinematic) b->rigid_->setGravity(ToBt(g));
+        if (!b->IsSleeping()) b->rigid_->activate();
+    }
 }
 
 void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
@@ -378,24 +383,36 @@ void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
         layerMasks_[a] |= 1u << b;
         layerMasks_[b] |= 1u << a;
     }
-    if (before != LayersCollide(a, b)) RefreshPairs();
+    if (before != LayersCollide(a, b)) RefreshPairs(a, b);
 }
 
 bool PhysicsWorld::GetIgnoreLayerCollision(int a, int b) const { return !LayersCollide(a, b); }
 
 bool PhysicsWorld::LayersCollide(int a, int b) const { return (layerMasks_[a & 31] >> (b & 31)) & 1u; }
 
-void PhysicsWorld::RefreshPairs() {
-    // The pair cache only asks the filter when a pair first appears: re-adding
-    // every object lets the new matrix decide from scratch.
+void PhysicsWorld::RefreshPairs(int a, int b) {
+    // The pair cache only asks the filter when a pair first appears. Only
+    // pairs between layers a and b changed: re-adding the objects of the
+    // smaller of the two layers lets the filter decide each of those again.
+    size_t onA = 0, onB = 0;
+    auto count = [&](int layer) {
+        onA += layer == a;
+        onB += layer == b;
+    };
+    for (auto& body : bodies_)
+        if (body->inWorld_) count(body->Layer());
+    for (auto& c : colliders_)
+        if (c->object_) count(c->Layer());
+    const int side = onA <= onB ? a : b;
+    if ((side == a ? onA : onB) == 0) return;
     auto& w = *state_->world;
-    for (auto& b : bodies_) {
-        if (!b->inWorld_) continue;
-        w.removeRigidBody(b->rigid_);
-        w.addRigidBody(b->rigid_, btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
+    for (auto& body : bodies_) {
+        if (!body->inWorld_ || body->Layer() != side) continue;
+        w.removeRigidBody(body->rigid_);
+        w.addRigidBody(body->rigid_, btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
     }
     for (auto& c : colliders_) {
-        if (!c->object_) continue;
+        if (!c->object_ || c->Layer() != side) continue;
         w.removeCollisionObject(c->object_);
         w.addCollisionObject(c->object_, btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
     }

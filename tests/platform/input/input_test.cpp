@@ -402,3 +402,62 @@ TEST_F(ControlStepsTest, BadControlStepsNameTheirSourceAndStep) {
         }
     }
 }
+
+TEST_F(InputTest, PressAndReleaseWithinOneFrameReadAsDownAndUpInThatFrame) {
+    struct Read {
+        bool held, down, up;
+        bool operator==(const Read&) const = default;
+    };
+    auto keys = [] {
+        return std::vector<Read>{
+            {Input::GetKey(KeyCode::Space), Input::GetKeyDown(KeyCode::Space), Input::GetKeyUp(KeyCode::Space)},
+            {Input::GetButton("Jump"), Input::GetButtonDown("Jump"), Input::GetButtonUp("Jump")},
+            {Input::GetMouseButton(0), Input::GetMouseButtonDown(0), Input::GetMouseButtonUp(0)},
+            {Input::GetButton("Crouch"), Input::GetButtonDown("Crouch"), Input::GetButtonUp("Crouch")},
+        };
+    };
+    InputScript::PressKey(KeyCode::Space);
+    InputScript::ReleaseKey(KeyCode::Space);
+    InputScript::SetMouseButton(0, true);
+    InputScript::SetMouseButton(0, false);
+    InputScript::SetButton("Crouch", true);  // a scripted named button
+    InputScript::SetButton("Crouch", false);
+    Frame();
+    std::vector<Read> tapped(4, Read{false, true, true});
+    EXPECT_EQ(keys(), tapped);
+    Frame();
+    std::vector<Read> idle(4, Read{false, false, false});
+    EXPECT_EQ(keys(), idle);
+}
+
+TEST_F(InputTest, TouchThatBeginsAndEndsInOneFrameEndsInTheNext) {
+    InputScript::TouchBegin(1, {10, 10});
+    InputScript::TouchEnd(1);
+    Frame();
+    ASSERT_EQ(Input::TouchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
+    Frame();
+    ASSERT_EQ(Input::TouchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
+    Frame();
+    EXPECT_EQ(Input::TouchCount(), 0);
+}
+
+TEST_F(InputTest, VirtualButtonPressedAfterUpdateBelongsToTheNextFrame) {
+    struct LatePresser : Component {
+        bool press = false;
+        void LateUpdate() override {
+            if (press) VirtualInput::SetButtonDown("Jump");
+            press = false;
+        }
+    };
+    auto* reader = Make("reader")->AddComponent<ButtonReader>();
+    auto* presser = Make("presser")->AddComponent<LatePresser>();
+    Frame();
+    presser->press = true;
+    Frame();  // pressed in this frame's LateUpdate
+    Frame();  // seen by this frame's Update
+    Frame();
+    EXPECT_EQ(reader->downs, (std::vector<bool>{false, false, true, false}));
+    EXPECT_EQ(reader->helds, (std::vector<bool>{false, false, true, true}));
+}

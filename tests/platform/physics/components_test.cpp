@@ -1,5 +1,5 @@
+#include "platform/internal/physics/system.h"
 #include "platform/physics.h"
-#include "platform/physics/system.h"
 #include "support/engine_fixture.h"
 
 #include <unistd.h>
@@ -732,3 +732,91 @@ TEST_F(PhysicsSettings, MatrixGravityAndTriggerDefaultFromContent) {
 }
 
 }  // namespace
+
+TEST_F(PhysicsComponents, CapsuleSettersKeepTheShapeForUnchangedValues) {
+    StaticBox("Ground", {0, -0.5f, 0}, {20, 1, 20});
+    GameObject* zone = StaticBox("Zone", {0, 1, 0}, {4, 4, 4}, true);
+    zone->AddComponent<Listener>();
+    GameObject* hero = Make("Hero");
+    hero->transform().SetPosition({0, 0.01f, 0});
+    auto* rb = hero->AddComponent<Rigidbody>();
+    rb->SetConstraints(RigidbodyConstraints::FreezeRotation);
+    auto* capsule = hero->AddComponent<CapsuleCollider>();
+    capsule->SetHeight(1.8f);
+    capsule->SetRadius(0.3f);
+    capsule->SetCenter({0, 0.9f, 0});
+    hero->AddComponent<Listener>();
+    for (int i = 0; i < 10; ++i) Frame(Step);
+    PhysicsCore::Collider* core = capsule->Core();
+    ASSERT_NE(core, nullptr);
+    CallLog::Calls().clear();
+
+    // What a character does every step: the same values again.
+    for (int i = 0; i < 5; ++i) {
+        capsule->SetHeight(1.8f);
+        capsule->SetRadius(0.3f);
+        capsule->SetCenter({0, 0.9f, 0});
+        capsule->SetDirection(1);
+        EXPECT_EQ(capsule->Core(), core);
+        Frame(Step);
+    }
+    EXPECT_EQ(capsule->Core(), core);
+    EXPECT_TRUE(Calls("Zone:TE").empty()) << CallLog::Joined();
+    EXPECT_TRUE(Calls("Zone:TX").empty()) << CallLog::Joined();
+    EXPECT_TRUE(Calls("Hero:CE").empty()) << CallLog::Joined();
+    EXPECT_FALSE(Calls("Hero:CS:Ground").empty());
+
+    // A changed value still reshapes the capsule.
+    capsule->SetHeight(1.0f);
+    capsule->SetCenter({0, 0.5f, 0});
+    Frame(Step);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 0.8f, -2}, {0, 0, 1}, hit, 4, Physics::DefaultRaycastLayers,
+                                 QueryTriggerInteraction::Ignore));
+    EXPECT_EQ(hit.collider.Get(), capsule);
+    EXPECT_FALSE(
+        Physics::Raycast({0, 1.4f, -2}, {0, 0, 1}, 4, Physics::DefaultRaycastLayers, QueryTriggerInteraction::Ignore));
+}
+
+TEST_F(PhysicsComponents, GravityChangesReachSleepingBodies) {
+    GameObject* go = Ball("Ball", {0, 10, 0});
+    auto* rb = go->GetComponent<Rigidbody>();
+    Frame(Step);
+    rb->Sleep();
+    Physics::SetGravity({0, 5, 0});  // up
+    Frames(3, Step);
+    EXPECT_TRUE(rb->IsSleeping());
+    rb->WakeUp();
+    rb->SetVelocity({});
+    Frame(Step);
+    EXPECT_NEAR(rb->Velocity().y, 5 * 0.02f, 1e-4f);
+}
+
+TEST_F(PhysicsComponents, NonFinitePosesAndWheelSettingsDoNotStick) {
+    ExpectError("must be finite");
+    GameObject* go = Ball("Ball", {0, 3, 0}, false);
+    auto* rb = go->GetComponent<Rigidbody>();
+    rb->SetIsKinematic(true);
+    Frame(Step);
+    go->transform().SetPosition({NAN, 0, 0});
+    Frame(Step);
+    // The body refused the pose and the transform reads the body's again.
+    EXPECT_EQ(go->transform().Position(), (Vector3{0, 3, 0}));
+    size_t errors = Log().Count(LogLevel::Error);
+    Frames(3, Step);
+    EXPECT_EQ(Log().Count(LogLevel::Error), errors);  // reported once, not every step
+    go->transform().SetPosition({1, 3, 0});
+    Frame(Step);
+    EXPECT_EQ(rb->Position(), (Vector3{1, 3, 0}));
+
+    GameObject* car = Make("Car");
+    car->AddComponent<Rigidbody>();
+    auto* wheel = Make("Wheel", car->GetTransform())->AddComponent<WheelCollider>();
+    wheel->SetRadius(-1);
+    wheel->SetBrakeTorque(-50);
+    wheel->SetSuspensionDistance(-2);
+    Frame(Step);
+    EXPECT_GT(wheel->Radius(), 0.0f);
+    EXPECT_EQ(wheel->BrakeTorque(), 0.0f);
+    EXPECT_GE(wheel->SuspensionDistance(), 0.0f);
+}

@@ -122,6 +122,34 @@ TEST_F(Contacts, IgnoredLayersPassThrough) {
     EXPECT_NEAR(b->Position().y, 0.5f, 0.05f);
 }
 
+TEST_F(Contacts, AMatrixChangeReDecidesPairsAlreadyInContact) {
+    // Ground and two more boxes on layer 0; a ball resting on it on layer 9,
+    // another on layer 10. Only the pairs of the changed layers change.
+    world.CreateCollider(nullptr, Box({0, -0.5f, 0}, {20, 1, 20}));
+    world.CreateCollider(nullptr, Box({8, 0.5f, 8}, {1, 1, 1}));
+    world.CreateCollider(nullptr, Box({-8, 0.5f, 8}, {1, 1, 1}));
+    auto ball = [&](float x, int layer) {
+        BodyDesc d;
+        d.position = {x, 0.5f, 0};
+        d.layer = layer;
+        Body* b = world.CreateBody(d);
+        world.CreateCollider(b, Sphere(0.5f));
+        return b;
+    };
+    Body* a = ball(-2, 9);
+    Body* b = ball(2, 10);
+    for (int i = 0; i < 30; ++i) world.Step(Dt);
+    world.IgnoreLayerCollision(0, 9);
+    for (int i = 0; i < 60; ++i) world.Step(Dt);
+    EXPECT_LT(a->Position().y, -1);
+    EXPECT_NEAR(b->Position().y, 0.5f, 0.05f);
+    world.IgnoreLayerCollision(0, 9, false);
+    a->SetPosition({-2, 0.6f, 0});
+    a->SetVelocity({});
+    for (int i = 0; i < 60; ++i) world.Step(Dt);
+    EXPECT_NEAR(a->Position().y, 0.5f, 0.05f);
+}
+
 // "relative velocity . first contact normal" reads as impact strength on both sides.
 TEST_F(Contacts, SignConventionOnBothSides) {
     struct Case {

@@ -1,7 +1,7 @@
 // Helpers shared by the physics world tests.
 #pragma once
 
-#include "platform/physics/world.h"
+#include "platform/internal/physics/world.h"
 
 namespace WorldTestSupport {
 

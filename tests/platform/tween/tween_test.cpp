@@ -146,3 +146,21 @@ TEST_F(TweenTest, DestroyedTargetKillsItsTweenAndUnscaledRunsAtTimeScaleZero) {
     EXPECT_EQ(scaled, 0.0f);
     EXPECT_NEAR(unscaled, 0.5f, 1e-5);
 }
+
+TEST_F(TweenTest, KillByTargetReachesTweensNestedInSequences) {
+    auto* mover = Make("Mover");
+    auto* other = Make("Other");
+    auto seq = Tweens::NewSequence();
+    auto move = Tweens::LocalMove(mover->transform(), {10, 0, 0}, 1.0f);
+    move->SetEase(Ease::Linear);
+    auto still = Tweens::LocalMove(other->transform(), {0, 10, 0}, 1.0f);
+    still->SetEase(Ease::Linear);
+    seq->Append(move).Join(still);
+    Frames(3, kDt);
+    EXPECT_EQ(Tweens::Kill(&mover->transform()), 1);
+    Frames(20, kDt);
+    EXPECT_TRUE(move->IsKilled());
+    EXPECT_NEAR(mover->transform().LocalPosition().x, 3, 1e-4);  // stopped where it was
+    EXPECT_EQ(other->transform().LocalPosition().y, 10.0f);      // the rest of the sequence plays on
+    EXPECT_TRUE(seq->IsComplete());
+}

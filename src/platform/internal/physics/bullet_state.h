@@ -1,7 +1,7 @@
 // Bullet's side of the physics world; included by the implementation files only.
 #pragma once
 
-#include "platform/physics/world.h"
+#include "platform/internal/physics/world.h"
 
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <btBulletDynamicsCommon.h>

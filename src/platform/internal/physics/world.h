@@ -443,7 +443,7 @@ private:
     friend class Wheel;
     friend struct BulletState;
     void RemoveFromEvents(Collider* c);
-    void RefreshPairs();
+    void RefreshPairs(int a, int b);
     void GatherEvents(float dt);
     void ReserveEventRoom(size_t manifolds);
 

@@ -5,7 +5,7 @@
 // reports it.
 #pragma once
 
-#include "platform/physics/bullet_state.h"
+#include "platform/internal/physics/bullet_state.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,8 @@
 // fixed step and delivers contact and trigger hooks after it.
 #pragma once
 
+#include "platform/internal/physics/world.h"
 #include "platform/physics.h"
-#include "platform/physics/world.h"
 
 #include <memory>
 #include <vector>
