@@ -7,6 +7,7 @@
 #include "player/controls.h"
 #include "player/player.h"
 #include "player/stats_list.h"
+#include "player/stats_manager.h"
 #include "vehicles/drivable_vehicle.h"
 #include "vehicles/vehicle_parts.h"
 #include "vehicles/vehicle_status.h"
@@ -103,16 +104,17 @@ void CarController::Init(Vehicle::DrivableVehicle* vehicle) {
     inited = true;
 }
 
-float CarController::PlayerStat(int) const {
-    // The driver's stats hold no upgrade table: every multiplier is 1.
-    return 1;
+float CarController::PlayerStat(Game::Character::Stats::StatsList stat) {
+    // Nobody's stats claimed (a car driven with no hero set up): no upgrade.
+    const Game::Character::Stats::StatsManager* stats = Game::Character::Stats::StatsManager::Instance();
+    return stats ? stats->GetPlayerStat(stat) : 1;
 }
 
 float CarController::CalcMaxSpeed(bool isReverse) {
     const Vehicle::DrivableVehicle* vehicle = DrivableVehicle.Get();
     float top = vehicle ? vehicle->MaxSpeed : 0;
     if (isReverse) top *= 0.5f;
-    return top * PlayerStat(static_cast<int>(Game::Character::Stats::StatsList::DrivingMaxSpeed));
+    return top * PlayerStat(Game::Character::Stats::StatsList::DrivingMaxSpeed);
 }
 
 float CarController::CalcSpeedKmh() {
@@ -174,7 +176,7 @@ void CarController::FixedUpdate() {
         if (OnGround())
             body->AddRelativeForce(Engine::Vector3::Forward() *
                                    (t * PullForce * dt * gearEffect * vehicle->Acceleration *
-                                    PlayerStat(static_cast<int>(Game::Character::Stats::StatsList::CarAcceleration))));
+                                    PlayerStat(Game::Character::Stats::StatsList::CarAcceleration)));
         float motor = wheels.empty() ? 0 : dt * t * EngineTorque / static_cast<float>(wheels.size());
         for (const auto& wheel : wheels) {
             if (isBraking) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/physics.h"
+#include "player/stats_list.h"
 #include "vehicles/vehicle_controller.h"
 
 #include <vector>
@@ -100,8 +101,8 @@ public:
     void DeferredDeInit();
 
 private:
-    // The driver's upgraded multiplier of the stat.
-    float PlayerStat(int stat) const;
+    // The player's upgraded multiplier of the stat.
+    static float PlayerStat(Game::Character::Stats::StatsList stat);
     Engine::Routine DeInitAfter(float seconds);
     Engine::RoutineHandle deferredDeInit;
 };

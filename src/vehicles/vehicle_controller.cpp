@@ -84,6 +84,11 @@ bool VehicleController::VehicleDrowning() {
 }
 
 void VehicleController::FixedUpdate() {
+    // Driving regenerates like standing.
+    if (::Player* driver = player.Get()) {
+        driver->stats.stamina.DoFixedUpdate();
+        driver->Health.DoFixedUpdate();
+    }
     if (VehicleDrowning()) {
         Drowning();
         if (player) {

@@ -272,10 +272,7 @@ TEST_F(Driving, NoCarPartOrNoEngineClipsIsSilence) {
     for (bool withPart : {false, true}) {
         SCOPED_TRACE(withPart);
         DrivableCar* car = TakeCar({withPart ? 30.0f : 0.0f, 0, 0});
-        if (withPart) {
-        } else {
-            car->VehicleSpecificPrefab = nullptr;
-        }
+        if (!withPart) car->VehicleSpecificPrefab = nullptr;
         CarController* controller = Drive(car);
         if (withPart) controller->vehicleSound->EngineSounds.clear();
         Throttle(1);
@@ -288,6 +285,50 @@ TEST_F(Driving, NoCarPartOrNoEngineClipsIsSilence) {
         car->GetOut();
         Throttle(0);
     }
+}
+
+// The driver's upgrades scale the top speed (halved in reverse) and the pull;
+// a driver whose table lacks the rows reads 0 and the car does not drive.
+TEST_F(Driving, TheDriversUpgradesScaleTopSpeedAndPull) {
+    using Game::Character::Stats::StatsList;
+    Hero()->stats.upgradeValues[0].values = {1.2f};
+    hero->stats.upgradeValues[1].values = {1.5f};
+    hero->stats.UpdateStats();
+    DrivableCar* car = nullptr;
+    CarController* controller = DrivenCar(car, {});
+    EXPECT_FLOAT_EQ(controller->CalcMaxSpeed(false), 120);
+    EXPECT_FLOAT_EQ(controller->CalcMaxSpeed(true), 60);
+    EXPECT_FLOAT_EQ(controller->speedToNextGear, 120 * 0.7f / 5);
+    ForceProbe* probe = Probe(car);
+    Throttle(1);
+    Hold(car, 0);
+    Frame(Step);
+    EXPECT_NEAR(probe->force.Magnitude(), 800000 * Step * 1.5f, 1);
+
+    hero->stats.upgradeValues.clear();
+    EXPECT_EQ(controller->CalcMaxSpeed(false), 0);
+    Hold(car, 0);
+    Frame(Step);
+    EXPECT_EQ(probe->force, Vector3{});
+}
+
+// While driving, the driver's stamina and health regenerate as when standing.
+TEST_F(Driving, DrivingRegeneratesTheDriversStats) {
+    Player* driver = Hero();
+    driver->stats.stamina.RegenPerSecond = 10;
+    driver->stats.stamina.regenStore = 0;
+    driver->Health.RegenPerSecond = 5;
+    driver->Health.regenStore = 0;
+    driver->stats.stamina.Setup(50, 100);
+    driver->Health.Setup(40, 100);
+    driver->GetGameObject()->SetActive(false);  // seated: only the car steps him
+    DrivableCar* car = TakeCar();
+    Frames(50, Step);
+    EXPECT_FLOAT_EQ(driver->stats.stamina.Current, 50);
+    Drive(car);
+    Frames(50, Step);
+    EXPECT_NEAR(driver->stats.stamina.Current, 60, 0.5f);
+    EXPECT_NEAR(driver->Health.Current, 45, 0.5f);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "player/player.h"
 #include "player/player_interactions_manager.h"
 #include "player/player_manager.h"
+#include "player/stats_manager.h"
 #include "player/surface_sensor.h"
 #include "support/game_fixture.h"
 #include "vehicles/car_controller.h"
@@ -79,6 +80,10 @@ protected:
         body->SetTag("Player");
         hero = body->AddComponent<Player>();
         hero->Faction = Faction::Player;
+        // The two stats cars read, at their first level: no upgrade.
+        using Game::Character::Stats::StatsList;
+        hero->stats.upgradeValues = {{"DrivingMaxSpeed", StatsList::DrivingMaxSpeed, {1, 1.2f}, 0},
+                                     {"CarAcceleration", StatsList::CarAcceleration, {1, 1.5f}, 0}};
         Engine::GameObject* managers = Make("Managers");
         managers->SetActive(false);
         managers->AddComponent<PlayerManager>()->CharacterObj = body;
