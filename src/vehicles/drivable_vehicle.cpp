@@ -131,11 +131,14 @@ void DrivableVehicle::Awake() {
     verySlowUpdateProc.emplace([this] { VerySlowUpdate(); }, VerySlowUpdatePeriod);
     isTransformer = GetComponent<Transformer>() != nullptr;
     // The simple model comes back with the controller's return, unless
-    // another driver has taken the vehicle meanwhile.
+    // another driver has taken the vehicle meanwhile or a later controller
+    // is still on its way out.
     Engine::Ref<DrivableVehicle> self(this);
-    showSimpleModel = GlobalComponent::PoolEventProcessor::PoolEvent([self](Engine::GameObject*) {
+    showSimpleModel = GlobalComponent::PoolEventProcessor::PoolEvent([self](Engine::GameObject* returned) {
         DrivableVehicle* vehicle = self.Get();
         if (!vehicle || vehicle->controller) return;
+        const VehicleController* releasing = vehicle->oldController.Get();
+        if (releasing && releasing->GetGameObject() != returned) return;
         if (Engine::GameObject* model = vehicle->SimpleModel.Get()) model->SetActive(true);
     });
 }

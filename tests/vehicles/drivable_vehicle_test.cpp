@@ -204,6 +204,33 @@ TEST_F(DrivableVehicleTest, ReentryDuringTheExitKeepsTheNewDriver) {
     EXPECT_EQ(std::count(events.begin(), events.end(), "listeners out"), 1);
 }
 
+// In again and out again before the first release ends: the first release
+// returns its controller alone; the wheels, the substrate and the one pair of
+// get-out events wait for the second.
+TEST_F(DrivableVehicleTest, ASecondExitWithinTheFirstsExitTime) {
+    Hub();
+    DrivableCar* car = TakeCar();
+    CarController* first = Drive(car);
+    Frames(10, Step);
+    car->GetOut();
+    Frames(25, Step);
+    CarController* second = Drive(car);
+    ASSERT_NE(second, first);
+    Frames(25, Step);
+    car->GetOut();
+    Frames(110, Step);  // 3.2 s after the first exit, 2.2 s after the second
+    EXPECT_FALSE(first->gameObject().ActiveSelf());
+    EXPECT_TRUE(second->gameObject().ActiveSelf());
+    EXPECT_EQ(ControllersInUse(), 1);
+    EXPECT_TRUE(OnWheels(car));
+    EXPECT_EQ(std::count(events.begin(), events.end(), "receiver out"), 0);
+    Frames(50, Step);
+    EXPECT_TRUE(Parked(car));
+    EXPECT_EQ(ControllersInUse(), 0);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "receiver out"), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "listeners out"), 1);
+}
+
 // Back to the pool while driven or while the driver gets out: the release is
 // finished on the way, so the controller and its part come back with it and
 // the next take finds a parked car.
