@@ -77,6 +77,26 @@ void BM_HookLoopScaling(benchmark::State& state) {
 }
 BENCHMARK(BM_HookLoopScaling)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
+// A frame while switched-off copies wait for their first activation, as a
+// warm pool keeps them: waiting to start must cost the frame nothing.
+void BM_FrameWithCopiesWaitingToStart(benchmark::State& state) {
+    Runtime rt;
+    const int n = static_cast<int>(state.range(0));
+    for (int i = 0; i < n; ++i) GameObject::Create("S")->AddComponent<Spinner>();
+    for (int i = 0; i < 100; ++i) {
+        GameObject* waiting = GameObject::Create("Waiting");
+        waiting->SetActive(false);
+        waiting->AddComponent<Spinner>();
+        GameObject::Create("Disabled")->AddComponent<Spinner>()->SetEnabled(false);
+    }
+    for (int i = 0; i < 3; ++i) rt.Step(0.02);
+    long before = BenchSupport::Allocations();
+    for (auto _ : state) rt.Step(0.02);
+    long allocated = BenchSupport::Allocations() - before;
+    state.counters["allocations_per_frame"] = static_cast<double>(allocated) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_FrameWithCopiesWaitingToStart)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
 // Copy and destroy of a template of 20 objects, each with one component;
 // allocations_per_object counts what the copies alone allocate.
 void BM_InstantiateDestroy20(benchmark::State& state) {

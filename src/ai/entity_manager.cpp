@@ -10,6 +10,8 @@
 #include "player/player_manager.h"
 #include "player/ragdoll_status.h"
 #include "ui/player_info_manager.h"
+#include "vehicles/drivable_vehicle.h"
+#include "vehicles/vehicle_status.h"
 
 #include <algorithm>
 
@@ -238,8 +240,14 @@ void EntityManager::ReturnToPoolAllEnemiesAroundPoint(Engine::Vector3 point, flo
         HitEntity* entity = e.Get();
         if (!pool || !Present(entity)) continue;
         if (SqrDistance(entity->transform().Position(), point) > reach) continue;
-        // Vehicles' statuses come with the vehicles; until then only NPCs are cleared.
-        if (auto* npc = dynamic_cast<BaseStatusNPC*>(entity)) pool->ReturnToPool(npc);
+        if (auto* npc = dynamic_cast<BaseStatusNPC*>(entity)) {
+            pool->ReturnToPool(npc);
+        } else if (auto* status = dynamic_cast<Game::Vehicle::VehicleStatus*>(entity)) {
+            // The whole vehicle goes; a driven one lets its driver out on the way.
+            if (Game::Vehicle::DrivableVehicle* vehicle =
+                    status->GetComponentInParent<Game::Vehicle::DrivableVehicle>())
+                pool->ReturnToPool(vehicle);
+        }
     }
     walk.clear();
     walkScratch.swap(walk);

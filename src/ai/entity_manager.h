@@ -50,7 +50,8 @@ public:
     std::vector<BaseStatusNPC*> FindAllClosestNPCs(Engine::Vector3 position, float radius, bool sightLineOnly) const;
     // The registered entity nearest to the position, strictly within the radius.
     HitEntity* Find(Engine::Vector3 position, float radius, std::string_view tagToIgnore) const;
-    // Returns the NPCs within the radius to the pool, then clears the bodies there.
+    // Returns the NPCs and the vehicles within the radius to the pool, then
+    // clears the bodies there.
     void ReturnToPoolAllEnemiesAroundPoint(Engine::Vector3 point, float radius);
     // Finishes the knocked-down bodies within the radius, RagdollClearDelay later.
     void ReturnAllLivingRagdollsAroundPoint(Engine::Vector3 point, float radius);

@@ -75,6 +75,10 @@ public:
     void PlaySoundAtPoint(Engine::Vector3 position, const std::shared_ptr<Engine::AudioClip>& clip, float volume) {
         PlaySound(position, clip, volume);
     }
+    // The clip once at the position, at the manager's volume; nothing without a clip.
+    void PlayCustomClipAtPoint(Engine::Vector3 position, const std::shared_ptr<Engine::AudioClip>& clip) {
+        PlaySound(position, clip, 1);
+    }
 
 private:
     void PlaySound(Engine::Vector3 position, const std::shared_ptr<Engine::AudioClip>& clip, float volume);

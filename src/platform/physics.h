@@ -203,6 +203,11 @@ public:
     void AddForceAtPosition(Vector3 force, Vector3 position, ForceMode mode = ForceMode::Force);
     void AddExplosionForce(float force, Vector3 position, float radius, float upwardsModifier = 0,
                            ForceMode mode = ForceMode::Force);
+    // The force and torque added in the Force and Acceleration modes since the
+    // last physics step, in world axes (gravity and impulses not included), so
+    // that driving code can be checked exactly without stepping the world.
+    Vector3 AccumulatedForce() const;
+    Vector3 AccumulatedTorque() const;
 
     void OnEnable() override;
     void OnDisable() override;

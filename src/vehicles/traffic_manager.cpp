@@ -26,6 +26,12 @@ void TrafficManager::CalmDownCops() {
     }
 }
 
+void TrafficManager::TrafficVehicleOutOfRange(DrivableVehicle* vehicle, Traffic::TrafficDriver*) {
+    if (!vehicle) return;
+    if (GlobalComponent::PoolManager* pool = GlobalComponent::PoolManager::InstanceOrNull())
+        pool->ReturnToPool(vehicle);
+}
+
 ENGINE_REGISTER(TrafficManager);
 
 }  // namespace Game::Vehicle

@@ -9,6 +9,10 @@
 
 class BaseNPC;
 
+namespace Game::Traffic {
+class TrafficDriver;
+}
+
 namespace Game::Vehicle {
 
 class DrivableVehicle;
@@ -27,6 +31,8 @@ public:
     // Every spawned police NPC goes back to its calm controller; every spawned
     // vehicle driven by an autopilot goes back to the pool.
     void CalmDownCops();
+    // A traffic car that left the active sectors goes back to the pool.
+    void TrafficVehicleOutOfRange(DrivableVehicle* vehicle, Traffic::TrafficDriver* driver);
 
 private:
     std::vector<Engine::Ref<BaseNPC>> spawnedNpcs;

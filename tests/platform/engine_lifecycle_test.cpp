@@ -150,6 +150,30 @@ TEST_F(Lifecycle, DisabledComponentGetsAwakeButNotEnableOrStart) {
     EXPECT_EQ(CallLog::Joined(), "Awake:A OnEnable:A Start:A");
 }
 
+// Components that wait many frames to start (a disabled one, one on a
+// switched-off object, as pooled copies wait) start once, in the order they
+// were made, when they finally may; the rest keep waiting.
+TEST_F(Lifecycle, ComponentsWaitingManyFramesStartOnceInTheirOrder) {
+    auto* a = Make("A");
+    a->AddComponent<QuietProbe>()->SetEnabled(false);
+    auto* b = Make("B");
+    b->SetActive(false);
+    b->AddComponent<QuietProbe>();
+    auto* c = Make("C");
+    c->SetActive(false);
+    c->AddComponent<QuietProbe>();
+    Frames(5);
+    CallLog::Calls().clear();
+    b->SetActive(true);
+    a->GetComponent<QuietProbe>()->SetEnabled(true);
+    Frames(3);
+    EXPECT_EQ(CallLog::Joined(), "Awake:B OnEnable:B OnEnable:A Start:A Start:B");
+    CallLog::Calls().clear();
+    c->SetActive(true);
+    Frame();
+    EXPECT_EQ(CallLog::Joined(), "Awake:C OnEnable:C Start:C");
+}
+
 TEST_F(Lifecycle, SecondCopyDestroyingItselfInAwakeNeverStarts) {
     Singleton::instance = nullptr;
     Make("First")->AddComponent<Singleton>();

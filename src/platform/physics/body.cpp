@@ -84,6 +84,9 @@ void Body::SetVelocity(Vector3 v) {
 
 Vector3 Body::AngularVelocity() const { return FromBt(rigid_->getAngularVelocity()); }
 
+Vector3 Body::AccumulatedForce() const { return FromBt(rigid_->getTotalForce()); }
+Vector3 Body::AccumulatedTorque() const { return FromBt(rigid_->getTotalTorque()); }
+
 void Body::SetAngularVelocity(Vector3 w) {
     if (!Check(w, "angular velocity") || desc_.kinematic) return;
     float m = w.Magnitude();

@@ -259,6 +259,8 @@ void Rigidbody::AddTorque(Vector3 t, ForceMode mode) {
 void Rigidbody::AddRelativeTorque(Vector3 t, ForceMode mode) {
     if (Valid(t, "torque") && body_) body_->AddRelativeTorque(t, mode);
 }
+Vector3 Rigidbody::AccumulatedForce() const { return body_ ? body_->AccumulatedForce() : Vector3{}; }
+Vector3 Rigidbody::AccumulatedTorque() const { return body_ ? body_->AccumulatedTorque() : Vector3{}; }
 void Rigidbody::AddForceAtPosition(Vector3 f, Vector3 p, ForceMode mode) {
     if (Valid(f, "force") && Valid(p, "force position") && body_) body_->AddForceAtPosition(f, p, mode);
 }

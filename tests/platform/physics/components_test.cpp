@@ -560,6 +560,35 @@ TEST_F(PhysicsComponents, CarOnAPlaneDrivesAndBrakes) {
     EXPECT_NEAR(pos.y, 0.35f, 0.03f);
 }
 
+// What a step will apply is readable before it runs, in world axes: forces in
+// the Force and Acceleration modes sum, a relative force turns with the body,
+// impulses and gravity stay out, and the step uses the sum up.
+TEST_F(PhysicsComponents, AccumulatedForcesAreReadableUntilTheStep) {
+    GameObject* go = Ball("Ball", {0, 10, 0});
+    auto* rb = go->GetComponent<Rigidbody>();
+    rb->SetMass(2);
+    Frame(Step);
+    EXPECT_EQ(rb->AccumulatedForce(), Vector3{});
+    rb->SetRotation(Quaternion::Euler(0, 90, 0));
+    rb->AddForce({1, 0, 0});
+    rb->AddForce({0, 1, 0}, ForceMode::Acceleration);  // as the force mass x a
+    rb->AddRelativeForce({0, 0, 3});                   // forward turned to +x
+    rb->AddForce({0, 0, 100}, ForceMode::Impulse);
+    rb->AddRelativeTorque({0, 0, 5});
+    Vector3 f = rb->AccumulatedForce();
+    EXPECT_NEAR(f.x, 4, 1e-4f);
+    EXPECT_NEAR(f.y, 2, 1e-4f);
+    EXPECT_NEAR(f.z, 0, 1e-4f);
+    Vector3 t = rb->AccumulatedTorque();
+    EXPECT_NEAR(t.x, 5, 1e-4f);
+    EXPECT_NEAR(t.z, 0, 1e-4f);
+    Frame(Step);
+    EXPECT_EQ(rb->AccumulatedForce(), Vector3{});
+    EXPECT_EQ(rb->AccumulatedTorque(), Vector3{});
+    EXPECT_GT(rb->Velocity().z, 40);  // the impulse
+    EXPECT_GT(rb->Velocity().x, 0);
+}
+
 TEST_F(PhysicsComponents, JointsFromComponents) {
     GameObject* door = Make("Door");
     auto* rb = door->AddComponent<Rigidbody>();

@@ -195,6 +195,9 @@ public:
     // measured from the centre to the nearest point of the body's bounds.
     void AddExplosionForce(float force, Vector3 centre, float radius, float upwardsModifier = 0,
                            ForceMode mode = ForceMode::Force);
+    // Force and torque waiting for the next step (Force and Acceleration modes).
+    Vector3 AccumulatedForce() const;
+    Vector3 AccumulatedTorque() const;
 
     const std::vector<Collider*>& Colliders() const { return colliders_; }
     Bounds WorldBounds() const;

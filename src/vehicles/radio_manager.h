@@ -1,0 +1,36 @@
+// The in-vehicle radio: plays stations through the background music's audio
+// source while the player drives a vehicle that has a radio.
+#pragma once
+
+#include "core/singleton.h"
+#include "platform/engine.h"
+
+namespace Engine {
+class AudioSource;
+}
+
+namespace Game::GlobalComponent {
+
+class RadioManager : public Engine::Component, public Singleton<RadioManager> {
+public:
+    // Shown while the radio plays.
+    Engine::Ref<Engine::GameObject> RadioPanel;
+    // While set the radio does not switch on.
+    bool BlockRadio = false;
+
+    // Null when the scene has no radio.
+    static RadioManager* Instance() { return InstanceOrNull(); }
+
+    void Fields(Engine::FieldVisitor& v) override;
+    void Awake() override { ClaimInstance(this, false, Duplicate::Keep); }
+
+    bool IsPlaying() const { return isPlay; }
+    // When playing: hides the panel and stops the source.
+    void DisableRadio();
+
+private:
+    Engine::Ref<Engine::AudioSource> audioSource;
+    bool isPlay = false;
+};
+
+}  // namespace Game::GlobalComponent

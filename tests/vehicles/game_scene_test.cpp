@@ -1,0 +1,101 @@
+// The bundled "Game" scene's parked car: it stands without an error while
+// nobody drives it, and driven, the camera and the sector grid follow it.
+#include "camera/camera_manager.h"
+#include "camera/vehicle_camera_mode.h"
+#include "platform/input.h"
+#include "platform/rendering.h"
+#include "player/player.h"
+#include "player/player_manager.h"
+#include "support/engine_fixture.h"
+#include "ui/danger_indicator.h"
+#include "vehicles/car_controller.h"
+#include "vehicles/drivable_car.h"
+#include "vehicles/vehicle_status.h"
+#include "world/sector_manager.h"
+
+namespace {
+
+using Engine::Vector3;
+using Game::Vehicle::DrivableCar;
+
+class GameSceneCar : public TestSupport::EngineTest {
+protected:
+    Engine::RuntimeSettings Settings() const override {
+        Engine::RuntimeSettings s;
+        s.contentFolder = OVERCITY_BUNDLED_CONTENT;
+        return s;
+    }
+    void SetUp() override {
+        EngineTest::SetUp();
+        for (const auto& name : Rt().WorldSettings()["bootstrap"]) {
+            Engine::GameObject* made = Engine::Instantiate(Engine::LoadTemplate(name.get<std::string>()));
+            made->SetName(name.get<std::string>());
+            Engine::DontDestroyOnLoad(made);
+        }
+        Rt().LoadSceneNow("Game", Engine::LoadSceneMode::Single);
+        Engine::GameObject* parked = Engine::GameObject::Find("ParkedCar");
+        ASSERT_NE(parked, nullptr);
+        car = parked->GetComponent<DrivableCar>();
+    }
+    DrivableCar* car = nullptr;
+};
+
+TEST_F(GameSceneCar, ParkedItStandsDrivenTheCameraAndTheSectorsFollow) {
+    Frames(30 * 12);
+    EXPECT_EQ(Log().Count(Engine::LogLevel::Error), 0u);
+    ASSERT_TRUE(car->gameObject().ActiveInHierarchy());
+    EXPECT_LT(Vector3::Distance(car->transform().Position(), {20, 0, 6}), 0.05f);
+    EXPECT_FALSE(car->controller);
+
+    Player* hero = PlayerManager::Instance()->Player();
+    ASSERT_NE(hero, nullptr);
+    car->Drive(hero);
+    auto* controller = dynamic_cast<Game::Vehicle::CarController*>(car->controller.Get());
+    ASSERT_NE(controller, nullptr);
+    auto* cameras = Game::Character::CameraManager::Existing();
+    auto* mode = dynamic_cast<Game::GlobalComponent::VehicleCameraMode*>(cameras->GetCurrentCameraMode());
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->Target.Get(), car->GetTransform());
+    EXPECT_EQ(mode->Configuration()->GetCurrentMode(), "Default");
+
+    // The car's panel is up; full throttle (on the axis its stick owned).
+    Engine::VirtualInput::RegisterAxis("Vertical", this);
+    Engine::VirtualInput::SetAxis("Vertical", 1, this);
+    Frames(30 * 3);
+    EXPECT_GT(car->Speed(), 10);
+    // Moved two sectors away from the course: the camera and the grid follow.
+    car->MainRigidbody()->SetPosition({20, 0.3f, -250});
+    Frames(30 * 4);
+    Engine::Transform* camera = Engine::Camera::Main()->GetTransform();
+    // Behind the car along its heading, at the "Default" distance from its offset point.
+    Vector3 ahead = car->transform().Position() - camera->Position();
+    ahead.y = 0;
+    Vector3 heading = car->transform().Forward();
+    heading.y = 0;
+    EXPECT_GT(Vector3::Dot(ahead.Normalized(), heading.Normalized()), 0.999f);
+    EXPECT_NEAR(Vector3::Distance(camera->Position(), car->transform().Position() + Vector3{0, 1.8f, 0}), 6, 0.01f);
+    const SectorManager& sectors = SectorManager::Instance();
+    EXPECT_EQ(sectors.ViewerSector(), sectors.GetSector(car->transform().Position()));
+    EXPECT_TRUE(sectors.IsInActiveSector(car->transform().Position()));
+    Frames(30 * 12);
+    EXPECT_TRUE(car->gameObject().ActiveInHierarchy());
+    EXPECT_EQ(Log().Count(Engine::LogLevel::Error), 0u);
+}
+
+// The lot's pond: driven in, the car drowns its engine and the banner warns.
+TEST_F(GameSceneCar, ThePondDrownsTheEngine) {
+    Player* hero = PlayerManager::Instance()->Player();
+    car->Drive(hero);
+    auto* controller = dynamic_cast<Game::Vehicle::CarController*>(car->controller.Get());
+    Frames(10);
+    Engine::GameObject* pond = Engine::GameObject::Find("Parking/Pond");
+    ASSERT_NE(pond, nullptr);
+    car->MainRigidbody()->SetPosition(pond->transform().Position() + Vector3{0, -1.4f, 0});
+    Frames(30);
+    EXPECT_TRUE(car->DeepInWater);
+    EXPECT_FALSE(controller->engineEnabled);
+    EXPECT_TRUE(Game::UI::DangerIndicator::IsActive());
+    EXPECT_EQ(Log().Count(Engine::LogLevel::Error), 0u);
+}
+
+}  // namespace
