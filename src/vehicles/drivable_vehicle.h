@@ -12,7 +12,13 @@ namespace Engine {
 class Rigidbody;
 }
 
+namespace Game::Enemy {
+class DriverStatus;
+}
+
 namespace Game::Vehicle {
+
+class VehicleStatus;
 
 // The model name of a vehicle part; None stands for any model where a quest names one.
 enum class VehicleList : int32_t {
@@ -69,6 +75,8 @@ public:
     float MaxSpeed = 100;
     // Bound while driven; none while the vehicle stands.
     Engine::Ref<VehicleController> controller;
+    // Whoever drives; null when nobody does.
+    Engine::Ref<Enemy::DriverStatus> CurrentDriver;
 
     void Fields(Engine::FieldVisitor& v) override {
         v.Field("VehicleSpecificPrefab", VehicleSpecificPrefab);
@@ -79,9 +87,12 @@ public:
     virtual VehicleType GetVehicleType() const { return VehicleType::Car; }
     // The vehicle's own rigid body, looked up once.
     Engine::Rigidbody* MainRigidbody();
+    bool DriverIsVulnerable();
+    VehicleStatus* GetVehicleStatus();
 
 private:
     Engine::Ref<Engine::Rigidbody> mainRigidbody;
+    Engine::Ref<VehicleStatus> vehStatus;
 };
 
 // The navigation driver of police cars, race opponents and transformer cars.

@@ -5,6 +5,19 @@
 
 namespace Game::Vehicle {
 
-class VehicleStatus : public HitEntity {};
+class DrivableVehicle;
+
+class VehicleStatus : public HitEntity {
+public:
+    // The driver cannot be hurt through the vehicle.
+    bool IsArmored = false;
+    Engine::Ref<DrivableVehicle> rootDrivableVehicle;
+
+    void Fields(Engine::FieldVisitor& v) override;
+    void Awake() override;
+
+    // Whoever drives the root vehicle, or none.
+    HitEntity* GetVehicleDriver() const;
+};
 
 }  // namespace Game::Vehicle

@@ -1,0 +1,3 @@
+#include "vehicles/transformer.h"
+
+ENGINE_REGISTER(Transformer);
