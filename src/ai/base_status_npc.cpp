@@ -77,7 +77,8 @@ void BaseStatusNPC::OnStatusAlarm(HitEntity* disturber) {
 
 void BaseStatusNPC::OnHit(DamageType damageType, HitEntity* owner, float damage, Engine::Vector3 hitPos,
                           Engine::Vector3 hitVector, float defenceReduction) {
-    if (owner) EntityManager::Instance().OverallAlarm(owner, this, transform().Position(), AlarmShoutRange);
+    // A dead body shouts no more.
+    if (owner && !Dead) EntityManager::Instance().OverallAlarm(owner, this, transform().Position(), AlarmShoutRange);
     HitEntity::OnHit(damageType, owner, damage, hitPos, hitVector, defenceReduction);
 }
 
@@ -187,7 +188,8 @@ void HumanoidStatusNPC::DeInit() {
 
 void HumanoidStatusNPC::OnHit(DamageType damageType, HitEntity* owner, float damage, Engine::Vector3 hitPos,
                               Engine::Vector3 hitVector, float defenceReduction) {
-    if (owner && owner->Faction == ::Faction::Player) FactionsManager::Instance()->PlayerAttackHuman(this);
+    // Hits on the dead body (a second pellet, the contact that killed) are no new attack.
+    if (!Dead && owner && owner->Faction == ::Faction::Player) FactionsManager::Instance()->PlayerAttackHuman(this);
     BaseStatusNPC::OnHit(damageType, owner, damage, hitPos, hitVector, defenceReduction);
 }
 

@@ -2,8 +2,10 @@
 
 #include "ai/base_npc.h"
 #include "ai/base_status_npc.h"
+#include "ai/smart_humanoid_controller.h"
 #include "core/pool_manager.h"
 #include "platform/log.h"
+#include "platform/time.h"
 
 namespace Game::Enemy {
 
@@ -153,6 +155,13 @@ void SmartHumanoidWeaponController::AttackWithWeapon() {
         weapon->Attack(controllerOwner.Get(), attackTargetParameters.Victim.Get());
 }
 
+void SmartHumanoidWeaponController::MeleeWeaponAttack(int) {
+    auto* melee = dynamic_cast<MeleeWeapon*>(currentWeapon.Get());
+    if (!melee) return;
+    ++meleeStrikes;
+    melee->Attack(controllerOwner.Get(), attackTargetParameters.Victim.Get());
+}
+
 bool SmartHumanoidWeaponController::ActivateWeaponByType(WeaponArchetype archetype) {
     if (currentWeapon && currentWeapon->Archetype == archetype) return true;
     if (Weapons.size() < 2) return false;
@@ -194,6 +203,69 @@ void SmartHumanoidWeaponController::HideWeapon() {
 void SmartHumanoidWeaponController::ShowWeapon() {
     if (Weapon* weapon = currentWeapon.Get()) weapon->gameObject().SetActive(true);
 }
+
+// ---------------------------------------------------------------- state hooks
+
+SmartHumanoidWeaponController* NPCWeaponControllerLink::Find(Engine::Animator& animator) {
+    if (SmartHumanoidWeaponController* known = slot->Get()) return known;
+    auto* npc = animator.GetComponent<BaseNPC>();
+    auto* smart = npc ? dynamic_cast<SmartHumanoidController*>(npc->CurrentController()) : nullptr;
+    SmartHumanoidWeaponController* weapons = smart ? smart->WeaponController.Get() : nullptr;
+    if (!weapons) return nullptr;
+    *slot = weapons;
+    if (PoolManager* pool = PoolManager::InstanceOrNull()) {
+        std::weak_ptr<Engine::Ref<SmartHumanoidWeaponController>> weak = slot;
+        pool->AddBeforeReturnEvent(smart->GetGameObject(),
+                                   GlobalComponent::PoolEventProcessor::PoolEvent([weak](Engine::GameObject*) {
+                                       if (auto s = weak.lock()) *s = nullptr;
+                                   }));
+    }
+    return weapons;
+}
+
+void NPCShootingAssistant::OnStateEnter(Engine::Animator& animator, const Engine::AnimatorStateInfo&, int) {
+    if (SmartHumanoidWeaponController* weapons = weaponController.Find(animator))
+        if (const Weapon* weapon = weapons->CurrentWeapon(); weapon && weapon->AttackDelay > 0)
+            animator.SetFloat("ShootSpeed", 1 / weapon->AttackDelay);
+    shooted = true;
+}
+
+void NPCShootingAssistant::OnStateUpdate(Engine::Animator& animator, const Engine::AnimatorStateInfo& info, int) {
+    if (Engine::Time::TimeScale() == 0) return;
+    SmartHumanoidWeaponController* weapons = weaponController.Find(animator);
+    if (!shooted && weapons) {
+        NPCAttack = true;
+        weapons->AttackWithWeapon();
+        // A refused shot must not leave the flag for the player's next one.
+        NPCAttack = false;
+        shooted = true;
+    }
+    if (info.normalizedTime > 0.09f) shooted = false;
+}
+
+void NPCMeleeHitAssistant::OnStateEnter(Engine::Animator& animator, const Engine::AnimatorStateInfo&, int) {
+    weaponController.Find(animator);
+    meleeAttackState = animator.GetInteger("Melee");
+    hitted = false;
+}
+
+void NPCMeleeHitAssistant::OnStateUpdate(Engine::Animator& animator, const Engine::AnimatorStateInfo&, int) {
+    if (hitted) return;
+    if (SmartHumanoidWeaponController* weapons = weaponController.Find(animator))
+        weapons->MeleeWeaponAttack(meleeAttackState);
+    hitted = true;
+}
+
+namespace {
+const bool hooksRegistered = [] {
+    Engine::StateMachineBehaviour::Register("NPCShootingAssistant",
+                                            [] { return std::make_unique<NPCShootingAssistant>(); });
+    Engine::StateMachineBehaviour::Register("NPCMeleeHitAssistant",
+                                            [] { return std::make_unique<NPCMeleeHitAssistant>(); });
+    Engine::Runtime::AddResetHook([] { NPCShootingAssistant::NPCAttack = false; });
+    return true;
+}();
+}  // namespace
 
 }  // namespace Game::Enemy
 

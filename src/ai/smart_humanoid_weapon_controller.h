@@ -5,9 +5,11 @@
 
 #include "combat/weapon.h"
 #include "combat/weapon_controller.h"
+#include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
 
+#include <memory>
 #include <vector>
 
 class BaseNPC;
@@ -67,6 +69,10 @@ public:
     void Attack(HitEntity* entity);
     void AttackWithWeapon();
     void InvokedAttack() { AttackWithWeapon(); }
+    // A strike of the current melee weapon in the given attack move.
+    void MeleeWeaponAttack(int state);
+    // Strikes asked for by the melee hook, in order (read by tools and tests).
+    int MeleeStrikes() const { return meleeStrikes; }
     bool ActivateWeaponByType(Weapons::WeaponArchetype archetype);
     void ChangeWeapon(Weapons::Weapon* weapon);
     void InitWeapon(Weapons::Weapon* weapon);
@@ -81,6 +87,47 @@ private:
     Engine::Ref<Weapons::Weapon> currentWeapon;
     Weapons::AttackTargetParameters attackTargetParameters;
     Weapons::AttackState attackState;
+    int meleeStrikes = 0;
+};
+
+// What the state hooks know of their NPC's weapons: found once, forgotten
+// when that fighter goes back to the pool.
+class NPCWeaponControllerLink {
+public:
+    NPCWeaponControllerLink() : slot(std::make_shared<Engine::Ref<SmartHumanoidWeaponController>>()) {}
+    SmartHumanoidWeaponController* Find(Engine::Animator& animator);
+
+private:
+    std::shared_ptr<Engine::Ref<SmartHumanoidWeaponController>> slot;
+};
+
+// On a shooting state: no shot in its first 9 %, then one asked for on every
+// update, the weapon's cooldown setting the rate.
+class NPCShootingAssistant : public Engine::StateMachineBehaviour {
+public:
+    // Tells the shot-animation hook of the weapon manager that the shot is an NPC's.
+    static inline bool NPCAttack = false;
+
+    bool shooted = false;
+
+    void OnStateEnter(Engine::Animator& animator, const Engine::AnimatorStateInfo& info, int layer) override;
+    void OnStateUpdate(Engine::Animator& animator, const Engine::AnimatorStateInfo& info, int layer) override;
+
+private:
+    NPCWeaponControllerLink weaponController;
+};
+
+// On a melee state: one strike per visit, with the "Melee" value read at entry.
+class NPCMeleeHitAssistant : public Engine::StateMachineBehaviour {
+public:
+    int meleeAttackState = 0;
+    bool hitted = false;
+
+    void OnStateEnter(Engine::Animator& animator, const Engine::AnimatorStateInfo& info, int layer) override;
+    void OnStateUpdate(Engine::Animator& animator, const Engine::AnimatorStateInfo& info, int layer) override;
+
+private:
+    NPCWeaponControllerLink weaponController;
 };
 
 }  // namespace Game::Enemy

@@ -81,7 +81,9 @@ TEST_F(ControllersTest, AReusedWalkerKeepsNoSubscriptionOfItsFormerNpc) {
     HumanoidStatusNPC* first = Spawn(civilian, Vector3());
     Engine::GameObject* walkerCopy = Root(first)->CurrentController()->GetGameObject();
     pool->ReturnToPool(first->GetGameObject());
-    HumanoidStatusNPC* second = Spawn(civilian, Vector3(10, 0, 0));
+    // Another NPC (of another template) gets the pooled walker copy.
+    HumanoidStatusNPC* second = Spawn(gangster, Vector3(10, 0, 0));
+    ASSERT_NE(second, first);
     ASSERT_EQ(Root(second)->CurrentController()->GetGameObject(), walkerCopy) << "the same pooled copy";
     // A hit event of the first NPC's status reaches nobody's walker.
     first->OnHitEvent.Raise(hero);

@@ -26,8 +26,36 @@ namespace NpcTesting {
 using Engine::Vector3;
 using Game::GlobalComponent::PoolManager;
 
+constexpr const char* kWalkerAnimator = R"({
+  "parameters": [{"name": "Walk", "type": "bool"}],
+  "clips": {"Idle": {"length": 1, "loop": true}, "Walk": {"length": 1, "loop": true, "velocity": [0, 0, 1.4]}},
+  "layers": [{"name": "Base", "default": "Idle", "states": [{"name": "Idle", "clip": "Idle"}, {"name": "Walk", "clip": "Walk"}],
+    "transitions": [{"from": "Idle", "to": "Walk", "conditions": [{"parameter": "Walk", "mode": "if"}]},
+                    {"from": "Walk", "to": "Idle", "conditions": [{"parameter": "Walk", "mode": "ifNot"}]}]}]
+})";
+
+constexpr const char* kFighterAnimator = R"({
+  "parameters": [
+    {"name": "Forward", "type": "float"}, {"name": "Turn", "type": "float"},
+    {"name": "StrafeDir", "type": "float"}, {"name": "OnGround", "type": "bool"},
+    {"name": "Strafe", "type": "bool"}, {"name": "IsMoving", "type": "bool"},
+    {"name": "DoMelee", "type": "bool"}, {"name": "Melee", "type": "int"},
+    {"name": "MeleeWeaponType", "type": "int"}, {"name": "RangedWeaponType", "type": "int"},
+    {"name": "RangedWeaponShoot", "type": "bool"}, {"name": "RangedWeaponRecharge", "type": "bool"},
+    {"name": "ForceGet", "type": "bool"}, {"name": "DeadInCar", "type": "bool"},
+    {"name": "VehicleType", "type": "int"}, {"name": "StartInCar", "type": "trigger"}],
+  "clips": {"Idle": {"length": 1, "loop": true}},
+  "layers": [{"name": "Base", "default": "Idle", "states": [{"name": "Idle", "clip": "Idle"}]}]
+})";
+
 class NpcTest : public TestSupport::GameTest {
 protected:
+    // The tests' content: its layer table names "BigDynamic", "SmallDynamic" and "AmbiantSound".
+    Engine::RuntimeSettings Settings() const override {
+        Engine::RuntimeSettings s;
+        s.contentFolder = TestContent();
+        return s;
+    }
     void SetUp() override {
         GameTest::SetUp();
         MakeSaveStore("Keep");
@@ -63,11 +91,21 @@ protected:
         pickUps->BodyArmorPickups = {armour};
         ragdoll = Template(R"({"name": "TestRagdoll", "components": [{"type": "Rigidbody"}],
             "children": [{"name": "metarig", "children": [{"name": "hips", "components": [{"type": "Rigidbody"}]}]}]})");
-        walker = Template(R"({"name": "TestWalker", "components": [{"type": "SimpleHumanoidController"}]})");
+        Engine::AnimatorController::Register(
+            "TestWalkerAnimator",
+            Engine::AnimatorController::FromJson(Engine::Json::Parse(kWalkerAnimator), "TestWalkerAnimator"));
+        Engine::AnimatorController::Register(
+            "TestFighterAnimator",
+            Engine::AnimatorController::FromJson(Engine::Json::Parse(kFighterAnimator), "TestFighterAnimator"));
+        walker = Template(R"({"name": "TestWalker", "components": [
+            {"type": "Animator", "controller": "TestWalkerAnimator", "enabled": false},
+            {"type": "SimpleHumanoidController", "AnimatorWithController": "."}]})");
         fighter = Template(R"({"name": "TestFighter", "components": [
+            {"type": "Animator", "controller": "TestFighterAnimator", "enabled": false},
             {"type": "SmartHumanoidAnimationController"},
             {"type": "SmartHumanoidWeaponController"},
-            {"type": "SmartHumanoidController", "AnimationController": ".", "WeaponController": "."}]})");
+            {"type": "SmartHumanoidController", "AnimatorWithController": ".", "AnimationController": ".",
+             "WeaponController": "."}]})");
     }
 
     Engine::GameObject* Template(const std::string& json) {
@@ -77,16 +115,16 @@ protected:
     }
 
     // An NPC template: a humanoid with a walker and a fighter; `extra` adds
-    // fields to the status.
+    // fields to the status, `linksExtra` to the links.
     Engine::GameObject* NpcTemplate(const std::string& name, Faction faction, ActionType action,
-                                    const std::string& statusExtra = "") {
+                                    const std::string& statusExtra = "", const std::string& linksExtra = "") {
         std::string json =
             R"({"name": ")" + name + R"(", "components": [
             {"type": "Rigidbody", "constraints": 112},
             {"type": "CapsuleCollider", "height": 1.8, "radius": 0.3, "center": [0, 0.9, 0]},
             {"type": "Animator"},
             {"type": "SpecificNPCLinks", "SmartActionType": )" +
-            std::to_string(static_cast<int>(action)) + R"(},
+            std::to_string(static_cast<int>(action)) + linksExtra + R"(},
             {"type": "HumanoidStatusNPC", "Faction": )" +
             std::to_string(static_cast<int>(faction)) +
             R"(, "Health": {"Name": "Health", "Max": 100}, "Ragdoll": "@TestRagdoll", "RagdollDestroyTime": 5)" +

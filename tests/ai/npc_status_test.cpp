@@ -90,9 +90,11 @@ TEST_F(StatusTest, ADeathBooksTheCrimeRagdollEventsDropAndPoolInOrder) {
     Engine::GameObject* npc = victim->GetGameObject();
     std::vector<std::string> order;
     float policeBefore = PoliceRelation();
+    Engine::GameObject* body = nullptr;
     victim->DiedEvent.Add([&] {
         order.push_back("died");
-        EXPECT_TRUE(victim->CurrentRagdoll()) << "the ragdoll is in place before the died event";
+        body = victim->CurrentRagdoll();
+        EXPECT_TRUE(body) << "the ragdoll is in place before the died event";
         EXPECT_FLOAT_EQ(PoliceRelation(), policeBefore - 2) << "attack and crime are booked first";
     });
     victim->Entity_OnDie.Add([&](BaseStatusNPC* s) {
@@ -104,9 +106,11 @@ TEST_F(StatusTest, ADeathBooksTheCrimeRagdollEventsDropAndPoolInOrder) {
     EXPECT_EQ(order, (std::vector<std::string>{"died", "entity"}));
     EXPECT_EQ(InUse(money), 1u);
     EXPECT_FALSE(pool->IsInUse(npc)) << "the NPC went back to its pool";
-    EXPECT_TRUE(EntityManager::Instance().EntityWasKilled(victim));
-    ASSERT_TRUE(victim->CurrentRagdoll());
-    EXPECT_TRUE(victim->CurrentRagdoll()->ActiveSelf());
+    ASSERT_TRUE(body);
+    EXPECT_TRUE(body->ActiveSelf()) << "the body stays for its destroy time";
+    EXPECT_FALSE(victim->CurrentRagdoll()) << "the pooled status forgets it";
+    Seconds(5.1);
+    EXPECT_FALSE(pool->IsInUse(body));
 }
 
 TEST_F(StatusTest, ADeathRunsOncePerLife) {
@@ -180,7 +184,7 @@ TEST_F(StatusTest, TheRagdollIsForgottenWhenItGoesBackToThePool) {
 struct ImpactCase {
     const char* name;
     float normalSpeed;  // relative velocity along the contact normal
-    bool fromBehind;
+    bool normalAlongForward;
     bool bigDynamic;
     float damage;  // 0: nothing happens
 };
@@ -190,7 +194,7 @@ TEST_F(StatusTest, CollisionImpactsByDirectionLayerAndSign) {
         {"11.9 in front", 11.9f, false, false, 0},
         {"11.9 from behind", 11.9f, true, false, 23.8f},
         {"11.9 by a heavy body", 11.9f, false, true, 21.42f},
-        {"-15 parting", -15, false, false, 15},
+        {"-15 parting", -15, true, false, 15},
     };
     int big = Engine::LayerMask::NameToLayer("BigDynamic");
     for (const ImpactCase& c : cases) {
@@ -202,8 +206,8 @@ TEST_F(StatusTest, CollisionImpactsByDirectionLayerAndSign) {
         auto* box = car->AddComponent<Engine::BoxCollider>();
         Engine::Collision hit;
         hit.collider = box;
-        // The NPC faces +z; "from behind" moves along its forward.
-        Vector3 normal = c.fromBehind ? Vector3(0, 0, 1) : Vector3(0, 0, -1);
+        // The NPC faces +z; a body closing along its forward hits it from behind.
+        Vector3 normal = c.normalAlongForward ? Vector3(0, 0, 1) : Vector3(0, 0, -1);
         hit.relativeVelocity = normal * c.normalSpeed;
         Engine::ContactPoint contact;
         contact.normal = normal;

@@ -10,33 +10,17 @@ using namespace NpcTesting;
 
 namespace {
 
-constexpr const char* kFighterAnimator = R"({
-  "parameters": [
-    {"name": "Forward", "type": "float"}, {"name": "Turn", "type": "float"},
-    {"name": "StrafeDir", "type": "float"}, {"name": "OnGround", "type": "bool"},
-    {"name": "Strafe", "type": "bool"}, {"name": "IsMoving", "type": "bool"},
-    {"name": "DoMelee", "type": "bool"}, {"name": "Melee", "type": "int"},
-    {"name": "MeleeWeaponType", "type": "int"}, {"name": "RangedWeaponType", "type": "int"},
-    {"name": "RangedWeaponShoot", "type": "bool"}, {"name": "RangedWeaponRecharge", "type": "bool"},
-    {"name": "ForceGet", "type": "bool"}, {"name": "DeadInCar", "type": "bool"},
-    {"name": "VehicleType", "type": "int"}, {"name": "StartInCar", "type": "trigger"}],
-  "clips": {"Idle": {"length": 1, "loop": true}},
-  "layers": [{"name": "Base", "default": "Idle", "states": [{"name": "Idle", "clip": "Idle"}]}]
-})";
-
 class LocomotionTest : public NpcTest {
 protected:
     void SetUp() override {
         NpcTest::SetUp();
-        Engine::AnimatorController::Register(
-            "TestFighterAnimator",
-            Engine::AnimatorController::FromJson(Engine::Json::Parse(kFighterAnimator), "TestFighterAnimator"));
         npcTemplate = NpcTemplate("Gangster", Faction::Gang, ActionType::Agressive);
         status = Spawn(npcTemplate, Vector3());
         animator = Root(status)->NPCAnimator.Get();
-        animator->SetController(Engine::AnimatorController::Load("TestFighterAnimator"));
         Root(status)->ChangeController(BaseNPC::NPCControllerType::Smart);
         locomotion = Fighter(status)->AnimationController.Get();
+        // A frame gone by: the damped parameters and turns read its time.
+        Frame();
     }
     SmartHumanoidAnimationController::Input LookingAt(float degrees) {
         SmartHumanoidAnimationController::Input in;

@@ -173,7 +173,10 @@ TEST_F(FighterTest, AReusedFighterCarriesNothingOfItsLastNpc) {
     pool->ReturnToPool(first->GetGameObject());
     EXPECT_FALSE(smart->IsInited());
 
-    HumanoidStatusNPC* second = Spawn(gangster, Vector3(30, 0, 0));
+    // Another NPC (of another template) gets the pooled fighter copy.
+    HumanoidStatusNPC* second =
+        Spawn(NpcTemplate("Gangster2", Faction::Gang, ActionType::Agressive), Vector3(30, 0, 0));
+    ASSERT_NE(second, first);
     Root(second)->ChangeController(NPCControllerType::Smart);
     ASSERT_EQ(Fighter(second)->GetGameObject(), copy);
     EXPECT_TRUE(smart->PersonalTargets().empty());
