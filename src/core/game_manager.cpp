@@ -6,7 +6,11 @@ namespace Game::GlobalComponent {
 
 namespace {
 // A developer's switch for one run; a fresh runtime starts with it off.
-const bool resetRegistered = (Engine::Runtime::AddResetHook([] { GameManager::ShowDebugs = false; }), true);
+const bool resetRegistered = (Engine::Runtime::AddResetHook([] {
+                                  GameManager::ShowDebugs = false;
+                                  GameManager::IsTransformersGame = false;
+                              }),
+                              true);
 }  // namespace
 
 }  // namespace Game::GlobalComponent

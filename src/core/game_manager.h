@@ -7,6 +7,8 @@ namespace Game::GlobalComponent {
 class GameManager {
 public:
     static inline bool ShowDebugs = false;
+    // A game with transforming robots: their deaths drop energy, not money.
+    static inline bool IsTransformersGame = false;
 };
 
 }  // namespace Game::GlobalComponent

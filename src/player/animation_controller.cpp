@@ -49,6 +49,7 @@ void AnimationController::Fields(Engine::FieldVisitor& v) {
     v.Field("jumpGravityMultiplier", jumpGravityMultiplier);
     v.Field("fallGravityMultiplier", fallGravityMultiplier);
     v.Field("maxFallSpeed", maxFallSpeed);
+    v.Field("obstaclesLayerMask", obstaclesLayerMask);
     v.Field("jumpToFallSpeed", jumpToFallSpeed);
     v.Field("moveToSprintMultiplier", moveToSprintMultiplier);
     v.Field("moveSpeedMultiplier", moveSpeedMultiplier);

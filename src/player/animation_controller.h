@@ -76,6 +76,9 @@ public:
     float jumpGravityMultiplier = 1;
     float fallGravityMultiplier = 1;
     float maxFallSpeed = 110;
+    // What the climbing and the NPCs' ground projection take for obstacles.
+    int obstaclesLayerMask = Engine::Physics::DefaultRaycastLayers;
+    int ObstaclesLayerMask() const { return obstaclesLayerMask; }
     float jumpToFallSpeed = 3;
     float moveToSprintMultiplier = 0.6f;
     float moveSpeedMultiplier = 1;

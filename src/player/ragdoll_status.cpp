@@ -8,4 +8,5 @@ void RagdollWakeUper::DeInitRagdoll(bool, bool, bool, int) {}
 
 ENGINE_REGISTER(RagdollWakeUper, {});
 ENGINE_REGISTER(RagdollStatus, {});
+ENGINE_REGISTER(RagdollMark, {});
 ENGINE_REGISTER(RagdollDrowning, {});

@@ -6,8 +6,16 @@
 #include "combat/defence.h"
 #include "player/hit_entity.h"
 
+// The marker left on a finished body.
+class RagdollMark : public Engine::Component {};
+
 class RagdollWakeUper : public Engine::Component {
 public:
+    // Marks a finished body: a RagdollMark unless the object has one.
+    static void SetupRagdollMark(Engine::GameObject* object) {
+        if (object && !object->GetComponent<RagdollMark>()) object->AddComponent<RagdollMark>();
+    }
+
     // Starts the driver for the main body with its health, defence and faction.
     virtual void Init(Engine::GameObject* rootObject, float maxHp, float currentHp, const ::Defence& newDefence,
                       ::Faction newFaction);

@@ -5,6 +5,7 @@
 #include "core/singleton.h"
 #include "platform/engine.h"
 
+#include <string>
 #include <vector>
 
 namespace Game::Items {
@@ -12,7 +13,16 @@ class GameItem;
 }
 
 // A loot container: the drops of one body.
-class HumanLoot : public Engine::Component {};
+class HumanLoot : public Engine::Component {
+public:
+    std::string Id;
+    // The pick-ups placed for this body, in the order they were placed.
+    std::vector<Engine::Ref<Engine::GameObject>> PickUps;
+
+    void Register(Engine::GameObject* pickUp) {
+        if (pickUp) PickUps.emplace_back(pickUp);
+    }
+};
 
 enum class HealthPackType : int32_t { Random = -1, Small = 0, Medium = 1, Large = 2 };
 
@@ -35,6 +45,8 @@ public:
     // By kind: Small, Medium, Large.
     std::vector<Engine::Ref<Engine::GameObject>> HealthPackPickups;
     std::vector<BulletsPickup> BulletsPickups;
+    std::vector<Engine::Ref<Engine::GameObject>> EnergyPickups;
+    std::vector<Engine::Ref<Engine::GameObject>> BodyArmorPickups;
 
     // The recorded manager, or the first found in the open scenes.
     static PickUpManager* Instance() { return InstanceOrFind(); }
@@ -47,7 +59,16 @@ public:
     void GenerateMoneyOnPoint(Engine::Vector3 position, HumanLoot* loot);
     void GenerateBulletsOnPoint(Engine::Vector3 position, Game::Weapons::AmmoTypes kind, HumanLoot* loot);
     void GenerateHealthPackOnPoint(Engine::Vector3 position, HealthPackType kind, HumanLoot* loot);
+    void GenerateEnergyOnPoint(Engine::Vector3 position, HumanLoot* loot);
+    void GenerateBodyArmorOnPoint(Engine::Vector3 position, HumanLoot* loot);
+
+    // A loot container named id + "'s loot", unless one with the id exists.
+    void GenerateLoot(const std::string& id);
+    // The last container with the id, or none.
+    HumanLoot* GetLoot(const std::string& id) const;
 
 private:
-    void Place(Engine::GameObject* prefab, Engine::Vector3 position);
+    void Place(Engine::GameObject* prefab, Engine::Vector3 position, HumanLoot* loot);
+
+    std::vector<Engine::Ref<HumanLoot>> loots;
 };
