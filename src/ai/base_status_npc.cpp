@@ -63,7 +63,7 @@ void BaseStatusNPC::Init() {
     // Ids are drawn from a random number's text; two NPCs must never share one.
     std::string id;
     do {
-        id = gameObject().Name() + "_" + Engine::Text::ToString(Engine::Random::Value());
+        id = gameObject().Name() + "_" + Engine::TextFormat::ToString(Engine::Random::Value());
     } while (pickUps->GetLoot(id));
     pickUps->GenerateLoot(id);
     m_loot = pickUps->GetLoot(id);

@@ -117,10 +117,7 @@ void MoneyAds::HelpAccepted() {
 void AmmoAds::HelpAccepted() {
     Engine::Debug::Log("zarpo-log ammo given !");
     PlayerManager* players = PlayerManager::Instance();
-    Game::Weapons::WeaponController* weapons = players ? players->WeaponController() : nullptr;
-    auto* weapon = weapons ? dynamic_cast<Game::Weapons::RangedWeapon*>(weapons->CurrentWeapon()) : nullptr;
-    Game::Weapons::AmmoManager* ammo = Game::Weapons::AmmoManager::Instance();
-    if (weapon && ammo) ammo->AddAmmo(weapon->AmmoType);
+    if (::Player* player = players ? players->Player() : nullptr) player->AddAmmoForCurrentWeapon();
 }
 
 // ---------------------------------------------------------------- the manager

@@ -146,7 +146,7 @@ void DrivableVehicle::Awake() {
 void DrivableVehicle::Init() {
     if (!VehicleControllerPrefab)
         throw std::runtime_error(
-            Engine::Text::Format("{0} DrivableVehicle is missing VehicleControllerPrefab", gameObject().Name()));
+            Engine::TextFormat::Format("{0} DrivableVehicle is missing VehicleControllerPrefab", gameObject().Name()));
     if (!vehStatus) vehStatus = GetVehicleStatus();
     if (VehicleStatus* status = vehStatus.Get()) status->Initialization(true);
     ApplyCenterOfMass(VehiclePoints.CenterOfMass.Get());
