@@ -39,7 +39,11 @@ void BM_ProfileStoreInto500Keys(benchmark::State& state) {
     for (int i = 0; i < 500; ++i)
         PersistantData::SetString("v1_3_Key" + std::to_string(i), "{\"$content\":12345,\"$type\":\"System.Int32\"}");
     int32_t v = 0;
+    BaseProfile::StoreValue(v, "Key7");  // warm: the store's buffers have their size
+    long before = BenchSupport::Allocations();
     for (auto _ : state) BaseProfile::StoreValue(++v, "Key7");
+    state.counters["allocs_per_store"] =
+        static_cast<double>(BenchSupport::Allocations() - before) / static_cast<double>(state.iterations());
     state.SetBytesProcessed(state.iterations() *
                             static_cast<int64_t>(PersistantData::instance().Store().Data().ToText().size()));
 }

@@ -6,6 +6,7 @@
 #include "player/hit_entity.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <stdexcept>
 
@@ -103,6 +104,11 @@ float FactionsManager::GetPlayerRelationNormalized(Faction faction) {
 }
 
 void FactionsManager::ChangePlayerRelations(Faction faction, float amount) {
+    if (!std::isfinite(amount)) {
+        // A NaN police value would read as no stars and never recover.
+        Engine::Debug::LogWarning("FactionsManager: refused a relation change that is not a finite number");
+        return;
+    }
     PlayerRelations& r = FindPlayerRelations(faction);
     r.ChangeRelationValue(amount);
     if (faction != Faction::Police) return;
@@ -183,7 +189,10 @@ void FactionsManager::SlowUpdate() {
 }
 
 int FactionsManager::WantedStars(float policeValue) {
-    return static_cast<int>(std::floor(std::fabs(policeValue) * (1.0f / PlayerRelations::OneStarWeight)));
+    if (std::isnan(policeValue)) return 0;
+    float stars = std::floor(std::fabs(policeValue) * (1.0f / PlayerRelations::OneStarWeight));
+    // Converted only within the int range: beyond it the cast is undefined.
+    return stars < 2147483648.0f ? static_cast<int>(stars) : INT_MAX;
 }
 
 void FactionsManager::UpdateCopRelationSlider() {
@@ -220,7 +229,13 @@ void FactionsManager::LoadPlayerRelations(const std::vector<int32_t>& factions, 
         // A saved number outside the enumeration would name no faction at all.
         if (!IsKnownFaction(factions[i])) continue;
         Faction faction = static_cast<Faction>(factions[i]);
-        if (IsSavedFaction(faction)) playerRelationsList.emplace_back(faction, values[i]);
+        if (!IsSavedFaction(faction)) continue;
+        if (!std::isfinite(values[i])) {
+            Engine::Debug::LogWarning("FactionsManager: a saved relation that is not a finite number reads as 0");
+            playerRelationsList.emplace_back(faction, 0.0f);
+            continue;
+        }
+        playerRelationsList.emplace_back(faction, values[i]);
     }
 }
 

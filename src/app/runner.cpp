@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <thread>
@@ -108,6 +109,9 @@ std::string Parse(int argc, char** argv, Options& o) {
             return "unknown argument '" + a + "'";
         }
     }
+    // The engine counts frames in an int.
+    if (o.seconds * o.fps >= static_cast<double>(std::numeric_limits<int>::max()))
+        return "--seconds is longer than a run can count at " + std::to_string(o.fps) + " fps";
     return {};
 }
 
@@ -160,11 +164,13 @@ int RunMain(int argc, char** argv) {
     });
 
     int code = 0;
+    bool started = false;  // errors of the content before the first frame exit with 2
     try {
         Engine::RuntimeSettings settings;
         settings.contentFolder = o.content;
         settings.seed = o.seed;
         Engine::Runtime runtime(settings);
+        started = true;
         Engine::SceneManager::sceneLoaded().Add([](Engine::Scene s, Engine::LoadSceneMode mode) {
             std::printf("[%8.3f] scene   loaded \"%s\"%s\n", Engine::Time::TimeSinceStart(), s.Name().c_str(),
                         mode == Engine::LoadSceneMode::Additive ? " (additive)" : "");
@@ -288,8 +294,14 @@ int RunMain(int argc, char** argv) {
                     Engine::Time::FrameCount(), Engine::Time::TimeSinceStart(),
                     Engine::SceneManager::GetActiveScene().Name().c_str(), errors);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "overcity: error: %s\n", e.what());
-        code = 1;
+        if (started) {
+            std::fprintf(stderr, "overcity: error: %s\n", e.what());
+            code = 1;
+        } else {
+            std::fprintf(stderr, "overcity: %s\n", e.what());
+            Engine::Debug::RemoveSink(sink);
+            return 2;
+        }
     }
     Engine::Debug::RemoveSink(sink);
     if (code == 0 && errors > 0) code = 1;

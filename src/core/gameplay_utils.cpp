@@ -72,6 +72,7 @@ bool TimeManager::OnCoolDown(int64_t startTime, float cooldownSeconds) {
 
 int TimeManager::RemainingCooldawn(int64_t startTime, float cooldownSeconds) {
     double left = static_cast<double>(cooldownSeconds) * kTicksPerSecond - TicksBetween(startTime, NowFileTime());
+    if (std::isnan(left)) return 0;  // a cooldown that is not a number has nothing left
     // A start time of 0 (a field never set) is over 13 billion seconds ago: beyond an int.
     double seconds = std::clamp(std::nearbyint(std::trunc(left / kTicksPerSecond)),
                                 static_cast<double>(std::numeric_limits<int>::min()),

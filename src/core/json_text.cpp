@@ -100,42 +100,42 @@ std::string TypedFloat(float value) {
 
 std::string TypedDouble(double value) { return WithPointOrExponent(General(value, 15)); }
 
+char32_t NextCodePoint(std::string_view s, size_t& i) {
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+        ++i;
+        return b;
+    }
+    int length = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
+    char32_t c = length == 4 ? (b & 0x07u) : length == 3 ? (b & 0x0Fu) : (b & 0x1Fu);
+    bool ok = length > 0 && i + static_cast<size_t>(length) <= s.size();
+    for (int k = 1; ok && k < length; ++k) {
+        unsigned char n = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+        if ((n & 0xC0) != 0x80) ok = false;
+        c = (c << 6) | (n & 0x3Fu);
+    }
+    if (ok && ((length == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) ||
+               (length == 4 && (c < 0x10000 || c > 0x10FFFF))))
+        ok = false;
+    if (!ok) {
+        ++i;
+        return 0xFFFD;
+    }
+    i += static_cast<size_t>(length);
+    return c;
+}
+
 std::u32string DecodeUtf8(std::string_view s) {
     std::u32string out;
     out.reserve(s.size());
-    size_t i = 0;
-    while (i < s.size()) {
-        unsigned char b = static_cast<unsigned char>(s[i]);
-        if (b < 0x80) {
-            out.push_back(b);
-            ++i;
-            continue;
-        }
-        int length = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
-        char32_t c = length == 4 ? (b & 0x07u) : length == 3 ? (b & 0x0Fu) : (b & 0x1Fu);
-        bool ok = length > 0 && i + static_cast<size_t>(length) <= s.size();
-        for (int k = 1; ok && k < length; ++k) {
-            unsigned char n = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-            if ((n & 0xC0) != 0x80) ok = false;
-            c = (c << 6) | (n & 0x3Fu);
-        }
-        if (ok && ((length == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) ||
-                   (length == 4 && (c < 0x10000 || c > 0x10FFFF))))
-            ok = false;
-        if (!ok) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        out.push_back(c);
-        i += static_cast<size_t>(length);
-    }
+    for (size_t i = 0; i < s.size();) out.push_back(NextCodePoint(s, i));
     return out;
 }
 
 void AppendSaveString(std::string& out, std::string_view text) {
     out.push_back('"');
-    for (char32_t c : DecodeUtf8(text)) {
+    for (size_t i = 0; i < text.size();) {
+        char32_t c = NextCodePoint(text, i);
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;
@@ -156,7 +156,8 @@ void AppendSaveString(std::string& out, std::string_view text) {
 
 void AppendTypedString(std::string& out, std::string_view text) {
     out.push_back('"');
-    for (char32_t c : DecodeUtf8(text)) {
+    for (size_t i = 0; i < text.size();) {
+        char32_t c = NextCodePoint(text, i);
         switch (c) {
         case '"': out += "\\\""; break;
         case '\\': out += "\\\\"; break;

@@ -38,6 +38,9 @@ void AppendTypedString(std::string& out, std::string_view text);
 // Bytes that are not valid UTF-8 become U+FFFD, so that nothing we write can
 // make the file unreadable for the next start.
 std::u32string DecodeUtf8(std::string_view text);
+// The character at text[i], advancing i past it; an invalid byte is U+FFFD
+// and advances one byte.
+char32_t NextCodePoint(std::string_view text, size_t& i);
 
 // \a and \0 are not JSON escapes; the typed reader turns them into \u0007 and
 // \u0000 inside strings before the JSON parser sees the text.

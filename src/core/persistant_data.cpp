@@ -7,6 +7,10 @@
 #include "ui/player_info_manager.h"
 #include "ui/player_store_profile.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
 namespace Game::GlobalComponent {
 
 ENGINE_REGISTER(PersistantData);
@@ -55,12 +59,25 @@ int32_t PersistantData::GetInt(std::string_view key) { return instance().Store()
 float PersistantData::GetFloat(std::string_view key) { return instance().Store().Data().GetFloat(key); }
 void PersistantData::DeleteKey(std::string_view key) { instance().Store().Data().DeleteKey(key); }
 void PersistantData::DeleteAll() { instance().Store().Data().DeleteAll(); }
-void PersistantData::Save() { instance().Store().Save(); }
+void PersistantData::Save() {
+    // A failed write must not end the caller's work half-way (the economy's
+    // loading stopped at the first value, and its quit save then wrote zeros
+    // over the player's progress): the values stay in memory and every later
+    // save writes them all again.
+    try {
+        instance().Store().Save();
+    } catch (const SaveWriteError& e) {
+        Engine::Debug::LogError(std::string(e.what()) + "; the values are kept for the next save");
+    }
+}
 uint64_t PersistantData::SaveCount() { return instance().Store().SaveCount(); }
 
 // ---------------------------------------------------------------- JsonSaver
 
 bool JsonSaver::Save(const std::string& json, const std::string& path) {
+    // Never over something that is not a file (a pipe, a folder, a dangling
+    // link): the save store reports it at start and keeps progress in memory.
+    if (Engine::Storage::PathExists(path) && !Engine::Storage::FileExists(path)) return false;
     return Engine::Storage::WriteAllTextAtomic(path, json);
 }
 
@@ -177,9 +194,11 @@ void SyncStoredData::Start() {
         debug = "User already have version actual key";
     } else {
         using Game::Character::PlayerInfoManager;
-        currentMoney = PlayerInfoManager::Money();
+        // In 64 bits: money near its maximum plus the old weapons must not wrap.
+        long long money = PlayerInfoManager::Money();
         for (const auto& name : WeaponsNames)
-            if (Game::Shop::PlayerStoreProfile::GetOldWeapon(name)) currentMoney += 3000;
+            if (Game::Shop::PlayerStoreProfile::GetOldWeapon(name)) money += 3000;
+        currentMoney = static_cast<int>(std::clamp<long long>(money, INT_MIN, INT_MAX));
         currentExp = PlayerInfoManager::Experience();
         currentSP = PlayerInfoManager::UpgradePoints();
         if (currentMoney != 0 || currentExp != 0) {
@@ -196,10 +215,23 @@ void SyncStoredData::Start() {
     StartRoutine(HidePanel());
 }
 
+namespace {
+// The single-precision product truncated toward zero, as the game computes it,
+// but saturated at the int range instead of converting out of it (undefined,
+// and in practice 0 or INT_MIN: a large balance would be lost for good once
+// the version key is stored). A rate that is not a number keeps the value.
+int ExchangeProduct(float rate, int value) {
+    float product = rate * static_cast<float>(value);
+    if (std::isnan(product)) return value;
+    double truncated = std::trunc(static_cast<double>(product));
+    return static_cast<int>(std::clamp(truncated, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+}
+}  // namespace
+
 void SyncStoredData::Convert() {
     using Game::Character::PlayerInfoManager;
-    newMoney = static_cast<int>(MoneyExchangeRate * static_cast<float>(currentMoney));
-    newExp = static_cast<int>(ExpExchangeRate * static_cast<float>(currentExp));
+    newMoney = ExchangeProduct(MoneyExchangeRate, currentMoney);
+    newExp = ExchangeProduct(ExpExchangeRate, currentExp);
     PlayerInfoManager::SetMoney(newMoney);
     PlayerInfoManager::SetExperience(newExp);
     PlayerInfoManager::SetUpgradePoints(currentSP);

@@ -37,6 +37,8 @@ public:
     static float GetFloat(std::string_view key);
     static void DeleteKey(std::string_view key);
     static void DeleteAll();
+    // Writes the whole store. A failed write is logged as an error and not
+    // raised: the values stay in memory and go out with the next save.
     static void Save();
     // Successful saves of the live store in this run.
     static uint64_t SaveCount();
@@ -52,7 +54,8 @@ private:
 // Writes and reads whole JSON files for the start-up copy.
 class JsonSaver {
 public:
-    // Replaces the file with the text, atomically; false when it could not be written.
+    // Replaces the file with the text, atomically; false when it could not
+    // be written or the path holds something other than a file.
     static bool Save(const std::string& json, const std::string& path);
     // The dictionary in the file; none when there is no file.
     static std::optional<SaveDictionary> Load(const std::string& path);

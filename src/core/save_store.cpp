@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace Game::GlobalComponent {
@@ -21,6 +22,7 @@ std::string ValueText(const SaveDictionary::Value& v) {
         std::string operator()(float f) const { return Engine::Text::ToString(f); }
         std::string operator()(double d) const { return Engine::Text::ToString(d); }
         std::string operator()(const std::string& s) const { return s; }
+        std::string operator()(const KeptJson& k) const { return k.text; }
     };
     return std::visit(Visitor{}, v);
 }
@@ -47,21 +49,113 @@ bool IsBlank(std::string_view text) {
 
 }  // namespace
 
+namespace {
+uint32_t KeyHash(std::string_view key) { return static_cast<uint32_t>(std::hash<std::string_view>{}(key)); }
+// A hash's first slot: rising with the hash, so that names sorted by hash
+// fill the table from its start to its end.
+size_t Home(uint32_t hash, size_t slots) { return static_cast<size_t>((static_cast<uint64_t>(hash) * slots) >> 32); }
+}  // namespace
+
+size_t SaveDictionary::IndexOf(std::string_view key) const {
+    if (slots_.empty()) return SIZE_MAX;
+    uint32_t h = KeyHash(key);
+    size_t mask = slots_.size() - 1;
+    for (size_t s = Home(h, slots_.size());; s = (s + 1) & mask) {
+        const Slot& slot = slots_[s];
+        if (slot.index == 0) return SIZE_MAX;
+        if (slot.hash == h && entries_[slot.index - 1].first == key) return slot.index - 1;
+    }
+}
+
+void SaveDictionary::IndexEntry(size_t index, uint32_t hash) {
+    // At most half full: rebuilt at four times the entries, amortised linear.
+    if (2 * (entries_.size() + 1) > slots_.size()) {
+        RebuildIndex();
+        return;  // the rebuild indexed every entry, this one included
+    }
+    size_t mask = slots_.size() - 1;
+    size_t s = Home(hash, slots_.size());
+    while (slots_[s].index != 0) s = (s + 1) & mask;
+    slots_[s] = Slot{static_cast<uint32_t>(index + 1), hash};
+}
+
+void SaveDictionary::RebuildIndex() {
+    size_t size = 16;
+    while (size < 4 * (entries_.size() + 1)) size *= 2;
+    slots_.assign(size, Slot{0, 0});
+    size_t mask = size - 1;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        uint32_t h = KeyHash(entries_[i].first);
+        size_t s = Home(h, size);
+        while (slots_[s].index != 0) s = (s + 1) & mask;
+        slots_[s] = Slot{static_cast<uint32_t>(i + 1), h};
+    }
+}
+
 const SaveDictionary::Value* SaveDictionary::Find(std::string_view key) const {
-    auto it = index_.find(std::string(key));
-    return it == index_.end() ? nullptr : &entries_[it->second].second;
+    size_t at = IndexOf(key);
+    return at == SIZE_MAX ? nullptr : &entries_[at].second;
 }
 
 bool SaveDictionary::HasKey(std::string_view key) const { return Find(key) != nullptr; }
 
 void SaveDictionary::Put(std::string_view key, Value value) {
-    std::string k(key);
-    if (auto it = index_.find(k); it != index_.end()) {
-        entries_[it->second].second = std::move(value);
+    if (size_t at = IndexOf(key); at != SIZE_MAX) {
+        entries_[at].second = std::move(value);
         return;
     }
-    index_.emplace(k, entries_.size());
-    entries_.emplace_back(std::move(k), std::move(value));
+    entries_.emplace_back(std::string(key), std::move(value));
+    IndexEntry(entries_.size() - 1, KeyHash(key));
+}
+
+void SaveDictionary::IndexMergingRepeats() {
+    // All names' hashes sorted first, so that repeats sit side by side and the
+    // table fills in the order of its slots: one pass over memory in order
+    // instead of a cache miss a name.
+    const size_t n = entries_.size();
+    std::vector<uint64_t> keys(n), scratch;
+    for (size_t i = 0; i < n; ++i)
+        keys[i] = static_cast<uint64_t>(KeyHash(entries_[i].first)) << 32 | static_cast<uint32_t>(i);
+    Engine::Json::SortByHash(keys, scratch);
+    // A repeated name keeps its first place and takes its last value.
+    std::vector<bool> dropped(n, false);
+    bool anyDropped = false;
+    for (size_t a = 0; a < n;) {
+        size_t b = a + 1;
+        while (b < n && (keys[b] >> 32) == (keys[a] >> 32)) ++b;
+        for (size_t i = a; i + 1 < b; ++i) {
+            size_t first = static_cast<uint32_t>(keys[i]);
+            if (dropped[first]) continue;
+            for (size_t j = i + 1; j < b; ++j) {
+                size_t later = static_cast<uint32_t>(keys[j]);
+                if (dropped[later] || entries_[later].first != entries_[first].first) continue;
+                entries_[first].second = std::move(entries_[later].second);
+                dropped[later] = anyDropped = true;
+            }
+        }
+        a = b;
+    }
+    if (anyDropped) {
+        size_t kept = 0;
+        for (size_t i = 0; i < n; ++i) {
+            if (dropped[i]) continue;
+            if (kept != i) entries_[kept] = std::move(entries_[i]);  // never onto itself
+            ++kept;
+        }
+        entries_.resize(kept);
+        RebuildIndex();
+        return;
+    }
+    size_t size = 16;
+    while (size < 4 * (n + 1)) size *= 2;
+    slots_.assign(size, Slot{0, 0});
+    size_t mask = size - 1;
+    for (uint64_t key : keys) {
+        uint32_t h = static_cast<uint32_t>(key >> 32);
+        size_t s = Home(h, size);
+        while (slots_[s].index != 0) s = (s + 1) & mask;
+        slots_[s] = Slot{static_cast<uint32_t>(key) + 1, h};
+    }
 }
 
 void SaveDictionary::SetString(std::string_view key, std::string_view value) { Put(key, std::string(value)); }
@@ -83,7 +177,9 @@ int32_t SaveDictionary::GetInt(std::string_view key) const {
     if (auto l = std::get_if<int64_t>(v)) return ToInt32(*l);
     if (auto f = std::get_if<float>(v)) return ToInt32(static_cast<double>(*f));
     if (auto d = std::get_if<double>(v)) return ToInt32(*d);
-    const std::string& s = std::get<std::string>(*v);
+    const std::string* text = std::get_if<std::string>(v);
+    if (!text) throw SaveStoreTypeError("The value under \"" + std::string(key) + "\" is not a number");
+    const std::string& s = *text;
     int32_t parsed = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), parsed);
     if (ec != std::errc() || end != s.data() + s.size())
@@ -98,7 +194,9 @@ float SaveDictionary::GetFloat(std::string_view key) const {
     if (auto l = std::get_if<int64_t>(v)) return static_cast<float>(*l);
     if (auto f = std::get_if<float>(v)) return *f;
     if (auto d = std::get_if<double>(v)) return Engine::Json::ToFloat(*d);
-    const std::string& s = std::get<std::string>(*v);
+    const std::string* text = std::get_if<std::string>(v);
+    if (!text) throw SaveStoreTypeError("The value under \"" + std::string(key) + "\" is not a number");
+    const std::string& s = *text;
     float parsed = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), parsed);
     if (ec != std::errc() || end != s.data() + s.size())
@@ -107,68 +205,91 @@ float SaveDictionary::GetFloat(std::string_view key) const {
 }
 
 void SaveDictionary::DeleteKey(std::string_view key) {
-    auto it = index_.find(std::string(key));
-    if (it == index_.end()) return;
-    size_t at = it->second;
-    index_.erase(it);
+    size_t at = IndexOf(key);
+    if (at == SIZE_MAX) return;
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
-    for (size_t i = at; i < entries_.size(); ++i) index_[entries_[i].first] = i;
+    RebuildIndex();  // the later entries moved down by one
 }
 
 void SaveDictionary::DeleteAll() {
     entries_.clear();
-    index_.clear();
+    slots_.clear();
 }
 
 std::string SaveDictionary::ToText() const {
-    if (entries_.empty()) return "{}";
-    std::string out = "{\n";
+    std::string out;
+    WriteText(out);
+    return out;
+}
+
+void SaveDictionary::WriteText(std::string& out) const {
+    out.clear();
+    if (entries_.empty()) {
+        out = "{}";
+        return;
+    }
+    out += "{\n";
     bool first = true;
+    char number[24];
     for (const auto& [key, value] : entries_) {
         if (!first) out += ",\n";
         first = false;
         out += "  ";
         JsonText::AppendSaveString(out, key);
         out += ": ";
-        if (auto i = std::get_if<int32_t>(&value))
-            out += std::to_string(*i);
-        else if (auto l = std::get_if<int64_t>(&value))
-            out += std::to_string(*l);
-        else if (auto f = std::get_if<float>(&value))
+        if (auto i = std::get_if<int32_t>(&value)) {
+            out.append(number, static_cast<size_t>(std::to_chars(number, number + sizeof number, *i).ptr - number));
+        } else if (auto l = std::get_if<int64_t>(&value)) {
+            out.append(number, static_cast<size_t>(std::to_chars(number, number + sizeof number, *l).ptr - number));
+        } else if (auto f = std::get_if<float>(&value)) {
             out += JsonText::SaveFloat(*f);
-        else if (auto d = std::get_if<double>(&value))
+        } else if (auto d = std::get_if<double>(&value)) {
             out += JsonText::SaveDouble(*d);
-        else
+        } else if (auto k = std::get_if<KeptJson>(&value)) {
+            out += k->text;
+        } else {
             JsonText::AppendSaveString(out, std::get<std::string>(value));
+        }
     }
     out += "\n}";
-    return out;
 }
 
 SaveDictionary SaveDictionary::FromText(std::string_view text, std::string_view sourceName) {
     SaveDictionary d;
     if (IsBlank(text)) return d;
-    Engine::Json::Value doc = Engine::Json::Parse(text, sourceName);
-    if (!doc.is_object()) throw SaveStoreTypeError(std::string(sourceName) + ": the save file is not a JSON object");
-    for (auto it = doc.begin(); it != doc.end(); ++it) {
-        const auto& v = it.value();
+    // Members arrive as they are parsed, so a save of a million keys is never
+    // held twice. A repeated name keeps its first place and its last value.
+    auto notObject = Engine::Json::ParseMembers(text, sourceName, [&d](std::string&& key, Engine::Json::Value&& v) {
+        Value value;
         if (v.is_number_integer() && !v.is_number_unsigned())
-            d.Put(it.key(), v.get<int64_t>());
+            value = v.get<int64_t>();
         else if (v.is_number_unsigned() && v.get<uint64_t>() <= uint64_t(std::numeric_limits<int64_t>::max()))
-            d.Put(it.key(), static_cast<int64_t>(v.get<uint64_t>()));
+            value = static_cast<int64_t>(v.get<uint64_t>());
         else if (v.is_number())
-            d.Put(it.key(), v.get<double>());
+            value = v.get<double>();
         else if (v.is_string())
-            d.Put(it.key(), v.get<std::string>());
+            value = std::move(v.get_ref<std::string&>());
         else
-            Engine::Debug::LogWarning(std::string(sourceName) + ": the save file member \"" + it.key() +
-                                      "\" is neither a number nor a text and is ignored");
-    }
+            value = KeptJson{Engine::Json::Dump(v)};
+        d.entries_.emplace_back(std::move(key), std::move(value));
+    });
+    if (notObject) throw SaveStoreTypeError(std::string(sourceName) + ": the save file is not a JSON object");
+    d.IndexMergingRepeats();
     return d;
 }
 
 void SaveStore::Load() {
     namespace S = Engine::Storage;
+    // A kill between creating a temporary file and renaming it leaves the
+    // temporary behind, as large as the save; nothing else writes this path.
+    S::RemoveAtomicWriteLeftovers(path_);
+    if (S::PathExists(path_) && !S::FileExists(path_)) {
+        // Opening a pipe would wait for a writer forever, and a folder or a
+        // link's target is not ours to replace.
+        savesToFile_ = false;
+        Engine::Debug::LogError(path_ + ": the save path is not a regular file; progress is kept in memory only");
+        return;
+    }
     if (!S::FileExists(path_)) {
         Engine::Debug::Log("Here 1 File Path: " + path_);
         if (!S::WriteAllText(path_, "")) Engine::Debug::LogWarning("Could not create the save file " + path_);
@@ -188,20 +309,28 @@ void SaveStore::Load() {
     Engine::Debug::LogError(problem);
     data_.DeleteAll();
     // Keep the player's unreadable progress where a person can still recover it.
+    // Any entry counts as taken: a dangling link of the name is not free.
     std::string aside = path_ + ".unreadable";
-    for (int n = 2; S::FileExists(aside); ++n) aside = path_ + ".unreadable-" + std::to_string(n);
-    if (S::Move(path_, aside)) {
+    for (int n = 2; S::PathExists(aside) && n <= kMaxAsideNames; ++n)
+        aside = path_ + ".unreadable-" + std::to_string(n);
+    if (!S::PathExists(aside) && S::Move(path_, aside)) {
         keptAside_ = aside;
         Engine::Debug::LogWarning("The unreadable save file was kept as " + aside);
     } else {
-        Engine::Debug::LogError("Could not keep the unreadable save file aside: " + path_);
+        // Saving now would write over the only copy of that progress.
+        savesToFile_ = false;
+        Engine::Debug::LogError("Could not keep the unreadable save file aside: " + path_ +
+                                "; progress is kept in memory only");
     }
 }
 
 void SaveStore::Save() {
-    std::string text = data_.ToText();
-    Engine::Debug::Log("Saving JSON data: " + text);
-    if (!Engine::Storage::WriteAllTextAtomic(path_, text))
+    data_.WriteText(text_);
+    logLine_ = "Saving JSON data: ";
+    logLine_ += text_;
+    Engine::Debug::Log(logLine_);
+    if (!savesToFile_) return;
+    if (!Engine::Storage::WriteAllTextAtomic(path_, text_))
         throw SaveWriteError("Could not write the save file " + path_);
     ++saveCount_;
 }

@@ -7,7 +7,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -25,18 +24,27 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Text keys to 32-bit integers and floats (set in this run), texts, and the
-// 64-bit integers and floats that numbers read back from the file become.
-// Iteration order is insertion order, so the written file is deterministic.
+// A member of the file that is neither a number nor a text (true, null, a
+// list, an object): kept as its compact JSON text and written back as it was
+// read, so that a save never drops what another version of the game stored.
+struct KeptJson {
+    std::string text;
+    bool operator==(const KeptJson&) const = default;
+};
+
+// Text keys to 32-bit integers and floats (set in this run), texts, the
+// 64-bit integers and floats that numbers read back from the file become, and
+// kept members of other kinds. Iteration order is insertion order, so the
+// written file is deterministic.
 class SaveDictionary {
 public:
-    using Value = std::variant<int32_t, float, std::string, int64_t, double>;
+    using Value = std::variant<int32_t, float, std::string, int64_t, double, KeptJson>;
 
     bool HasKey(std::string_view key) const;
     void SetString(std::string_view key, std::string_view value);
     void SetInt(std::string_view key, int32_t value);
     void SetFloat(std::string_view key, float value);
-    // None when the key is missing; SaveStoreTypeError when the value is a number.
+    // None when the key is missing; SaveStoreTypeError when the value is not a text.
     std::optional<std::string> GetString(std::string_view key) const;
     // 0 when missing. Integers convert exactly, floats to the nearest integer
     // (a half to the even neighbour); out of range is an error. Logs
@@ -53,16 +61,35 @@ public:
 
     // The indented document: "{}" when empty, otherwise one member per line.
     std::string ToText() const;
+    // The same text into a buffer the caller keeps (cleared first), so that
+    // saving again reuses its memory.
+    void WriteText(std::string& out) const;
     // Members of a JSON object text; numbers without fraction or exponent
-    // become 64-bit integers, the others 64-bit floats. Throws
+    // become 64-bit integers, the others 64-bit floats; members of other
+    // kinds are kept (KeptJson). Throws
     // Engine::Json::ParseError on malformed text and SaveStoreTypeError when
     // the document is not an object. Empty or white-space text is empty.
     static SaveDictionary FromText(std::string_view text, std::string_view sourceName);
 
 private:
     void Put(std::string_view key, Value value);
+    // Indexes entries appended without an index (a file being read), merging
+    // repeated names.
+    void IndexMergingRepeats();
+    // Entry index of the key, or SIZE_MAX.
+    size_t IndexOf(std::string_view key) const;
+    void IndexEntry(size_t index, uint32_t hash);
+    void RebuildIndex();
+
+    // An open-addressing table over entries_: an entry's index plus one (0:
+    // empty) and its key's hash. A save of a million keys loads in linear
+    // time with about one cache miss a key, where a node-based map took three.
+    struct Slot {
+        uint32_t index;
+        uint32_t hash;
+    };
     std::vector<std::pair<std::string, Value>> entries_;
-    std::unordered_map<std::string, size_t> index_;
+    std::vector<Slot> slots_;
 };
 
 // The dictionary bound to its file: read once, written whole on Save.
@@ -70,16 +97,27 @@ class SaveStore {
 public:
     explicit SaveStore(std::string path) : path_(std::move(path)) {}
 
-    // Missing file: logs "Here 1 File Path: " + path and writes an empty file.
-    // A present file that cannot be read or parsed is logged as an error and
-    // moved aside to path + ".unreadable" (".unreadable-2", ... when taken)
-    // before anything can overwrite it; the store starts empty.
+    // The most names tried when keeping an unreadable file aside.
+    static constexpr int kMaxAsideNames = 1000;
+
+    // First removes the temporary files that interrupted saves left beside
+    // the file. Missing file: logs "Here 1 File Path: " + path and writes an
+    // empty file. A present file that cannot be read or parsed is logged as
+    // an error and moved aside to path + ".unreadable" (".unreadable-2", ...
+    // when an entry of that name exists, a dangling link included) before
+    // anything can overwrite it; the store starts empty. When the path holds
+    // something other than a regular file (a folder, a pipe, a dangling
+    // link), or no aside name can be had, that is logged as an error and the
+    // store runs in memory: Save writes nothing over what is there.
     void Load();
     // Logs "Saving JSON data: " + text and replaces the file atomically (a
     // temporary file in the same folder, flushed, renamed over it), so that a
     // kill during the write leaves the previous save whole. SaveWriteError
-    // when the write fails.
+    // when the write fails; the values stay in memory for the next save.
+    // Running in memory, it only logs.
     void Save();
+    // False once Load found that the file must not be written.
+    bool SavesToFile() const { return savesToFile_; }
 
     SaveDictionary& Data() { return data_; }
     const SaveDictionary& Data() const { return data_; }
@@ -94,6 +132,10 @@ private:
     SaveDictionary data_;
     uint64_t saveCount_ = 0;
     std::string keptAside_;
+    bool savesToFile_ = true;
+    // Reused by every save: the text and its log line.
+    std::string text_;
+    std::string logLine_;
 };
 
 }  // namespace Game::GlobalComponent

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <functional>
 #include <map>
 #include <optional>
@@ -550,10 +551,26 @@ KeyCode KeyCodeByName(std::string_view name) {
 
 namespace {
 
+// Script numbers are checked before any conversion: beyond its range a cast
+// is undefined, and a wrapped finger or button number would act on another.
+float FloatOf(const Json::Value& v, const std::string& where, const char* what) {
+    auto f = Json::FloatIn(v);
+    if (!f) throw EngineError(where + ": " + what + " must be a number within the float range");
+    return *f;
+}
+
+int IntOf(const Json::Value& v, int min, int max, const std::string& where, const char* what) {
+    auto i = Json::IntegerIn(v, min, max);
+    if (!i)
+        throw EngineError(where + ": " + what + " must be a whole number from " + std::to_string(min) + " to " +
+                          std::to_string(max));
+    return static_cast<int>(*i);
+}
+
 Vector2 PointOf(const Json::Value& v, const std::string& where) {
     if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
         throw EngineError(where + ": a position is [x, y]");
-    return {v[0].get<float>(), v[1].get<float>()};
+    return {FloatOf(v[0], where, "a position"), FloatOf(v[1], where, "a position")};
 }
 
 bool DownOf(const Json::Value& step, const std::string& where) {
@@ -741,9 +758,10 @@ std::function<void()> ParseStep(const Json::Value& step, const std::string& wher
     }
     if (auto b = step.find("button"); b != step.end()) {
         bool down = DownOf(step, where);
-        if (b->is_number_integer()) {
-            int button = b->get<int>();
-            if (button < 0 || button > 2) throw EngineError(where + ": mouse buttons are 0, 1 and 2");
+        if (b->is_number()) {
+            auto number = Json::IntegerIn(*b, 0, 2);
+            if (!number) throw EngineError(where + ": mouse buttons are 0, 1 and 2");
+            int button = static_cast<int>(*number);
             return [button, down] { InputScript::SetMouseButton(button, down); };
         }
         if (!b->is_string()) throw EngineError(where + ": \"button\" is a name or a mouse button number");
@@ -755,16 +773,16 @@ std::function<void()> ParseStep(const Json::Value& step, const std::string& wher
         if (!a->is_string() || v == step.end() || !v->is_number())
             throw EngineError(where + ": an axis step is {\"axis\": name, \"value\": number}");
         std::string name = a->get<std::string>();
-        float value = v->get<float>();
+        float value = FloatOf(*v, where, "\"value\"");
         return [name, value] { InputScript::SetAxis(name, value); };
     }
     if (auto t = step.find("touch"); t != step.end()) {
-        if (!t->is_number_integer()) throw EngineError(where + ": \"touch\" is a finger id");
-        int finger = t->get<int>();
+        if (!t->is_number()) throw EngineError(where + ": \"touch\" is a finger id");
+        int finger = IntOf(*t, 0, INT_MAX, where, "\"touch\"");
         if (step.contains("down") && !DownOf(step, where)) return [finger] { InputScript::TouchEnd(finger); };
         Vector2 p = PointOf(step.value("position", Json::Value()), where);
         if (step.contains("down")) {
-            int taps = step.value("tapCount", 1);
+            int taps = step.contains("tapCount") ? IntOf(step["tapCount"], 1, INT_MAX, where, "\"tapCount\"") : 1;
             return [finger, p, taps] { InputScript::TouchBegin(finger, p, taps); };
         }
         return [finger, p] { InputScript::TouchMove(finger, p); };
@@ -775,7 +793,7 @@ std::function<void()> ParseStep(const Json::Value& step, const std::string& wher
     }
     if (auto w = step.find("scroll"); w != step.end()) {
         if (!w->is_number()) throw EngineError(where + ": \"scroll\" is a number of notches");
-        float notches = w->get<float>();
+        float notches = FloatOf(*w, where, "\"scroll\"");
         return [notches] { InputScript::ScrollMouse(notches); };
     }
     throw EngineError(where +

@@ -270,8 +270,9 @@ public:
     //                                                              aiming by a share per frame
     //   {"at": 7, "focus": false}, {"at": 7.5, "focus": true}      the application's focus
     // "at" is seconds on the caller's clock. Throws EngineError naming the
-    // step ("<source> step <n>") when one is malformed; nothing is loaded
-    // then. Load it after the runtime is made: a runtime's end clears it.
+    // step ("<source> step <n>") when one is malformed (a number outside its
+    // field's range included: a finger id from 0, a tap count from 1); nothing
+    // is loaded then. Load it after the runtime is made: a runtime's end clears it.
     static void LoadJson(const Json::Value& steps, const std::string& source = "input script");
     // One call per frame, before it: applies every loaded step due by `time`
     // that has not run yet, in time order (the file's order among equal

@@ -8,10 +8,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Engine::Json {
 
@@ -30,8 +34,32 @@ private:
     int column_;
 };
 
-// Throws ParseError ("<source>:<line>:<column>: <reason>") on malformed text.
+// The deepest nesting of arrays and objects that a document may have. Deeper
+// text is a parse error: walking or copying a value recurses once a level, so
+// without a bound a hostile file could overflow the stack.
+inline constexpr size_t kMaxDepth = 512;
+
+// Throws ParseError ("<source>:<line>:<column>: <reason>") on malformed text,
+// on nesting beyond kMaxDepth and on a number beyond the double range. Time
+// and memory are linear in the text. Members keep their document order; a
+// repeated name keeps its first place and takes its last value. Integers
+// without fraction or exponent are unsigned when not negative, signed when
+// negative, and fractional numbers when beyond 64 bits.
 Value Parse(std::string_view text, std::string_view sourceName = "<text>");
+
+// The same parse for a document that is one large object (a save file): its
+// members go to `member` in document order as each completes, and are not
+// kept, so that the caller builds its own table without a copy in between.
+// A repeated name reaches `member` again. Throws as Parse. When the document
+// is not an object, nothing is sent and its value is returned.
+using MemberSink = std::function<void(std::string&& name, Value&& value)>;
+std::optional<Value> ParseMembers(std::string_view text, std::string_view sourceName, const MemberSink& member);
+
+// Sorts keys of the form (32-bit hash << 32 | index) by their hash, stably, in
+// linear time (a radix sort that walks memory in order); `scratch` is reused
+// storage. Large name tables find their repeated names with it: a hash table
+// filled one name at a time misses the cache on every name.
+void SortByHash(std::vector<uint64_t>& keys, std::vector<uint64_t>& scratch);
 
 // The same parse for text from outside (remote documents, save files) read
 // inside callbacks, where an exception must not escape: an empty result on
@@ -77,6 +105,13 @@ std::string RequireString(const Value& object, std::string_view name);
 Vector3 RequireVector3(const Value& object, std::string_view name);
 Quaternion RequireEuler(const Value& object, std::string_view name);
 Color RequireColor(const Value& object, std::string_view name);
+
+// A number of a document as an integer within [min, max]: none when it is
+// not a number, has a fraction, or lies outside (never a wrapped value).
+std::optional<int64_t> IntegerIn(const Value& value, int64_t min, int64_t max);
+// A number of a document as a float: none when it is not a number or its
+// magnitude lies beyond the float range.
+std::optional<float> FloatIn(const Value& value);
 
 // A JSON number as a float without undefined behaviour for values beyond the
 // float range: IEEE round-to-nearest, so only values past FLT_MAX's half-unit

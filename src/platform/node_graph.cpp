@@ -184,7 +184,9 @@ void NodeGraph::Fields(FieldVisitor& v) {
     if (n < nodes_.size()) nodes_.resize(n);
     for (size_t i = 0; i < n; ++i) {
         v.ListItem(i);
-        if (!v.BeginRecord(nullptr)) continue;
+        // A null entry would leave the list shorter than the indexes that follow.
+        if (!v.BeginRecord(nullptr))
+            throw EngineError("node graph " + Name() + ": node " + std::to_string(i) + " is null, not a node");
         std::string type = i < nodes_.size() && nodes_[i] ? nodes_[i]->typeName_ : std::string();
         v.Value("type", type);
         if (i >= nodes_.size() || !nodes_[i] || nodes_[i]->typeName_ != type) {

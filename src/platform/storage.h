@@ -37,8 +37,11 @@ void SetContentPath(std::string path);
 const std::string& ContentPath();
 
 // ---- Files -----------------------------------------------------------------
+// A regular file (through a link to one).
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
+// Any entry at the path: a file, a folder, a pipe, a link, a dangling link too.
+bool PathExists(const std::string& path);
 
 // The whole file; empty when it is missing or cannot be read. A leading UTF-8
 // byte-order mark, if some tool wrote one, is not part of the text.
@@ -54,6 +57,10 @@ bool WriteAllBytes(const std::string& path, std::span<const uint8_t> bytes);
 // folder, written, flushed to disk, then renamed over the target.
 bool WriteAllTextAtomic(const std::string& path, std::string_view text);
 bool WriteAllBytesAtomic(const std::string& path, std::span<const uint8_t> bytes);
+// Removes the temporary files that atomic writes of this path left behind when
+// they were interrupted (path + ".tmp-" and six characters, regular files
+// only); the number removed. Only for a path that nothing writes meanwhile.
+int RemoveAtomicWriteLeftovers(const std::string& path);
 
 // Creates the folder and any missing parents; true when it exists afterwards.
 bool CreateDirectory(const std::string& path);

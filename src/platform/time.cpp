@@ -11,7 +11,7 @@ float Time::TimeSinceStart() { return static_cast<float>(inFixedStep_ ? fixedTim
 double Time::TimeSinceStartAsDouble() { return inFixedStep_ ? fixedTime_ : time_; }
 
 void Time::SetFixedDeltaTime(float step) {
-    if (!(step > 0) || !std::isfinite(step)) return;
+    if (!(step >= kMinFixedDeltaTime) || !std::isfinite(step)) return;
     fixedDelta_ = step;
 }
 

@@ -15,6 +15,12 @@ public:
     static float DeltaTime();
     static float UnscaledDeltaTime();
     static float FixedDeltaTime() { return static_cast<float>(fixedDelta_); }
+    // The fixed steps the content's world settings may give, in seconds.
+    // SetFixedDeltaTime ignores a step below the least (it is lost in the
+    // accumulator's precision and a frame would never end) or not finite; a
+    // longer one it takes (tests keep fixed steps away with one).
+    static constexpr float kMinFixedDeltaTime = 0.0001f;
+    static constexpr float kMaxFixedDeltaTime = 1.0f;
     static void SetFixedDeltaTime(float step);
     // Scaled seconds since start; the physics time inside physics-step handlers.
     static float TimeSinceStart();

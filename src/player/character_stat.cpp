@@ -1,10 +1,26 @@
 #include "player/character_stat.h"
 
+#include "platform/log.h"
 #include "player/character_stat_display.h"
 
+#include <cmath>
+
+namespace {
+// One NaN hit would make the stat unchangeable for good (every comparison
+// with it fails, so the entity could never die): refused where it enters.
+bool Finite(const CharacterStat& stat, float value, const char* what) {
+    if (std::isfinite(value)) return true;
+    Engine::Debug::LogWarning("CharacterStat " + stat.Name + ": refused " + what + " of " +
+                              (std::isnan(value) ? "NaN"
+                               : value > 0       ? "Infinity"
+                                                 : "-Infinity"));
+    return false;
+}
+}  // namespace
+
 void CharacterStat::Setup(float current, float max) {
-    if (max > 0) Max = max;
-    Current = current;
+    if (max > 0 && Finite(*this, max, "a maximum")) Max = max;
+    if (Finite(*this, current, "a value")) Current = current;
     if (CharacterStatDisplay* display = StatDisplay.Get()) display->Setup(Max, Current);
 }
 
@@ -15,6 +31,7 @@ float CharacterStat::Clamped(float value) const {
 }
 
 void CharacterStat::Change(float amount) {
+    if (!Finite(*this, amount, "a change")) return;
     Current = Clamped(Current + amount);
     if (CharacterStatDisplay* display = StatDisplay.Get()) {
         display->SetCurrent(Current);
@@ -23,11 +40,13 @@ void CharacterStat::Change(float amount) {
 }
 
 void CharacterStat::SetAmount(float amount) {
+    if (!Finite(*this, amount, "a change")) return;
     Current = Clamped(Current + amount);
     if (CharacterStatDisplay* display = StatDisplay.Get()) display->SetCurrent(Current);
 }
 
 void CharacterStat::Set(float value) {
+    if (!Finite(*this, value, "a value")) return;
     Current = Clamped(value);
     if (CharacterStatDisplay* display = StatDisplay.Get()) display->SetCurrent(Current);
 }

@@ -54,6 +54,7 @@ public:
     // Current to Max.
     void Setup() { Setup(Max, Max); }
     // A positive max becomes Max; current is taken as given, unclamped.
+    // Values that are not finite are refused with a warning, here and below.
     void Setup(float current, float max);
     // Clamped to 0..Max; the display shows the change.
     void Change(float amount);

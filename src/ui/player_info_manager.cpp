@@ -100,7 +100,11 @@ void PlayerInfoManager::AddOnValueChangedEvent(PlayerInfoType type, const Engine
     if (listener) infoEvents_[static_cast<size_t>(type)].AddFor(owner, std::move(listener));
 }
 
-void PlayerInfoManager::AddSpendMoney(int money) { SetTotalSpentMoney(TotalSpentMoney() + money); }
+void PlayerInfoManager::AddSpendMoney(int money) {
+    // In 64 bits, capped: spending INT_MIN must not wrap.
+    long long total = static_cast<long long>(TotalSpentMoney()) + money;
+    SetTotalSpentMoney(static_cast<int>(std::clamp<long long>(total, INT_MIN, INT_MAX)));
+}
 
 void PlayerInfoManager::SaveItemInfoValue(PlayerInfoType type) {
     InfoItem& item = MutableItem(type);
@@ -122,6 +126,7 @@ void PlayerInfoManager::CallChangeEvents(PlayerInfoType type) {
 }
 
 void PlayerInfoManager::InitInfoDictionary() {
+    infoLoaded_ = false;
     for (int i = 0; i < PlayerInfoTypeCount; ++i) {
         PlayerInfoType type = AllTypes(i);
         InfoItem defaults = DefaultItem(type);
@@ -129,10 +134,11 @@ void PlayerInfoManager::InitInfoDictionary() {
         int saved = BaseProfile::ResolveValue<int32_t>(KeyOf(type), defaults.currentValue);
         items_[static_cast<size_t>(i)].Set(saved);
     }
+    infoLoaded_ = true;
 }
 
 void PlayerInfoManager::SaveAllInfoValues() {
-    if (!IsInstance(this)) return;
+    if (!IsInstance(this) || !infoLoaded_) return;
     for (int i = 0; i < PlayerInfoTypeCount; ++i)
         BaseProfile::StoreValue<int32_t>(items_[static_cast<size_t>(i)].currentValue, KeyOf(AllTypes(i)));
 }

@@ -151,6 +151,9 @@ private:
 
     std::array<InfoItem, PlayerInfoTypeCount> items_;
     std::array<Engine::Event<int>, PlayerInfoTypeCount> infoEvents_;
+    // Until every value was read, saving them all would write defaults over
+    // the player's stored progress.
+    bool infoLoaded_ = false;
 };
 
 }  // namespace Game::Character

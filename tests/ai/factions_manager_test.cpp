@@ -4,6 +4,8 @@
 #include "player/hit_entity.h"
 #include "support/game_fixture.h"
 
+#include <climits>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -90,6 +92,21 @@ TEST_F(FactionsTest, StarsAreHalfThePoliceValue) {
         EXPECT_FLOAT_EQ(m->CopRelationPoints(), float(i + 1));
     }
     EXPECT_EQ(FactionsManager::WantedStars(-11.9f), 5);
+    EXPECT_EQ(FactionsManager::WantedStars(NAN), 0);
+    EXPECT_EQ(FactionsManager::WantedStars(-1e30f), INT_MAX);
+}
+
+TEST_F(FactionsTest, ARelationChangeThatIsNotANumberIsRefused) {
+    FactionsManager* m = Manager();
+    m->CommitedACrime();
+    for (float bad : {NAN, INFINITY, -INFINITY}) {
+        m->ChangePlayerRelations(Faction::Police, bad);
+        EXPECT_FLOAT_EQ(m->GetPlayerRelationsValue(Faction::Police), -1) << bad;
+        EXPECT_EQ(m->CopRelationStars(), 0);
+    }
+    EXPECT_EQ(Log().Count(Engine::LogLevel::Warning), 3u);
+    Seconds(m, 30);  // recovery still works from the value as it was
+    EXPECT_FLOAT_EQ(m->GetPlayerRelationsValue(Faction::Police), 0);
 }
 
 TEST_F(FactionsTest, ChangesByAmountStayWithinTheFiveStars) {

@@ -330,13 +330,16 @@ TEST_F(ProfileStoreTest, ArrayStoreCutShortStillLoads) {
     BaseProfile::StoreValue(int32_t{2}, "CutLength");
     BaseProfile::StoreValue(int32_t{8}, "Cut0");
     EXPECT_EQ(BaseProfile::ResolveArray<int32_t>("Cut"), (std::vector<int32_t>{8, 0}));
-    // Our own store writes the elements first: a failure before the length keeps the old length.
+    // Our own store writes the elements before the length, and a failed write
+    // is retried by the next store: the file never names missing elements.
     BaseProfile::StoreArray(std::vector<int32_t>{1}, "Safe");
     S::Testing::FailNextWrite();
-    EXPECT_THROW(BaseProfile::StoreArray(std::vector<int32_t>{1, 2, 3}, "Safe"), SaveWriteError);
+    ExpectError("Could not write the save file");
+    BaseProfile::StoreArray(std::vector<int32_t>{1, 2, 3}, "Safe");
     SaveStore onDisk(Path());
     onDisk.Load();
-    EXPECT_EQ(*onDisk.Data().GetString("v1_3_SafeLength"), R"({"$content":1,"$type":"System.Int32"})");
+    EXPECT_EQ(*onDisk.Data().GetString("v1_3_SafeLength"), R"({"$content":3,"$type":"System.Int32"})");
+    EXPECT_EQ(*onDisk.Data().GetString("v1_3_Safe0"), R"({"$content":1,"$type":"System.Int32"})");
 }
 
 TEST_F(ProfileStoreTest, VolumesAndSkipTraining) {

@@ -3,7 +3,13 @@
 #include "platform/storage.h"
 #include "support/engine_fixture.h"
 
+#include "ui/player_info_manager.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cfloat>
+#include <climits>
 #include <cmath>
 
 using namespace Game::GlobalComponent;
@@ -102,6 +108,24 @@ TEST(SaveDictionaryTest, Accessors) {
     EXPECT_TRUE(d.HasKey("n"));
     d.DeleteAll();
     EXPECT_EQ(d.Count(), 0u);
+}
+
+TEST(SaveDictionaryTest, ARepeatedKeyKeepsItsFirstPlaceAndTakesItsLastValue) {
+    for (int count : {3, 5000}) {
+        SCOPED_TRACE(count);
+        std::string text = "{";
+        for (int i = 0; i < count; ++i) text += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
+        text += "\"k1\": \"again\", \"k1\": \"last\", \"end\": 1}";
+        SaveDictionary d = SaveDictionary::FromText(text, "test");
+        ASSERT_EQ(d.Count(), static_cast<size_t>(count) + 1);
+        EXPECT_EQ(d.Entries()[1].first, "k1");
+        EXPECT_EQ(d.GetString("k1"), "last");
+        EXPECT_EQ(d.GetInt("k" + std::to_string(count - 1)), count - 1);
+        EXPECT_EQ(d.Entries().back().first, "end");
+        d.SetInt("new", 1);  // the table built at load goes on growing
+        EXPECT_EQ(d.GetInt("new"), 1);
+        EXPECT_EQ(d.GetInt("k0"), 0);
+    }
 }
 
 TEST(SaveDictionaryTest, BigIntegerReadBackOutOfRangeIsAnError) {
@@ -209,6 +233,18 @@ TEST_F(SaveStoreTest, UnreadableFileIsKeptAsideAndTheStoreStaysUsable) {
     EXPECT_EQ(FileText(), "{\n  \"fresh\": 1\n}");
 }
 
+// A first member 200,000 arrays deep crashed every start.
+TEST_F(SaveStoreTest, AFileNestedTooDeepIsKeptAsideAndTheGameStarts) {
+    std::string deep = "{\"deep\": " + std::string(200000, '[') + std::string(200000, ']') + ", \"money\": 5}";
+    S::WriteAllText(Path(), deep);
+    ExpectError(Path() + ":1:");
+    MakeStore();
+    EXPECT_TRUE(Log().ContainsSubstring(Engine::LogLevel::Error, "nest deeper than 512 levels"));
+    EXPECT_EQ(PersistantData::instance().Store().Data().Count(), 0u);
+    EXPECT_EQ(S::ReadAllText(Path() + ".unreadable"), deep);
+    Frame();
+}
+
 TEST_F(SaveStoreTest, FileThatIsNotAnObjectIsKeptAside) {
     ExpectError("not a JSON object");
     S::WriteAllText(Path(), "[1, 2]");
@@ -223,7 +259,9 @@ TEST_F(SaveStoreTest, WriteFailingHalfWayLosesNothingSavedBefore) {
     std::string saved = FileText();
     PersistantData::SetInt("money", 900);
     S::Testing::FailNextWrite();
-    EXPECT_THROW(PersistantData::Save(), SaveWriteError);
+    ExpectError("Could not write the save file");
+    PersistantData::Save();  // logged, not raised: the caller's work goes on
+    EXPECT_TRUE(Log().ContainsSubstring(Engine::LogLevel::Error, "the values are kept for the next save"));
     EXPECT_EQ(FileText(), saved);
     EXPECT_EQ(PersistantData::GetInt("money"), 900);  // still in memory for the next save
     PersistantData::Save();
@@ -253,6 +291,145 @@ TEST_F(SaveStoreTest, StartUpCopyWritesTheTextBackWhenNothingWasSaved) {
     S::WriteAllText(Path(), "changed by someone");
     Frames(40, 1.0 / 30);
     EXPECT_EQ(FileText(), "{\n  \"old\": 1\n}");
+}
+
+// Anything at the save path but a regular file: opening a pipe would wait for
+// a writer forever, and a folder or a link is not the store's to replace.
+TEST_F(SaveStoreTest, SomethingOtherThanAFileAtThePathIsReportedAndNothingIsWrittenOverIt) {
+    struct Case {
+        const char* kind;
+        std::function<void(const std::string&)> make;
+        std::function<bool(const std::string&)> stillThere;
+    };
+    auto isFifo = [](const std::string& p) {
+        struct stat st {};
+        return ::lstat(p.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+    };
+    auto isLink = [](const std::string& p) {
+        struct stat st {};
+        return ::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    };
+    const Case cases[] = {
+        {"pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, isFifo},
+        {"folder", [](const std::string& p) { S::CreateDirectory(p); },
+         [](const std::string& p) { return S::DirectoryExists(p); }},
+        {"dangling link", [](const std::string& p) { ASSERT_EQ(::symlink("nowhere.json", p.c_str()), 0); }, isLink},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        std::string path = DataFolder() + "/" + c.kind + ".json";
+        c.make(path);
+        ExpectError("not a regular file");
+        SaveStore store(path);
+        store.Load();
+        EXPECT_FALSE(store.SavesToFile());
+        store.Data().SetInt("money", 5);
+        store.Save();
+        EXPECT_EQ(store.SaveCount(), 0u);
+        EXPECT_TRUE(c.stillThere(path));
+        EXPECT_FALSE(S::FileExists(DataFolder() + "/nowhere.json"));
+    }
+}
+
+TEST_F(SaveStoreTest, TheStartUpCopyWritesNothingOverAPipeAtTheSavePath) {
+    ASSERT_EQ(::mkfifo(Path().c_str(), 0600), 0);
+    ExpectError("not a regular file");
+    MakeStore();
+    Make("Loader")->AddComponent<LoadData>();
+    Frames(40, 1.0 / 30);
+    EXPECT_TRUE(Log().Contains(Engine::LogLevel::Info, "Here 7 File Path: " + Path()));
+    struct stat st {};
+    ASSERT_EQ(::lstat(Path().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(SaveStoreTest, ADanglingLinkTakesTheAsideNameAndWithNoNameLeftTheFileIsNotSavedOver) {
+    ExpectError("AppPreferences.json");
+    S::WriteAllText(Path(), "{\"money\": 12");
+    ASSERT_EQ(::symlink("gone", (Path() + ".unreadable").c_str()), 0);
+    MakeStore();
+    EXPECT_EQ(PersistantData::instance().Store().KeptAsidePath(), Path() + ".unreadable-2");
+    EXPECT_EQ(S::ReadAllText(Path() + ".unreadable-2"), "{\"money\": 12");
+
+    // Every aside name taken: the unreadable file stays where it is, unsaved over.
+    std::string path = DataFolder() + "/Full.json";
+    S::WriteAllText(path, "{broken");
+    for (int n = 1; n <= SaveStore::kMaxAsideNames; ++n) {
+        std::string aside = path + ".unreadable" + (n == 1 ? "" : "-" + std::to_string(n));
+        ASSERT_EQ(::symlink("gone", aside.c_str()), 0);
+    }
+    ExpectError("Full.json");
+    SaveStore store(path);
+    store.Load();
+    EXPECT_FALSE(store.SavesToFile());
+    EXPECT_TRUE(Log().ContainsSubstring(Engine::LogLevel::Error, "Could not keep the unreadable save file aside"));
+    store.Data().SetInt("fresh", 1);
+    store.Save();
+    EXPECT_EQ(S::ReadAllText(path), "{broken");
+}
+
+TEST_F(SaveStoreTest, MembersOfOtherKindsAreKeptAndWrittenBackAsTheyWere) {
+    S::WriteAllText(Path(), R"({"flag": true, "none": null, "list": [1, {"a": "b"}], "obj": {"x": 1.5}, "n": 3})");
+    MakeStore();
+    EXPECT_THROW(PersistantData::GetString("flag"), SaveStoreTypeError);
+    EXPECT_THROW(PersistantData::GetInt("list"), SaveStoreTypeError);
+    EXPECT_THROW(PersistantData::GetFloat("obj"), SaveStoreTypeError);
+    PersistantData::SetInt("n", 4);
+    PersistantData::Save();
+    EXPECT_EQ(FileText(),
+              "{\n  \"flag\": true,\n  \"none\": null,\n  \"list\": [1,{\"a\":\"b\"}],\n  \"obj\": {\"x\":1.5},\n"
+              "  \"n\": 4\n}");
+    EXPECT_FALSE(Log().ContainsSubstring(Engine::LogLevel::Warning, "ignored"));
+}
+
+TEST_F(SaveStoreTest, AStartRemovesTheTemporaryFilesOfInterruptedSaves) {
+    S::WriteAllText(Path(), "{\n  \"money\": 7\n}");
+    const std::string leftovers[] = {Path() + ".tmp-a1B2c3", Path() + ".tmp-XXXXXX"};
+    const std::string others[] = {Path() + ".tmp-toolong", DataFolder() + "/prefs.json.tmp-a1B2c3",
+                                  Path() + ".unreadable"};
+    for (const auto& f : leftovers) S::WriteAllText(f, "{\n  \"money\": 1");
+    for (const auto& f : others) S::WriteAllText(f, "kept");
+    MakeStore();
+    for (const auto& f : leftovers) EXPECT_FALSE(S::PathExists(f)) << f;
+    for (const auto& f : others) EXPECT_EQ(S::ReadAllText(f), "kept") << f;
+    EXPECT_EQ(PersistantData::GetInt("money"), 7);
+}
+
+// The data folder is briefly unwritable at start: the economy's first value
+// is missing, so its default is stored, and that write fails.
+TEST_F(SaveStoreTest, AFailedWriteAtStartLosesNothingAtQuit) {
+    using Game::Character::PlayerInfoManager;
+    using Game::Character::PlayerInfoType;
+    SaveDictionary onDisk;
+    onDisk.SetString("v1_3_GemsPlayerInfo", R"({"$content":500,"$type":"System.Int32"})");
+    onDisk.SetString("v1_3_LvLPlayerInfo", R"({"$content":7,"$type":"System.Int32"})");
+    S::WriteAllText(Path(), onDisk.ToText());
+    MakeStore();
+    S::Testing::FailNextWrite();
+    ExpectError("Could not write the save file");
+    Make("Economy")->AddComponent<PlayerInfoManager>();
+    EXPECT_EQ(PlayerInfoManager::Gems(), 500);
+    EXPECT_EQ(PlayerInfoManager::Level(), 7);
+    Rt().QuitApplication();
+    SaveStore again(Path());
+    again.Load();
+    EXPECT_EQ(again.Data().GetString("v1_3_GemsPlayerInfo"), R"({"$content":500,"$type":"System.Int32"})");
+    EXPECT_EQ(again.Data().GetString("v1_3_LvLPlayerInfo"), R"({"$content":7,"$type":"System.Int32"})");
+}
+
+TEST_F(SaveStoreTest, MigrationOfABalanceBeyondTheIntRangeSaturates) {
+    using Game::Character::PlayerInfoManager;
+    MakeStore();
+    Make("Economy")->AddComponent<PlayerInfoManager>();
+    PlayerInfoManager::SetMoney(2000000000);
+    auto* sync = Make("Sync")->AddComponent<SyncStoredData>();
+    sync->work = true;
+    sync->VersionKey = "v2";
+    sync->MoneyExchangeRate = 2;
+    Frame();
+    EXPECT_EQ(sync->newMoney, INT_MAX);
+    EXPECT_EQ(PlayerInfoManager::Money(), PlayerInfoManager::MoneyMaxValue);
+    EXPECT_EQ(PersistantData::GetString(SyncStoredData::VersionStoreKey), "v2");
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "platform/time/calendar.h"
 #include "support/engine_fixture.h"
 
+#include <climits>
+
 using namespace Game::GlobalComponent;
 
 namespace {
@@ -62,6 +64,9 @@ TEST_F(UtilitiesTest, Cooldowns) {
     EXPECT_TRUE(TimeManager::OnCoolDown(now, 1));
     int64_t start = now - static_cast<int64_t>(29.4 * 1e7);  // 30.6 s left of 60
     EXPECT_EQ(TimeManager::RemainingCooldawn(start, 60), 30);
+    // A cooldown beyond the int range, or not a number, converts without undefined behaviour.
+    EXPECT_EQ(TimeManager::RemainingCooldawn(now, 3e38f), INT_MAX);
+    EXPECT_EQ(TimeManager::RemainingCooldawn(now, NAN), 0);
     EXPECT_TRUE(TimeManager::AnotherDay(now - Engine::TimeSpan::TicksPerDay));
     EXPECT_FALSE(TimeManager::AnotherDay(now - Engine::TimeSpan::TicksPerDay + 1));
 }

@@ -1,4 +1,8 @@
+#include "platform/storage.h"
+#include "platform/time.h"
 #include "support/engine_fixture.h"
+
+#include <unistd.h>
 
 #include <cstring>
 
@@ -22,6 +26,17 @@ public:
     }
 };
 ENGINE_REGISTER(Linker);
+
+class Tally : public Component {
+public:
+    int count = 0;
+    int64_t total = 0;
+    void Fields(FieldVisitor& v) override {
+        v.Field("count", count);
+        v.Field("total", total);
+    }
+};
+ENGINE_REGISTER(Tally);
 
 class SpeedTable : public Asset {
 public:
@@ -359,4 +374,157 @@ TEST(ObjectSlab, ObjectsMadeInARowLieInARowAndSlotsAreReused) {
     std::memset(large, 0, 4096);
     ObjectSlab::Free(large, 4096);
     for (char* p : made) ObjectSlab::Free(p, size);
+}
+
+// Numbers are checked against their field before any conversion (layer
+// 4294967296 was layer 0), and a value of the wrong kind names its field.
+TEST_F(Content, NumbersOutsideTheirFieldAndWrongKindsAreErrorsNamingTheField) {
+    struct Case {
+        const char* doc;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"name": "X", "roots": [{"name": "A", "layer": 4294967296}]})",
+         "object 'A': \"layer\": expected a whole number from 0 to 31, found 4294967296"},
+        {R"({"name": "X", "roots": [{"name": "A", "layer": 32}]})", "\"layer\": expected a whole number from 0 to 31"},
+        {R"({"name": "X", "roots": [{"name": "A", "layer": true}]})", "\"layer\": expected a whole number"},
+        {R"({"name": "X", "roots": [{"name": "A", "active": 1}]})", "\"active\": expected true or false"},
+        {R"({"name": "X", "roots": [{"name": "A", "tag": 5}]})", "\"tag\": expected a string"},
+        {R"({"name": "X", "roots": [{"name": 5}]})", "a root object: \"name\": expected a string"},
+        {R"({"name": "X", "roots": [{"name": "A", "components": {"Tally": {"count": 4294967296}}}]})",
+         "Tally.count: the whole number 4294967296 is beyond the int range"},
+        {R"({"name": "X", "roots": [{"name": "A", "components": {"Tally": {"total": 1e300}}}]})",
+         "Tally.total: expected a whole number within 64 bits"},
+        {R"({"name": "X", "roots": [{"name": "A", "components": {"Linker": {"speed": 1e39}}}]})",
+         "Linker.speed: the number 1e+39 is beyond the float range"},
+        {R"({"name": "X", "roots": [{"name": "A", "position": [1e300, 0, 0]}]})", "beyond the float range"},
+        {R"({"name": "X", "roots": [{"name": "A", "components": {"Linker": {"enabled": "no"}}}]})",
+         "\"enabled\": expected true or false"},
+        {R"({"name": "X", "roots": [{"name": "A", "components": [{"type": 3}]}]})", "\"type\": expected a string"},
+        {R"({"name": "X", "buildIndex": 4294967296, "roots": []})", "\"buildIndex\": expected a whole number"},
+        {R"({"name": ["X"], "roots": []})", "\"name\": expected a string"},
+    };
+    Make("Before");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.doc);
+        try {
+            Rt().LoadSceneFromJson(Json::Parse(c.doc, "test"), "scenes/X.json", LoadSceneMode::Single);
+            ADD_FAILURE() << "no error";
+        } catch (const EngineError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind("scenes/X.json: ", 0), 0u) << e.what();
+        }
+        EXPECT_NE(GameObject::Find("Before"), nullptr);
+    }
+    // The ends of the ranges still load.
+    Rt().LoadSceneFromJson(Json::Parse(R"({"name": "Y", "roots": [{"name": "B", "layer": 31, "components":
+        {"Tally": {"count": -2147483648, "total": 9223372036854775807}}}]})"),
+                           "scenes/Y.json", LoadSceneMode::Single);
+    auto* tally = GameObject::Find("B")->GetComponent<Tally>();
+    EXPECT_EQ(tally->count, INT_MIN);
+    EXPECT_EQ(tally->total, INT64_MAX);
+}
+
+TEST_F(Content, HierarchyDeeperThanTheLimitIsAnErrorNamingTheFile) {
+    // Built in code: as text, the JSON nesting limit would stop it first.
+    auto chain = [](int depth) {
+        Json::Value node = {{"name", "Leaf"}};
+        for (int i = 0; i < depth; ++i) {
+            Json::Value parent = {{"name", "N"}};
+            parent["children"] = Json::Value::array();
+            parent["children"].push_back(std::move(node));
+            node = std::move(parent);
+        }
+        Json::Value scene = {{"name", "Deep"}};
+        scene["roots"] = Json::Value::array();
+        scene["roots"].push_back(std::move(node));
+        return scene;
+    };
+    try {
+        Rt().LoadSceneFromJson(chain(30000), "scenes/Deep.json", LoadSceneMode::Single);
+        FAIL() << "no error";
+    } catch (const EngineError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("scenes/Deep.json: ", 0), 0u) << e.what();
+        EXPECT_NE(std::string(e.what()).find("nest deeper than 128 levels"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(SceneManager::GetSceneByName("Deep").IsValid());
+    Rt().LoadSceneFromJson(chain(128), "scenes/Deep.json", LoadSceneMode::Single);
+    EXPECT_NE(GameObject::Find("Leaf"), nullptr);
+}
+
+namespace {
+
+// A content folder of its own holding only the given world settings.
+class WorldSettingsFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = ::testing::TempDir() + "overcity-world-" + std::to_string(::getpid());
+        Storage::CreateDirectory(folder_ + "/settings");
+    }
+    void TearDown() override { Storage::DeleteDirectory(folder_); }
+    std::string Write(const std::string& text) {
+        std::string path = folder_ + "/settings/world.json";
+        Storage::WriteAllText(path, text);
+        return path;
+    }
+    RuntimeSettings Settings() const {
+        RuntimeSettings s;
+        s.contentFolder = folder_;
+        return s;
+    }
+    std::string folder_;
+};
+
+}  // namespace
+
+TEST_F(WorldSettingsFile, AnUnreadableOrWrongDocumentIsAnErrorNamingTheFileAndField) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"layers": {"Default": 0)", ":1:25: unexpected end of input"},
+        {"", ":1:1: "},
+        {"[]", ": the world settings must be a JSON object"},
+        {R"({"layers": []})", ": \"layers\": expected an object, found a list"},
+        {R"({"layers": {"Deep": 4294967296}})", ": \"layers\": layer 'Deep': expected a whole number from 0 to 31"},
+        {R"({"tags": "Player"})", ": \"tags\": expected a list"},
+        {R"({"scenes": [{"name": 3}]})", ": \"scenes\"[0].name: expected a string"},
+        {R"({"scenes": [{"name": "A", "buildIndex": 1.5}]})", ": \"scenes\"[0].buildIndex: expected a whole number"},
+        {R"({"startScene": 4})", ": \"startScene\": expected a string"},
+        {R"({"bootstrap": [1]})", ": \"bootstrap\"[0]: expected a string"},
+        {R"({"fixedDeltaTime": 1e-30})", ": \"fixedDeltaTime\": expected seconds from 0.0001 to 1, found 1e-30"},
+        {R"({"fixedDeltaTime": 2})", ": \"fixedDeltaTime\": expected seconds from 0.0001 to 1"},
+        {R"({"fixedDeltaTime": "fast"})", ": \"fixedDeltaTime\": expected seconds from 0.0001 to 1, found a string"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string path = Write(c.text);
+        try {
+            Runtime runtime(Settings());
+            ADD_FAILURE() << "no error";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(path + c.message, 0), 0u) << e.what();
+        }
+    }
+    // None of the refused runtimes blocks the next one.
+    Write(R"({"fixedDeltaTime": 0.01})");
+    Runtime runtime(Settings());
+    EXPECT_FLOAT_EQ(Time::FixedDeltaTime(), 0.01f);
+}
+
+TEST_F(Content, AFixedStepOutsideItsRangeIsRefusedAndOneFrameStepsABoundedNumberOfTimes) {
+    for (float bad : {1e-30f, 0.0f, -0.02f, INFINITY, NAN}) {
+        Time::SetFixedDeltaTime(bad);
+        EXPECT_FLOAT_EQ(Time::FixedDeltaTime(), 0.02f) << bad;
+    }
+    Time::SetFixedDeltaTime(static_cast<float>(Time::kMinFixedDeltaTime));
+    struct Counter : Component {
+        int steps = 0;
+        void FixedUpdate() override { ++steps; }
+    };
+    auto* c = Make("Stepper")->AddComponent<Counter>();
+    Frame(10.0);  // a long frame counts as the longest one, a third of a second
+    EXPECT_GE(c->steps, 3333);
+    EXPECT_LE(c->steps, 3334);
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <climits>
 #include <cmath>
+#include <string>
 
 using namespace Engine;
 using Json::Value;
@@ -27,7 +29,7 @@ TEST(JsonTryParse, MalformedTextGivesAnErrorInsteadOfThrowing) {
     };
     const Case cases[] = {
         {"", 1, 1},         {"{", 1, 2},           {"[1,\n 2,]", 2, 4}, {"{\"a\":\"\\x\"}", 1, 8},
-        {"\"\xff\"", 1, 2}, {"{} trailing", 1, 6},
+        {"\"\xff\"", 1, 2}, {"{} trailing", 1, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -125,4 +127,132 @@ TEST(JsonFields, StrictReadersNameTheField) {
             EXPECT_STREQ(e.what(), c.message);
         }
     }
+}
+
+namespace {
+
+std::string Nested(size_t depth, const char* open, const char* close, const std::string& inner = "1") {
+    std::string text;
+    for (size_t i = 0; i < depth; ++i) text += open;
+    text += inner;
+    for (size_t i = 0; i < depth; ++i) text += close;
+    return text;
+}
+
+}  // namespace
+
+TEST(JsonParse, NestingBeyondTheLimitIsAnErrorWithItsPlace) {
+    // A first member 200,000 arrays deep, then another: the depth, not the
+    // stack, ends the parse, at the first bracket too many.
+    std::string deep = "{\n\"a\": " + Nested(200000, "[", "]") + ", \"b\": 2}";
+    try {
+        Json::Parse(deep, "AppPreferences.json");
+        FAIL() << "no error";
+    } catch (const Json::ParseError& e) {
+        EXPECT_EQ(e.Source(), "AppPreferences.json");
+        EXPECT_EQ(e.Line(), 2);
+        EXPECT_EQ(e.Column(), static_cast<int>(5 + Json::kMaxDepth));  // the object is the first level
+        EXPECT_NE(std::string(e.what()).find("deeper than 512"), std::string::npos) << e.what();
+    }
+    // Exactly at the limit, arrays and objects alike, it parses and is whole.
+    Value arrays = Json::Parse(Nested(Json::kMaxDepth, "[", "]"));
+    Value objects = Json::Parse(Nested(Json::kMaxDepth - 1, "{\"k\":", "}", "{}"));
+    const Value* v = &arrays;
+    for (size_t i = 1; i < Json::kMaxDepth; ++i) v = &(*v)[0];
+    EXPECT_EQ(*v, Value::array({1}));
+    EXPECT_THROW(Json::Parse(Nested(Json::kMaxDepth + 1, "[", "]")), Json::ParseError);
+    EXPECT_THROW(Json::Parse(Nested(Json::kMaxDepth, "{\"k\":", "}", "{}")), Json::ParseError);
+    EXPECT_FALSE(Json::TryParse(Nested(Json::kMaxDepth, "[", "]", "{}")).has_value());
+}
+
+TEST(JsonParse, ManyMembersKeepOrderAndARepeatedNameKeepsItsPlaceWithTheLastValue) {
+    // Past the small-object size the repeats are found by hashing; check both.
+    for (int count : {5, 3000}) {
+        SCOPED_TRACE(count);
+        std::string text = "{";
+        for (int i = 0; i < count; ++i) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+        text += "\"k0\":\"again\",\"k3\":[3],\"last\":null}";
+        Value v = Json::Parse(text);
+        ASSERT_EQ(v.size(), static_cast<size_t>(count) + 1);
+        auto it = v.begin();
+        EXPECT_EQ(it.key(), "k0");
+        EXPECT_EQ(it.value(), "again");
+        EXPECT_EQ(v["k3"], Value::array({3}));
+        EXPECT_EQ((--v.end()).key(), "last");
+        EXPECT_EQ(v["k" + std::to_string(count - 1)], count - 1);
+    }
+}
+
+TEST(JsonParse, NumbersKeepTheirKindAndOutOfRangeIsAnErrorWithItsPlace) {
+    Value v = Json::Parse(R"([0, -0, 18446744073709551615, 18446744073709551616, -9223372036854775808,
+        -9223372036854775809, 1.5e-999, -1e-400, 1E+2, 0.5e1])");
+    EXPECT_TRUE(v[0].is_number_unsigned());
+    EXPECT_TRUE(v[1].is_number_integer() && !v[1].is_number_unsigned());
+    EXPECT_EQ(v[2].get<uint64_t>(), UINT64_MAX);
+    EXPECT_TRUE(v[3].is_number_float());
+    EXPECT_EQ(v[3].get<double>(), 18446744073709551616.0);
+    EXPECT_EQ(v[4].get<int64_t>(), INT64_MIN);
+    EXPECT_TRUE(v[5].is_number_float());
+    EXPECT_EQ(v[6].get<double>(), 0.0);
+    EXPECT_TRUE(std::signbit(v[7].get<double>()));
+    EXPECT_EQ(v[8].get<double>(), 100.0);
+    EXPECT_EQ(v[9].get<double>(), 5.0);
+
+    struct Case {
+        const char* text;
+        int column;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"[1e999]", 2, "number out of range"}, {"[-123e400]", 2, "number out of range"},
+        {"[01]", 3, "expected ','"},           {"[1.]", 4, "digit after the point"},
+        {"[-]", 3, "needs a digit"},           {"[1e+]", 5, "exponent"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            Json::Parse(c.text, "script.json");
+            ADD_FAILURE() << "no error";
+        } catch (const Json::ParseError& e) {
+            EXPECT_EQ(e.Column(), c.column) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind("script.json:1:", 0), 0u) << e.what();
+        }
+    }
+}
+
+TEST(JsonParse, StringsAreCheckedUtf8AndEscapesBecomeUtf8) {
+    Value v = Json::Parse(R"(["\ud83d\ude00", "\u0000x", "\/\b\f\n\r\t", "\u00e9", "ok"])"
+                          "\n");
+    EXPECT_EQ(v[0], "\xF0\x9F\x98\x80");
+    EXPECT_EQ(v[1].get<std::string>(), std::string("\0x", 2));
+    EXPECT_EQ(v[2], "/\b\f\n\r\t");
+    EXPECT_EQ(v[3], "\xC3\xA9");
+    EXPECT_EQ(Json::Parse("\xEF\xBB\xBF[\"\xE2\x82\xAC\"]")[0], "\xE2\x82\xAC");  // a byte-order mark is skipped
+    const char* bad[] = {
+        "[\"\\ud83d\"]",      "[\"\\ude00\"]",          "[\"\\ud83dx\"]", "[\"\\u12\"]", "[\"\xC0\xAF\"]",
+        "[\"\xED\xA0\x80\"]", "[\"\xF4\x90\x80\x80\"]", "[\"\xE2\x82\"]", "[\"a\nb\"]",  "[\"\xE2\x82",
+    };
+    for (const char* text : bad) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(Json::Parse(text), Json::ParseError);
+    }
+}
+
+TEST(JsonFields, IntegersAndFloatsAreReadWithinTheirRangeOrNotAtAll) {
+    Value v = Json::Parse(R"([4294967296, -1, 31, 2.0, 2.5, 1e300, 9223372036854775807, 9.3e18, "7", 3.5e38, 1e-50])");
+    EXPECT_EQ(Json::IntegerIn(v[0], 0, 31), std::nullopt);
+    EXPECT_EQ(Json::IntegerIn(v[1], 0, 31), std::nullopt);
+    EXPECT_EQ(Json::IntegerIn(v[2], 0, 31), 31);
+    EXPECT_EQ(Json::IntegerIn(v[3], 0, 31), 2);
+    EXPECT_EQ(Json::IntegerIn(v[4], 0, 31), std::nullopt);
+    EXPECT_EQ(Json::IntegerIn(v[5], INT64_MIN, INT64_MAX), std::nullopt);
+    EXPECT_EQ(Json::IntegerIn(v[6], INT64_MIN, INT64_MAX), INT64_MAX);
+    EXPECT_EQ(Json::IntegerIn(v[7], INT64_MIN, INT64_MAX), std::nullopt);
+    EXPECT_EQ(Json::IntegerIn(v[8], INT64_MIN, INT64_MAX), std::nullopt);
+    EXPECT_EQ(Json::FloatIn(v[3]), 2.0f);
+    EXPECT_EQ(Json::FloatIn(v[5]), std::nullopt);
+    EXPECT_EQ(Json::FloatIn(v[9]), std::nullopt);
+    EXPECT_EQ(Json::FloatIn(v[10]), 0.0f);
+    EXPECT_EQ(Json::FloatIn(v[8]), std::nullopt);
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,83 @@ TEST_F(Runner, BadArgumentsAndMissingThingsExitWithTwo) {
     EXPECT_EQ(
         RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--input", data_ + "/missing.json"}),
         2);
+}
+
+// Each of these fails before the first frame with one line naming the file
+// (and the field or place) on the error stream, and exit code 2.
+TEST_F(Runner, BadContentScriptsAndNumbersExitWithTwoAndOneLineNamingTheFile) {
+    namespace fs = std::filesystem;
+    std::string content = data_ + "/content";
+    fs::create_directories(content + "/settings");
+    auto write = [](const std::string& path, const std::string& text) { Engine::Storage::WriteAllText(path, text); };
+    std::string deepKey = "[{\"at\": 0, \"key\": " + std::string(200000, '[') + std::string(200000, ']') + "}]";
+    struct Case {
+        const char* name;
+        std::function<std::vector<std::string>()> setUp;
+        std::string message;
+    };
+    const std::string script = data_ + "/script.json";
+    const std::string world = content + "/settings/world.json";
+    const Case cases[] = {
+        {"frames beyond the counter",
+         [] {
+             return std::vector<std::string>{"--seconds", "1e18"};
+         },
+         "--seconds is longer than a run can count"},
+        {"world settings not an object",
+         [&] {
+             write(world, "[]");
+             return std::vector<std::string>{"--content", content};
+         },
+         world + ": the world settings must be a JSON object"},
+        {"world settings truncated",
+         [&] {
+             write(world, "{\"layers\": ");
+             return std::vector<std::string>{"--content", content};
+         },
+         world + ":1:12: "},
+        {"fixed step too small",
+         [&] {
+             write(world, "{\"fixedDeltaTime\": 1e-30}");
+             return std::vector<std::string>{"--content", content};
+         },
+         world + ": \"fixedDeltaTime\""},
+        {"script number beyond doubles",
+         [&] {
+             write(script, "[{\"at\": 1e999, \"key\": \"w\", \"down\": true}]");
+             return std::vector<std::string>{"--input", script};
+         },
+         script + ":1:9: number out of range"},
+        {"script tap count beyond ints",
+         [&] {
+             write(script, R"([{"at": 0, "touch": 0, "position": [1, 2], "down": true, "tapCount": 1e20}])");
+             return std::vector<std::string>{"--input", script};
+         },
+         script + " step 0: \"tapCount\" must be a whole number"},
+        {"script mouse button beyond ints",
+         [&] {
+             write(script, R"([{"at": 0, "button": 4294967296, "down": true}])");
+             return std::vector<std::string>{"--input", script};
+         },
+         script + " step 0: mouse buttons are 0, 1 and 2"},
+        {"script nested too deep",
+         [&] {
+             write(script, deepKey);
+             return std::vector<std::string>{"--input", script};
+         },
+         script + ":1:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--seconds", "1"};
+        for (auto& a : c.setUp()) args.push_back(a);
+        ::testing::internal::CaptureStderr();
+        int code = RunOvercity(args);
+        std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, 2);
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        EXPECT_EQ(err.rfind("overcity: ", 0), 0u) << err;
+    }
 }
 
 }  // namespace

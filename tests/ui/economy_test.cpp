@@ -6,6 +6,8 @@
 #include "support/engine_fixture.h"
 #include "ui/player_info_manager.h"
 
+#include <climits>
+
 using namespace Game::Character;
 using Game::Character::Stats::LevelManager;
 using Game::GlobalComponent::BaseProfile;
@@ -68,6 +70,11 @@ TEST_F(EconomyTest, DefaultsBoundsAndKeys) {
     EXPECT_FLOAT_EQ(e.GetVipMult(T::Experience), 200.0f);
     PlayerInfoManager::AddSpendMoney(-300);
     EXPECT_EQ(PlayerInfoManager::TotalSpentMoney(), -300);
+    PlayerInfoManager::AddSpendMoney(INT_MIN);  // summed in 64 bits, then held within the bounds
+    EXPECT_EQ(PlayerInfoManager::TotalSpentMoney(), -PlayerInfoManager::UniversalMaxValue);
+    PlayerInfoManager::AddSpendMoney(INT_MAX);
+    PlayerInfoManager::AddSpendMoney(INT_MAX);
+    EXPECT_EQ(PlayerInfoManager::TotalSpentMoney(), PlayerInfoManager::UniversalMaxValue);
 }
 
 TEST_F(EconomyTest, ThresholdSaving) {

@@ -24,6 +24,9 @@
 #include "platform/internal/engine/scratch.h"
 #include "platform/storage.h"
 
+#include "platform/text.h"
+
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -57,8 +60,35 @@ std::string Describe(const Json::Value& v) {
 
 float Num(const Json::Value& v, const std::string& where) {
     if (!v.is_number()) throw EngineError(where + ": expected a number, found " + Describe(v));
-    return v.get<float>();
+    auto f = Json::FloatIn(v);
+    if (!f) throw EngineError(where + ": the number " + v.dump() + " is beyond the float range");
+    return *f;
 }
+
+// The plain values of object, scene and world documents: a wrong kind or a
+// number outside the field's range is a content error naming the field,
+// never a library exception or a wrapped number.
+std::string TextOf(const Json::Value& v, const std::string& where) {
+    if (!v.is_string()) throw EngineError(where + ": expected a string, found " + Describe(v));
+    return v.get<std::string>();
+}
+
+bool FlagOf(const Json::Value& v, const std::string& where) {
+    if (!v.is_boolean()) throw EngineError(where + ": expected true or false, found " + Describe(v));
+    return v.get<bool>();
+}
+
+int IntOf(const Json::Value& v, int min, int max, const std::string& where) {
+    auto i = Json::IntegerIn(v, min, max);
+    if (!i)
+        throw EngineError(where + ": expected a whole number from " + std::to_string(min) + " to " +
+                          std::to_string(max) + ", found " + (v.is_number() ? v.dump() : Describe(v)));
+    return static_cast<int>(*i);
+}
+
+// Objects nest at most this deep below a document's root: the loader walks a
+// tree recursively, and so do activation and destruction.
+constexpr int kMaxHierarchyDepth = 128;
 
 // ---------------------------------------------------------------- the field reader
 
@@ -96,14 +126,16 @@ public:
     void Value(const char* name, int& v) override {
         int64_t x = v;
         Value(name, x);
+        if (x < INT_MIN || x > INT_MAX)
+            Fail(name, "the whole number " + std::to_string(x) + " is beyond the int range");
         v = static_cast<int>(x);
     }
     void Value(const char* name, int64_t& v) override {
         if (auto* n = Slot(name)) {
-            if (n->is_number_integer())
-                v = n->get<int64_t>();
-            else if (n->is_number_float() && std::floor(n->get<double>()) == n->get<double>())
-                v = static_cast<int64_t>(n->get<double>());
+            if (auto i = Json::IntegerIn(*n, INT64_MIN, INT64_MAX))
+                v = *i;
+            else if (n->is_number())
+                Fail(name, "expected a whole number within 64 bits, found " + n->dump());
             else if (n->is_boolean())
                 v = n->get<bool>() ? 1 : 0;
             else
@@ -111,9 +143,7 @@ public:
         }
     }
     void Value(const char* name, float& v) override {
-        double d = v;
-        Value(name, d);
-        v = static_cast<float>(d);
+        if (auto* n = Slot(name)) v = Num(*n, Where(name));
     }
     void Value(const char* name, double& v) override {
         if (auto* n = Slot(name)) {
@@ -515,7 +545,12 @@ public:
                       const std::string& path) {
         if (!doc.is_object()) throw EngineError(source_ + ": " + path + ": an object must be a JSON object");
         if (doc.contains("template")) return BuildInstance(doc, parent, scene, asTemplate, treeRoot, path);
-        std::string name = doc.value("name", std::string("GameObject"));
+        std::string name = doc.contains("name")
+                               ? TextOf(doc["name"], source_ + ": " +
+                                                         (path.empty() ? std::string("a root object")
+                                                                       : "an object under '" + path + "'") +
+                                                         ": \"name\"")
+                               : std::string("GameObject");
         std::string where = source_ + ": object '" + (path.empty() ? name : path + "/" + name) + "'";
         GameObject* go = rt_.NewObject(name, parent, scene, asTemplate);
         created_.emplace_back(go);
@@ -527,15 +562,7 @@ public:
                                                    "euler", "rotation", "scale", "components", "children"};
         for (auto it = doc.begin(); it != doc.end(); ++it)
             if (!keys.count(it.key())) throw EngineError(where + ": unknown key '" + it.key() + "'");
-        if (doc.contains("id")) ids_[doc["id"].get<std::string>()] = go;
-        if (doc.contains("tag")) go->tag_ = doc["tag"].get<std::string>();
-        if (doc.contains("layer")) {
-            const auto& l = doc["layer"];
-            int layer = l.is_string() ? rt_.LayerByName(l.get<std::string>()) : l.get<int>();
-            if (layer < 0 || layer > 31) throw EngineError(where + ": unknown layer " + l.dump());
-            go->layer_ = layer;
-        }
-        if (doc.contains("active")) go->activeSelf_ = doc["active"].get<bool>();
+        ReadPlainKeys(doc, go, where);
         JsonReader tr(doc, where, false);
         Vector3 pos, scale = Vector3::One();
         Quaternion rot;
@@ -560,7 +587,7 @@ public:
                 for (auto& c : comps) {
                     if (!c.is_object() || !c.contains("type"))
                         throw EngineError(where + ": a component in a list needs a \"type\"");
-                    AddComponent(go, c["type"].get<std::string>(), c, where);
+                    AddComponent(go, TextOf(c["type"], where + ": \"type\""), c, where);
                 }
             } else {
                 throw EngineError(where + ": \"components\" must be an object or a list");
@@ -569,8 +596,12 @@ public:
         if (doc.contains("children")) {
             const auto& children = doc["children"];
             if (!children.is_array()) throw EngineError(where + ": \"children\" must be a list");
+            if (!children.empty() && ++depth_ > kMaxHierarchyDepth)
+                throw EngineError(where + ": objects nest deeper than " + std::to_string(kMaxHierarchyDepth) +
+                                  " levels");
             for (auto& c : children)
                 Build(c, go->transform_, scene, asTemplate, treeRoot, path.empty() ? name : path + "/" + name);
+            if (!children.empty()) --depth_;
         }
         return go;
     }
@@ -615,6 +646,19 @@ public:
     std::vector<RefRequest> refs_;
 
 private:
+    // "id", "tag", "layer" and "active" of an object or a template instance.
+    void ReadPlainKeys(const Json::Value& doc, GameObject* go, const std::string& where) {
+        if (doc.contains("id")) ids_[TextOf(doc["id"], where + ": \"id\"")] = go;
+        if (doc.contains("tag")) go->tag_ = TextOf(doc["tag"], where + ": \"tag\"");
+        if (doc.contains("layer")) {
+            const auto& l = doc["layer"];
+            int layer = l.is_string() ? rt_.LayerByName(l.get<std::string>()) : IntOf(l, 0, 31, where + ": \"layer\"");
+            if (layer < 0) throw EngineError(where + ": unknown layer " + l.dump());
+            go->layer_ = layer;
+        }
+        if (doc.contains("active")) go->activeSelf_ = FlagOf(doc["active"], where + ": \"active\"");
+    }
+
     // {"template": "Name", "name"?, "id"?, "tag"?, "layer"?, "active"?, "position"?, "euler"?, "scale"?}:
     // a copy of a template placed in the document, named after the template.
     GameObject* BuildInstance(const Json::Value& doc, Transform* parent, int scene, bool asTemplate,
@@ -630,22 +674,14 @@ private:
         GameObject* original = templateName.empty() ? nullptr : rt_.FindTemplate(templateName);
         if (!original) throw EngineError(where + ": no template named '" + templateName + "'");
         GameObject* go = rt_.Copy(original, parent, nullptr, nullptr, false, scene);
-        go->SetName(doc.value("name", templateName));
+        go->SetName(doc.contains("name") ? TextOf(doc["name"], where + ": \"name\"") : templateName);
         std::vector<Transform*> made;
         go->transform_->Descendants(made);
         for (Transform* t : made) {
             created_.emplace_back(t->GetGameObject());
             roots_[t->GetGameObject()] = treeRoot ? treeRoot : go;
         }
-        if (doc.contains("id")) ids_[doc["id"].get<std::string>()] = go;
-        if (doc.contains("tag")) go->tag_ = doc["tag"].get<std::string>();
-        if (doc.contains("layer")) {
-            const auto& l = doc["layer"];
-            int layer = l.is_string() ? rt_.LayerByName(l.get<std::string>()) : l.get<int>();
-            if (layer < 0 || layer > 31) throw EngineError(where + ": unknown layer " + l.dump());
-            go->layer_ = layer;
-        }
-        if (doc.contains("active")) go->activeSelf_ = doc["active"].get<bool>();
+        ReadPlainKeys(doc, go, where);
         JsonReader tr(doc, where, false);
         Vector3 pos = go->transform_->localPosition_, scale = go->transform_->localScale_;
         tr.Value("position", pos);
@@ -705,7 +741,7 @@ private:
         Component* raw = c.get();
         raw->gameObject_ = go;
         raw->type_ = type;
-        if (fields.contains("enabled")) raw->enabled_ = fields["enabled"].get<bool>();
+        if (fields.contains("enabled")) raw->enabled_ = FlagOf(fields["enabled"], w + ": \"enabled\"");
         go->TakeComponent(std::move(c));
         JsonReader reader(fields, w, true);
         raw->Fields(reader);
@@ -762,6 +798,7 @@ private:
     std::vector<Ref<GameObject>> created_;
     std::map<GameObject*, GameObject*> roots_;
     std::map<std::string, Ref<GameObject>> ids_;
+    int depth_ = 0;  // levels of "children" entered below the root
 };
 
 // ---------------------------------------------------------------- runtime: content
@@ -772,16 +809,49 @@ void RuntimeCore::LoadWorldSettings() {
     if (settings_.contentFolder.empty()) return;
     fs::path p = fs::path(settings_.contentFolder) / "settings" / "world.json";
     if (!fs::exists(p)) throw EngineError(p.string() + ": the content has no world settings");
-    world_ = Json::Parse(ReadFile(p), p.string());
-    if (world_.contains("layers")) {
-        layerByName_.clear();
-        for (auto it = world_["layers"].begin(); it != world_["layers"].end(); ++it) {
-            int l = it.value().get<int>();
-            if (l < 0 || l > 31) throw EngineError(p.string() + ": layer '" + it.key() + "' is outside 0 to 31");
-            layerByName_[it.key()] = l;
-        }
+    const std::string file = p.string();
+    Json::Value world = Json::Parse(ReadFile(p), file);
+    // Every field the engine and the runner read later is checked here once.
+    if (!world.is_object()) throw EngineError(file + ": the world settings must be a JSON object");
+    auto field = [&world](const char* name) -> const Json::Value* {
+        auto it = world.find(name);
+        return it == world.end() ? nullptr : &*it;
+    };
+    auto where = [&file](const std::string& name) { return file + ": \"" + name + "\""; };
+    auto listOf = [&](const char* name, auto check) {
+        const Json::Value* list = field(name);
+        if (!list) return;
+        if (!list->is_array()) throw EngineError(where(name) + ": expected a list, found " + Describe(*list));
+        for (size_t i = 0; i < list->size(); ++i) check((*list)[i], where(name) + "[" + std::to_string(i) + "]");
+    };
+    decltype(layerByName_) layers;
+    if (const Json::Value* l = field("layers")) {
+        if (!l->is_object()) throw EngineError(where("layers") + ": expected an object, found " + Describe(*l));
+        for (auto it = l->begin(); it != l->end(); ++it)
+            layers[it.key()] = IntOf(it.value(), 0, 31, where("layers") + ": layer '" + it.key() + "'");
     }
-    if (world_.contains("fixedDeltaTime")) Time::SetFixedDeltaTime(world_["fixedDeltaTime"].get<float>());
+    listOf("tags", [](const Json::Value& t, const std::string& w) { TextOf(t, w); });
+    listOf("bootstrap", [](const Json::Value& t, const std::string& w) { TextOf(t, w); });
+    listOf("scenes", [](const Json::Value& s, const std::string& w) {
+        if (!s.is_object()) throw EngineError(w + ": expected an object, found " + Describe(s));
+        if (!s.contains("name")) throw EngineError(w + ": a scene needs a \"name\"");
+        TextOf(s["name"], w + ".name");
+        if (s.contains("buildIndex")) IntOf(s["buildIndex"], INT_MIN, INT_MAX, w + ".buildIndex");
+    });
+    if (const Json::Value* start = field("startScene")) TextOf(*start, where("startScene"));
+    float step = -1;
+    if (const Json::Value* f = field("fixedDeltaTime")) {
+        double d = f->is_number() ? f->get<double>() : -1;
+        if (!(d >= Time::kMinFixedDeltaTime && d <= Time::kMaxFixedDeltaTime))
+            throw EngineError(where("fixedDeltaTime") + ": expected seconds from " +
+                              Text::ToString(Time::kMinFixedDeltaTime) + " to " +
+                              Text::ToString(Time::kMaxFixedDeltaTime) + ", found " +
+                              (f->is_number() ? f->dump() : Describe(*f)));
+        step = static_cast<float>(d);
+    }
+    if (field("layers")) layerByName_ = std::move(layers);
+    world_ = std::move(world);
+    if (step > 0) Time::SetFixedDeltaTime(step);
 }
 
 int RuntimeCore::LayerByName(std::string_view name) const {
@@ -802,6 +872,7 @@ GameObject* RuntimeCore::FindTemplate(std::string_view name) {
     fs::path p = fs::path(settings_.contentFolder) / "templates" / (std::string(name) + ".json");
     if (!fs::exists(p)) return nullptr;
     Json::Value doc = Json::Parse(ReadFile(p), p.string());
+    if (!doc.is_object()) throw EngineError(p.string() + ": a template must be a JSON object");
     if (!doc.contains("name")) doc["name"] = std::string(name);
     return RegisterTemplate(doc, p.string());
 }
@@ -822,9 +893,9 @@ Asset* RuntimeCore::RegisterAsset(const Json::Value& doc, std::string_view sourc
     std::string src(sourceName);
     if (!doc.is_object() || !doc.contains("type") || !doc.contains("name"))
         throw EngineError(src + ": a data asset needs a \"type\" and a \"name\"");
-    std::string typeName = doc["type"].get<std::string>();
+    std::string typeName = TextOf(doc["type"], src + ": \"type\"");
     const ComponentType* type = ComponentRegistry::Find(typeName);
-    std::string where = src + ": asset '" + doc["name"].get<std::string>() + "'";
+    std::string where = src + ": asset '" + TextOf(doc["name"], src + ": \"name\"") + "'";
     if (!type || !type->createAsset) throw EngineError(where + ": unknown asset type '" + typeName + "'");
     auto a = type->createAsset();
     a->type_ = type;
@@ -873,6 +944,7 @@ void RuntimeCore::IndexAssetDocuments() {
     for (auto& f : files) {
         Json::Value doc = Json::Parse(ReadFile(f), f.string());
         if (doc.contains("assets")) {
+            if (!doc["assets"].is_array()) throw EngineError(f.string() + ": \"assets\" must be a list");
             for (auto& d : doc["assets"]) add(d, f.string());
         } else {
             add(doc, f.string());
@@ -1043,10 +1115,11 @@ void RuntimeCore::TearDownScene(int h) {
 Scene RuntimeCore::LoadSceneFromJson(const Json::Value& document, std::string_view sourceName, LoadSceneMode mode) {
     std::string src(sourceName);
     if (!document.is_object()) throw EngineError(src + ": a scene must be a JSON object");
-    std::string name = document.value("name", std::string());
+    std::string name = document.contains("name") ? TextOf(document["name"], src + ": \"name\"") : std::string();
     if (name.empty()) throw EngineError(src + ": a scene needs a \"name\"");
-    int buildIndex =
-        document.contains("buildIndex") ? document["buildIndex"].get<int>() : SceneManager::BuildIndexOf(name);
+    int buildIndex = document.contains("buildIndex")
+                         ? IntOf(document["buildIndex"], INT_MIN, INT_MAX, src + ": \"buildIndex\"")
+                         : SceneManager::BuildIndexOf(name);
     int handle = nextSceneHandle_++;
     // The new scene is built aside, inactive and out of the world's lists, so
     // that a bad document leaves the old scene as it was and the old scene's

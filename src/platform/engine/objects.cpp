@@ -505,6 +505,12 @@ std::map<std::type_index, std::unique_ptr<ComponentType>>& ByInfo() {
 
 void ComponentRegistry::Add(const std::string& name, ComponentType* type) { ByName()[name] = type; }
 
+std::vector<std::string> ComponentRegistry::Names() {
+    std::vector<std::string> names;
+    for (const auto& [name, type] : ByName()) names.push_back(name);
+    return names;
+}
+
 const ComponentType* ComponentRegistry::Find(std::string_view name) {
     auto it = ByName().find(name);
     return it == ByName().end() ? nullptr : it->second;

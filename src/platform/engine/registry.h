@@ -21,6 +21,8 @@ public:
     // Makes a type loadable from content under a name.
     static void Add(const std::string& name, ComponentType* type);
     static const ComponentType* Find(std::string_view name);
+    // Every name registered, sorted (the fuzz targets load each type).
+    static std::vector<std::string> Names();
     template <class T>
     static ComponentType& TypeOf();
 };

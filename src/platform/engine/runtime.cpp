@@ -658,8 +658,16 @@ void RuntimeCore::Frame(double delta) {
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->FrameStart();
     accumulator_ += scaled;
     const double step = Time::FixedDeltaTime();
+    // No more steps than the longest frame holds at this time scale, so that
+    // the loop ends even where a step no longer changes the accumulator.
+    const double most =
+        std::ceil(static_cast<double>(Time::MaximumDeltaTime()) * std::max(1.0f, Time::TimeScale()) / step) + 1;
     // A hair of tolerance so 0.02 + 0.02 + ... lands on whole steps.
-    while (accumulator_ + 1e-9 >= step) {
+    for (double taken = 0; accumulator_ + 1e-9 >= step; ++taken) {
+        if (taken >= most) {
+            accumulator_ = 0;
+            break;
+        }
         accumulator_ -= step;
         FixedStep();
     }

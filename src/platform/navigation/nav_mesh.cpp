@@ -3,6 +3,8 @@
 #include "platform/internal/navigation/detour_access.h"
 #include "platform/json.h"
 
+#include <climits>
+
 #include <DetourCommon.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
@@ -543,8 +545,9 @@ std::unique_ptr<NavMeshData> NavMeshData::LoadBaked(std::string_view jsonText, s
 
     NavMeshAgentType agent;
     if (doc.contains("agentTypeID")) {
-        if (!doc["agentTypeID"].is_number_integer()) return fail("\"agentTypeID\" is not an integer");
-        agent.agentTypeID = doc["agentTypeID"].get<int>();
+        auto id = Json::IntegerIn(doc["agentTypeID"], INT_MIN, INT_MAX);
+        if (!id) return fail("\"agentTypeID\" is not an integer within 32 bits");
+        agent.agentTypeID = static_cast<int>(*id);
     }
     if (doc.contains("agent")) {
         const Json::Value& a = doc["agent"];
@@ -552,8 +555,9 @@ std::unique_ptr<NavMeshData> NavMeshData::LoadBaked(std::string_view jsonText, s
         for (auto [key, field] : {std::pair{"radius", &agent.radius}, std::pair{"height", &agent.height},
                                   std::pair{"climb", &agent.climb}, std::pair{"slope", &agent.slope}}) {
             if (!a.contains(key)) continue;
-            if (!a[key].is_number()) return fail(std::string("agent \"") + key + "\" is not a number");
-            *field = a[key].get<float>();
+            auto value = Json::FloatIn(a[key]);
+            if (!value) return fail(std::string("agent \"") + key + "\" is not a number within the float range");
+            *field = *value;
         }
         if (!ValidAgent(agent)) return fail("invalid agent settings");
     }
@@ -589,8 +593,9 @@ std::unique_ptr<NavMeshData> NavMeshData::LoadBaked(std::string_view jsonText, s
                 if (it == names.end()) return fail(at + ": unknown area \"" + a.get<std::string>() + "\"");
                 area = static_cast<int>(it - names.begin());
             } else if (a.is_number_integer()) {
-                area = a.get<int>();
-                if (area < 0 || area >= static_cast<int>(names.size())) return fail(at + ": area out of range");
+                auto number = Json::IntegerIn(a, 0, static_cast<int64_t>(names.size()) - 1);
+                if (!number) return fail(at + ": area out of range");
+                area = static_cast<int>(*number);
             } else {
                 return fail(at + ": \"area\" is neither a name nor a number");
             }
@@ -602,9 +607,10 @@ std::unique_ptr<NavMeshData> NavMeshData::LoadBaked(std::string_view jsonText, s
         for (const Json::Value& v : p["vertices"]) {
             if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
                 return fail(at + ": a vertex is not [x, y, z]");
-            Vector3 pos{v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
-            if (!Finite(pos) || std::fabs(pos.x) > 1e6f || std::fabs(pos.y) > 1e6f || std::fabs(pos.z) > 1e6f)
+            auto x = Json::FloatIn(v[0]), y = Json::FloatIn(v[1]), z = Json::FloatIn(v[2]);
+            if (!x || !y || !z || std::fabs(*x) > 1e6f || std::fabs(*y) > 1e6f || std::fabs(*z) > 1e6f)
                 return fail(at + ": a vertex is out of range");
+            Vector3 pos{*x, *y, *z};
             auto key = std::make_tuple(std::llround(pos.x * 1000.0), std::llround(pos.y * 1000.0),
                                        std::llround(pos.z * 1000.0));
             auto [it, added] = weld.try_emplace(key, static_cast<int>(verts.size()));
@@ -613,6 +619,10 @@ std::unique_ptr<NavMeshData> NavMeshData::LoadBaked(std::string_view jsonText, s
         }
         while (ring.size() > 1 && ring.front() == ring.back()) ring.pop_back();
         if (ring.size() < 3) return fail(at + " is degenerate");
+        // A vertex visited twice makes the polygon its own neighbour.
+        std::vector<int> seen = ring;
+        std::sort(seen.begin(), seen.end());
+        if (std::adjacent_find(seen.begin(), seen.end()) != seen.end()) return fail(at + " visits a vertex twice");
         // Detour's funnel expects polygons in Recast's winding: negative signed
         // area on the ground plane as computed here.
         double twice = 0;
@@ -623,6 +633,18 @@ std::unique_ptr<NavMeshData> NavMeshData::LoadBaked(std::string_view jsonText, s
         }
         if (std::fabs(twice) < 1e-6) return fail(at + " has no area on the ground plane");
         if (twice > 0) std::reverse(ring.begin(), ring.end());
+        // Detour's queries assume convex polygons; a reflex corner lets a ray
+        // or a path walk between polygons without end.
+        for (size_t i = 0; i < ring.size(); ++i) {
+            Vector3 a = verts[static_cast<size_t>(ring[i])],
+                    b = verts[static_cast<size_t>(ring[(i + 1) % ring.size()])],
+                    c = verts[static_cast<size_t>(ring[(i + 2) % ring.size()])];
+            double ux = static_cast<double>(b.x) - a.x, uz = static_cast<double>(b.z) - a.z;
+            double vx = static_cast<double>(c.x) - b.x, vz = static_cast<double>(c.z) - b.z;
+            double turn = ux * vz - uz * vx;
+            if (turn > 1e-9) return fail(at + " is not convex");
+            if (std::fabs(turn) <= 1e-9 && ux * vx + uz * vz < 0) return fail(at + " folds back on itself");
+        }
         if (ring.size() <= static_cast<size_t>(DT_VERTS_PER_POLYGON)) {
             polys.push_back({ring, area});
         } else {
@@ -659,6 +681,15 @@ std::unique_ptr<NavMeshData> NavMeshData::LoadBaked(std::string_view jsonText, s
             auto key = std::minmax(a, b);
             auto [it, added] = edges.try_emplace({key.first, key.second}, static_cast<int>(p), static_cast<int>(e));
             if (!added && it->second.first >= 0) {
+                // Neighbours run along a shared edge in opposite directions;
+                // the same direction means the two polygons overlap.
+                const std::vector<int>& other = polys[static_cast<size_t>(it->second.first)].v;
+                size_t oe = static_cast<size_t>(it->second.second);
+                if (it->second.first == static_cast<int>(p) || other[oe] == a) {
+                    const Vector3& at = verts[static_cast<size_t>(a)];
+                    return fail("two polygons overlap along the edge from [" + std::to_string(at.x) + ", " +
+                                std::to_string(at.y) + ", " + std::to_string(at.z) + "]");
+                }
                 int q = it->second.first, qe = it->second.second;
                 pdata[p * nvp * 2 + nvp + e] = static_cast<unsigned short>(q);
                 pdata[static_cast<size_t>(q) * nvp * 2 + nvp + static_cast<size_t>(qe)] =

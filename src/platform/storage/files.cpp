@@ -113,6 +113,11 @@ bool DirectoryExists(const std::string& path) {
     return fs::is_directory(path, ec);
 }
 
+bool PathExists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
 std::optional<std::vector<uint8_t>> ReadAllBytes(const std::string& path) {
     if (Detail::IsUnreadable(path) || !FileExists(path)) return std::nullopt;
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -144,9 +149,31 @@ bool WriteAllBytes(const std::string& path, std::span<const uint8_t> bytes) {
 
 bool WriteAllText(const std::string& path, std::string_view text) { return WriteAllBytes(path, AsBytes(text)); }
 
+namespace {
+constexpr std::string_view kTemporarySuffix = ".tmp-";
+constexpr size_t kTemporaryRandomChars = 6;  // mkstemp's XXXXXX
+}  // namespace
+
+int RemoveAtomicWriteLeftovers(const std::string& path) {
+    fs::path target(path);
+    std::string folder = target.parent_path().string();
+    std::string prefix = target.filename().string() + std::string(kTemporarySuffix);
+    int removed = 0;
+    for (const std::string& file : ListFiles(folder.empty() ? "." : folder)) {
+        std::string name = FileName(file);
+        if (name.size() != prefix.size() + kTemporaryRandomChars || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        std::error_code ec;
+        if (fs::remove(file, ec) && !ec) ++removed;
+    }
+    return removed;
+}
+
 bool WriteAllBytesAtomic(const std::string& path, std::span<const uint8_t> bytes) {
     // Same folder as the target, so that the rename cannot cross file systems.
-    std::string temp = path + ".tmp-XXXXXX";
+    std::string temp;
+    temp.reserve(path.size() + kTemporarySuffix.size() + kTemporaryRandomChars);
+    temp.append(path).append(kTemporarySuffix).append(kTemporaryRandomChars, 'X');
     int fd = ::mkstemp(temp.data());
     if (fd < 0) return false;
     bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;

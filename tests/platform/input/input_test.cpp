@@ -258,7 +258,15 @@ TEST_F(InputTest, JsonScriptAppliedOverFrames) {
                       "step 1: unknown key"},
                   Bad{R"([{"at": 1, "touch": 0, "down": true}])", "[x, y]"},
                   Bad{R"([{"at": 1, "button": 5, "down": true}])", "mouse buttons"},
-                  Bad{R"([{"at": 1}])", "a step has"}, Bad{R"({"at": 1})", "a list of steps"}}) {
+                  Bad{R"([{"at": 1}])", "a step has"}, Bad{R"({"at": 1})", "a list of steps"},
+                  // Numbers beyond their field: never wrapped onto another finger or button.
+                  Bad{R"([{"at": 1, "touch": 4294967296, "position": [1, 2], "down": true}])",
+                      "\"touch\" must be a whole number from 0"},
+                  Bad{R"([{"at": 1, "touch": 0, "position": [1, 2], "down": true, "tapCount": 0}])",
+                      "\"tapCount\" must be a whole number from 1"},
+                  Bad{R"([{"at": 1, "touch": 0, "position": [1e300, 2], "down": true}])", "within the float range"},
+                  Bad{R"([{"at": 1, "axis": "Horizontal", "value": -1e39}])", "within the float range"},
+                  Bad{R"([{"at": 1, "button": 4294967296, "down": true}])", "mouse buttons"}}) {
         try {
             InputScript::LoadJson(Json::Parse(b.json));
             ADD_FAILURE() << b.json;

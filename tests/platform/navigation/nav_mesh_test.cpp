@@ -314,6 +314,18 @@ TEST(NavMeshBaked, RejectsMalformedDocuments) {
         {R"({"polygons": []})", "no walkable"},
         {R"({"areas": [], "polygons": []})", "1 to 16"},
         {R"({"agent": {"radius": -1}, "polygons": []})", "agent"},
+        // Numbers are checked before any conversion.
+        {R"({"agentTypeID": 4294967296, "polygons": []})", "\"agentTypeID\" is not an integer within 32 bits"},
+        {R"({"agent": {"height": 1e39}, "polygons": []})", "within the float range"},
+        {R"({"polygons": [{"area": 4294967296, "vertices": [[0,0,0],[1,0,0],[1,0,1]]}]})", "out of range"},
+        {R"({"polygons": [{"vertices": [[0,0,0],[1,0,0],[1e300,0,1]]}]})", "out of range"},
+        // Shapes Detour's queries cannot walk: a raycast over them never ended.
+        {R"({"polygons": [{"vertices": [[0,0,0],[4,0,0],[1,0,1],[0,0,4]]}]})", "is not convex"},
+        {R"({"polygons": [{"vertices": [[0,0,0],[4,0,0],[4,0,4],[0,0,4]]},
+                          {"vertices": [[0,0,0],[4,0,0],[4,0,4],[0,0,4]]}]})",
+         "two polygons overlap along the edge"},
+        {R"({"polygons": [{"vertices": [[0,0,0],[50,0,0],[40,0,0],[50,0,0],[50,0,90]]}]})", "visits a vertex twice"},
+        {R"({"polygons": [{"vertices": [[0,0,0],[50,0,0],[40,0,0],[45,0,0],[45,0,90]]}]})", "folds back on itself"},
     };
     for (const Case& c : cases) {
         std::string error;

@@ -112,3 +112,18 @@ TEST_F(NodeGraphTest, BadContentIsRefused) {
     };
     for (const char* doc : bad) EXPECT_THROW(Rt().RegisterAsset(Json::Parse(doc), "bad.json"), EngineError) << doc;
 }
+
+TEST_F(NodeGraphTest, ANullNodeIsAContentError) {
+    for (const char* nodes : {R"([null, {"type": "TestStateNode", "name": "Walk"}])",
+                              R"([{"type": "TestStateNode", "name": "Idle", "ports": [{"name": "toWalk",
+                                 "dynamic": true, "connections": [{"node": 1, "port": "Enter"}]}]}, null])"}) {
+        SCOPED_TRACE(nodes);
+        std::string doc = std::string(R"({"type": "TestStateGraph", "name": "Cop", "nodes": )") + nodes + "}";
+        try {
+            Rt().RegisterAsset(Json::Parse(doc), "cop.json");
+            ADD_FAILURE() << "no error";
+        } catch (const EngineError& e) {
+            EXPECT_NE(std::string(e.what()).find("is null, not a node"), std::string::npos) << e.what();
+        }
+    }
+}
