@@ -5,7 +5,6 @@
 #include "platform/log.h"
 #include "player/hit_entity.h"
 #include "quests/game_event_manager.h"
-#include "quests/qwest.h"
 
 namespace App {
 namespace {
@@ -97,10 +96,6 @@ void EventLog::ListenToHub() {
     hub->GetShopEvent.Add([this] { Write("game", {{"name", "GetShop"}}); });
     hub->GetIntoVehicle.Add([this](DrivableVehicle*) { Write("game", {{"name", "GetIntoVehicle"}}); });
     hub->GetOutVehicleEvent.Add([this](DrivableVehicle*) { Write("game", {{"name", "GetOutVehicle"}}); });
-    for (auto* quest : hub->allQwests) {
-        std::string name = quest->Name;
-        quest->OnCompleted.Add([this, name] { Write("quest", {{"completed", name}}); });
-    }
 }
 
 }  // namespace App

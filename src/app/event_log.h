@@ -2,7 +2,9 @@
 // happen, each with the frame and game time: the run's settings, scene loads,
 // input steps, every line of the game's log, the game events the quest hub
 // raises, and every record the game adds through Engine::EventRecord (hits,
-// deaths, alarms, crimes, saves, and whatever later code records). A run
+// deaths, alarms, crimes, saves, quests and their questions, buttons and
+// input slots, and whatever later code records). Each record's frame is
+// the number of frames run when it happened. A run
 // with the same content, seed, script and clock writes the same bytes.
 #pragma once
 
