@@ -72,8 +72,10 @@ void PoolManager::InitPoolingPrefab(Engine::GameObject* prefab, int initialCount
     PoolConfig config;
     config.Prefab = prefab;
     config.InitialCount = initialCount;
-    for (const auto& c : prefab->Components())
-        if (dynamic_cast<IInitable*>(c.get())) config.InitableComponents.emplace_back(typeid(*c));
+    for (const auto& c : prefab->Components()) {
+        const Engine::Component& component = *c;
+        if (dynamic_cast<const IInitable*>(&component)) config.InitableComponents.emplace_back(typeid(component));
+    }
     Engine::GameObject* wrapper = Engine::GameObject::Create(name + "_Pool", GetTransform());
     wrapper->GetTransform()->SetPosition(Engine::Vector3::Zero());
     config.Wrapper = wrapper;
@@ -138,9 +140,11 @@ Engine::GameObject* PoolManager::GetFromPoolNotInitable(const std::string& poolN
     ++config.ItemsInUse;
     copy->SetActive(true);
     for (const std::type_index& type : config.InitableComponents)
-        for (const auto& c : copy->Components())
-            if (std::type_index(typeid(*c)) == type)
-                if (auto* initable = dynamic_cast<IInitable*>(c.get())) initable->Init();
+        for (const auto& c : copy->Components()) {
+            Engine::Component& component = *c;
+            if (std::type_index(typeid(component)) == type)
+                if (auto* initable = dynamic_cast<IInitable*>(&component)) initable->Init();
+        }
     ++ItemInUseCount;
     return copy;
 }
@@ -171,9 +175,11 @@ bool PoolManager::ReturnToPool(Engine::GameObject* copy) {
     PoolConfig& config = *record->config;
     --config.ItemsInUse;
     for (const std::type_index& type : config.InitableComponents)
-        for (const auto& c : copy->Components())
-            if (std::type_index(typeid(*c)) == type)
-                if (auto* initable = dynamic_cast<IInitable*>(c.get())) initable->DeInit();
+        for (const auto& c : copy->Components()) {
+            Engine::Component& component = *c;
+            if (std::type_index(typeid(component)) == type)
+                if (auto* initable = dynamic_cast<IInitable*>(&component)) initable->DeInit();
+        }
 
     record->inUse = false;
     auto at = std::find_if(activeItems_.begin(), activeItems_.end(),

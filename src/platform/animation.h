@@ -416,7 +416,7 @@ public:
     const std::vector<Clip>& Clips() const { return clips_; }
 
 private:
-    bool Start(std::string_view name, bool once);
+    bool StartClip(std::string_view name, bool once);
     std::vector<Clip> clips_;
     bool playAutomatically_ = false;
     int playing_ = -1;

@@ -12,6 +12,8 @@
 #include "ui/shop_manager.h"
 #include "world/pick_up_manager.h"
 
+#include <cmath>
+
 namespace {
 const char* DamageTypeName(DamageType type) {
     switch (type) {
@@ -85,6 +87,14 @@ void HitEntity::OnHit(DamageType damageType, HitEntity* owner, float damage, Eng
         return;
     }
     damage = Defence.Reduce(damageType, damage, defenceReduction);
+    if (!std::isfinite(damage)) {
+        // Every comparison with NaN fails: such a hit would leave the entity unkillable.
+        Engine::Debug::LogWarning(gameObject().Name() + ": refused a damage of " +
+                                  (std::isnan(damage) ? "NaN"
+                                   : damage > 0       ? "Infinity"
+                                                      : "-Infinity"));
+        return;
+    }
 
     LastHitVector = hitVector;
     LastHitOwner = owner;

@@ -29,7 +29,8 @@ void AppendInterpreters(const GameMode& mode, std::vector<Engine::Ref<RuleInterp
         for (const auto& interpreterRef : rule->m_RuleInterpreters) {
             RuleInterpreter* interpreter = interpreterRef.Get();
             if (!interpreter) continue;
-            if (std::find(list.begin(), list.end(), interpreter) == list.end()) list.emplace_back(interpreter);
+            auto same = [interpreter](const Engine::Ref<RuleInterpreter>& r) { return r.Get() == interpreter; };
+            if (std::none_of(list.begin(), list.end(), same)) list.emplace_back(interpreter);
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "core/save_store.h"
 #include "core/persistant_data.h"
+#include "core/zarpo_serializier.h"
 #include "platform/storage.h"
 #include "support/engine_fixture.h"
 
@@ -430,6 +431,92 @@ TEST_F(SaveStoreTest, MigrationOfABalanceBeyondTheIntRangeSaturates) {
     EXPECT_EQ(sync->newMoney, INT_MAX);
     EXPECT_EQ(PlayerInfoManager::Money(), PlayerInfoManager::MoneyMaxValue);
     EXPECT_EQ(PersistantData::GetString(SyncStoredData::VersionStoreKey), "v2");
+}
+
+// Every kind of value and text the writer meets: numbers read back from a
+// file, 32-bit values set in this run, typed-store texts, escapes, every
+// length of UTF-8 and bytes that are not UTF-8.
+SaveDictionary MixedSave() {
+    SaveDictionary d = SaveDictionary::FromText(
+        R"({"big": 9007199254740993, "least": -9223372036854775808, "half": 0.5, "tiny": 1e-300,
+            "huge": 1.7976931348623157e308, "third": 0.3333333333333333, "whole": 2.0,
+            "old": "caf\u00e9 \ud83d\ude00 \u0000"})",
+        "AppPreferences.json");
+    d.SetInt("appLaunchCount", 3);
+    d.SetInt("least32", -2147483647 - 1);
+    d.SetInt("most32", 2147483647);
+    const float floats[] = {0.1f,  -0.0f,       0.0f,  1e20f, 3.4028235e38f, 1.17549435e-38f, 1.4e-45f, 123456.7f,
+                            -3.5f, 16777216.0f, 1e-5f, 1e15f, 1e16f};
+    for (size_t i = 0; i < sizeof floats / sizeof floats[0]; ++i) d.SetFloat("f" + std::to_string(i), floats[i]);
+    d.SetString("escapes", "\"\\\b\f\n\r\t\x01\x1f\x7f/");
+    d.SetString("utf8", "\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xd0\xba\xd0\xbb\xd1\x8e\xd1\x87");
+    const char broken[] = "\xff|\xc0\x80|\xed\xa0\x80|\xf4\x90\x80\x80|\x00|\xe2\x82";
+    d.SetString("broken", std::string(broken, sizeof broken - 1));
+    d.SetString("k\"\n\xe2\x82\xac", "");
+    d.SetString("v1_3_Gems", ZarpoSerializier::JSONSerialize(int32_t{500}));
+    d.SetString("v1_3_SoundVolume", ZarpoSerializier::JSONSerialize(0.75));
+    d.SetString("v1_3_MusicVolume", ZarpoSerializier::JSONSerialize(0.1f));
+    d.SetString("v1_3_Name", ZarpoSerializier::JSONSerialize(std::string("H\xc3\xa9ro \xf0\x9f\x98\x80\t\"x\"")));
+    d.SetString("v1_3_SkipTraining", ZarpoSerializier::JSONSerialize(true));
+    d.SetString("v1_3_Loadout", ZarpoSerializier::JSONSerialize(std::vector<int32_t>{1, -2, 3}));
+    d.SetInt("half", 7);  // replaced in its place
+    return d;
+}
+
+// The save file's bytes as the game has always written them for that save.
+const char* const kMixedSaveText =
+    "{\n"
+    "  \"big\": 9007199254740993,\n"
+    "  \"least\": -9223372036854775808,\n"
+    "  \"half\": 7,\n"
+    "  \"tiny\": 1E-300,\n"
+    "  \"huge\": 1.7976931348623157E+308,\n"
+    "  \"third\": 0.3333333333333333,\n"
+    "  \"whole\": 2.0,\n"
+    "  \"old\": \"café 😀 \\u0000\",\n"
+    "  \"appLaunchCount\": 3,\n"
+    "  \"least32\": -2147483648,\n"
+    "  \"most32\": 2147483647,\n"
+    "  \"f0\": 0.1,\n"
+    "  \"f1\": -0.0,\n"
+    "  \"f2\": 0.0,\n"
+    "  \"f3\": 1E+20,\n"
+    "  \"f4\": 3.4028235E+38,\n"
+    "  \"f5\": 1.1754944E-38,\n"
+    "  \"f6\": 1E-45,\n"
+    "  \"f7\": 123456.7,\n"
+    "  \"f8\": -3.5,\n"
+    "  \"f9\": 16777216.0,\n"
+    "  \"f10\": 1E-05,\n"
+    "  \"f11\": 1E+15,\n"
+    "  \"f12\": 1E+16,\n"
+    "  \"escapes\": \"\\\"\\\\\\b\\f\\n\\r\\t\\u0001\\u001f\x7f/\",\n"
+    "  \"utf8\": \"é € 😀 ключ\",\n"
+    "  \"broken\": \"�|��|���|����|\\u0000|��\",\n"
+    "  \"k\\\"\\n€\": \"\",\n"
+    "  \"v1_3_Gems\": \"{\\\"$content\\\":500,\\\"$type\\\":\\\"System.Int32\\\"}\",\n"
+    "  \"v1_3_SoundVolume\": \"{\\\"$content\\\":0.75,\\\"$type\\\":\\\"System.Double\\\"}\",\n"
+    "  \"v1_3_MusicVolume\": \"{\\\"$content\\\":0.1,\\\"$type\\\":\\\"System.Single\\\"}\",\n"
+    "  \"v1_3_Name\": \"{\\\"$content\\\":\\\"H\\\\u00e9ro "
+    "\\\\ud83d\\\\ude00\\\\t\\\\\\\"x\\\\\\\"\\\",\\\"$type\\\":\\\"System.String\\\"}\",\n"
+    "  \"v1_3_SkipTraining\": \"{\\\"$content\\\":true,\\\"$type\\\":\\\"System.Boolean\\\"}\",\n"
+    "  \"v1_3_Loadout\": \"{\\\"$content\\\":[1,-2,3],\\\"$type\\\":\\\"System.Int32[]\\\"}\"\n"
+    "}";
+
+// The writer reuses one buffer from store to store: the text is exactly the
+// one every earlier build wrote, in a fresh buffer, in a larger used one, and
+// in the file after a start and a save.
+TEST_F(SaveStoreTest, TheSaveTextKeepsItsExactBytes) {
+    SaveDictionary d = MixedSave();
+    EXPECT_EQ(d.ToText(), kMixedSaveText);
+    std::string reused(100000, 'x');
+    d.WriteText(reused);
+    EXPECT_EQ(reused, kMixedSaveText);
+    ASSERT_TRUE(S::WriteAllText(Path(), kMixedSaveText));
+    MakeStore();
+    PersistantData::Save();
+    PersistantData::Save();
+    EXPECT_EQ(FileText(), kMixedSaveText);
 }
 
 }  // namespace

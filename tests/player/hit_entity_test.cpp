@@ -14,6 +14,7 @@
 #include "ui/shop_manager.h"
 #include "world/pick_up_manager.h"
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -292,6 +293,22 @@ TEST_F(HitEntityTest, AHitOnADeadEntityOnlyLogs) {
     EXPECT_FLOAT_EQ(npc->LastDamage, 40);
     EXPECT_FALSE(npc->LastHitOwner);
     EXPECT_TRUE(Log().Contains(Engine::LogLevel::Info, "Enemy died !!"));
+}
+
+// A hit whose damage is not finite is refused where it enters: no event
+// carries it, and the entity stays killable.
+TEST_F(HitEntityTest, ADamageThatIsNotFiniteIsRefusedWithAWarning) {
+    HitEntity* npc = Npc();
+    npc->OnHit(DamageType::Bullet, nullptr, 40, Vector3(), Vector3(), 0);
+    Calls().clear();
+    for (float damage : {NAN, INFINITY, -INFINITY})
+        npc->OnHit(DamageType::Bullet, nullptr, damage, Vector3(), Vector3(), 0);
+    EXPECT_EQ(Joined(), "");
+    EXPECT_FLOAT_EQ(npc->Health.Current, 60);
+    EXPECT_FLOAT_EQ(npc->LastDamage, 40);
+    EXPECT_TRUE(Log().ContainsSubstring(Engine::LogLevel::Warning, "refused a damage of NaN"));
+    npc->OnHit(DamageType::Bullet, nullptr, 60, Vector3(), Vector3(), 0);
+    EXPECT_TRUE(npc->IsDead());
 }
 
 struct DieCase {

@@ -864,7 +864,7 @@ void Animation::OnEnable() {
     if (playAutomatically_ && !clips_.empty()) Play();
 }
 
-bool Animation::Start(std::string_view name, bool once) {
+bool Animation::StartClip(std::string_view name, bool once) {
     for (size_t i = 0; i < clips_.size(); ++i)
         if (name.empty() || clips_[i].name == name) {
             playing_ = static_cast<int>(i);
@@ -876,8 +876,8 @@ bool Animation::Start(std::string_view name, bool once) {
     return false;
 }
 
-bool Animation::Play(std::string_view name) { return Start(name, false); }
-bool Animation::PlayOnce(std::string_view name) { return Start(name, true); }
+bool Animation::Play(std::string_view name) { return StartClip(name, false); }
+bool Animation::PlayOnce(std::string_view name) { return StartClip(name, true); }
 void Animation::Stop() { playing_ = -1; }
 
 bool Animation::IsPlaying(std::string_view name) const {

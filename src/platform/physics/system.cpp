@@ -119,7 +119,8 @@ PhysicsSystem::PhysicsSystem() {
         if (p.contains("queriesHitTriggers")) world_->SetQueriesHitTriggers(p["queriesHitTriggers"].get<bool>());
         if (p.contains("ignoreLayerCollisions")) {
             auto layerOf = [](const Json::Value& v) {
-                return v.is_string() ? LayerMask::NameToLayer(v.get<std::string>()) : v.get<int>();
+                if (v.is_string()) return LayerMask::NameToLayer(v.get<std::string>());
+                return static_cast<int>(Json::IntegerIn(v, 0, 31).value_or(-1));
             };
             for (const auto& pair : p["ignoreLayerCollisions"]) {
                 int a = layerOf(pair.at(0)), b = layerOf(pair.at(1));

@@ -667,7 +667,7 @@ std::string SettingsFolder() {
         std::filesystem::create_directories(dir / "settings");
         std::ofstream(dir / "settings" / "world.json") << R"({
             "layers": {"Default": 0, "Ignore Raycast": 2, "Ragdoll": 12, "Player": 9},
-            "physics": {"gravity": [0, -5, 0], "queriesHitTriggers": false, "ignoreLayerCollisions": [["Ragdoll", "Player"], [0, 12]]}
+            "physics": {"gravity": [0, -5, 0], "queriesHitTriggers": false, "ignoreLayerCollisions": [["Ragdoll", "Player"], [0, 12], [4294967296, 9], [1e300, 9]]}
         })";
         return dir.string();
     }();
@@ -693,7 +693,12 @@ TEST_F(PhysicsSettings, MatrixGravityAndTriggerDefaultFromContent) {
     EXPECT_FALSE(Physics::QueriesHitTriggers());
     EXPECT_TRUE(Physics::GetIgnoreLayerCollision(9, 12));
     EXPECT_TRUE(Physics::GetIgnoreLayerCollision(12, 0));
+    // A layer number beyond 0 to 31 is refused, never wrapped to layer 0.
     EXPECT_FALSE(Physics::GetIgnoreLayerCollision(9, 0));
+    for (const char* pair : {"[4294967296,9]", "[1e+300,9]"}) {
+        ExpectError(std::string("unknown layer in ignoreLayerCollisions ") + pair);
+        EXPECT_TRUE(Log().ContainsSubstring(Engine::LogLevel::Error, pair)) << pair;
+    }
     GameObject* zone = Make("Zone");
     auto* box = zone->AddComponent<BoxCollider>();
     box->SetIsTrigger(true);
