@@ -1,5 +1,7 @@
 #include "app/quest_session.h"
 
+#include "ai/base_status_npc.h"
+#include "core/pool_manager.h"
 #include "platform/ui.h"
 #include "player/player.h"
 #include "player/player_manager.h"
@@ -10,8 +12,11 @@
 #include "quests/qwest_tasks.h"
 #include "ui/in_game_log_manager.h"
 #include "ui/player_info_manager.h"
+#include "world/mark_for_mini_map.h"
+#include "world/ui_mark_manager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace App {
@@ -29,6 +34,25 @@ Qwest* Named(const std::vector<Qwest*>& list, const std::string& name) {
 std::string OneLine(std::string text) {
     std::replace(text.begin(), text.end(), '\n', ' ');
     return text;
+}
+
+std::string Where(Engine::Vector3 p) {
+    char text[64];
+    std::snprintf(text, sizeof text, "(%g, %g)", std::round(p.x * 10) / 10, std::round(p.z * 10) / 10);
+    return text;
+}
+
+// The docks gang, taken from the pool as the city's spawners take NPCs: the
+// screen marks search the pooled NPCs in use.
+void SpawnGang() {
+    auto* pool = Game::GlobalComponent::PoolManager::InstanceOrNull();
+    Engine::GameObject* member = pool ? Engine::LoadTemplate("GangMember") : nullptr;
+    if (!member) return;
+    const Engine::Vector3 spots[] = {{34, 0, 44}, {27, 0, 45}, {75, 0, 95}};
+    int n = 0;
+    for (Engine::Vector3 at : spots)
+        if (BaseStatusNPC* npc = pool->GetFromPool<BaseStatusNPC>(member, at))
+            npc->GetGameObject()->SetName("GangMember" + std::to_string(++n));
 }
 
 // Walks the hero onto the spot: it is there at the next physics step.
@@ -56,6 +80,10 @@ void QuestSession::Step() {
     case StepKind::ToMarker: {
         Qwest* offered = Named(hub->availableQwests, quest_);
         if (!offered) return;
+        SpawnGang();
+        if (MarkForMiniMap* mark = offered->MarkForMiniMap.Get(); mark && mark->Drawing())
+            Say("the mini-map shows the start of \"" + offered->QwestTitle + "\" at " +
+                Where(mark->transform().Position()));
         Say("the hero walks to the start marker of \"" + offered->QwestTitle + "\"");
         MoveHero(*hero, offered->StartPosition);
         step_ = StepKind::Answer;
@@ -75,6 +103,11 @@ void QuestSession::Step() {
     case StepKind::ToPoint: {
         auto* reach = active ? dynamic_cast<ReachPointTask*>(active->GetCurrentTask()) : nullptr;
         if (!reach || !reach->point) return;
+        if (MarkForMiniMap* mark = hub->MMMark.Get(); mark && mark->Drawing())
+            Say("the mini-map marks the point at " + Where(mark->transform().Position()));
+        if (UIMarkManager* marks = UIMarkManager::InstanceOrNull(); marks && marks->StaticMarkActive())
+            if (Engine::Transform* target = marks->TargetStaticMark())
+                Say("the screen mark points at " + Where(target->Position()));
         Say("\"" + OneLine(active->GetQwestStatus()) + "\": the hero runs to the point");
         MoveHero(*hero, reach->point->transform().Position());
         step_ = StepKind::Kills;
@@ -84,7 +117,15 @@ void QuestSession::Step() {
         auto* massacre = active ? dynamic_cast<MassacreTask*>(active->GetCurrentTask()) : nullptr;
         if (!massacre || !massacre->Running()) return;
         // One kill every half second, of the gang members still standing.
-        if (++waited_ < 15) return;
+        if (++waited_ == 14 && !marksTold_) {
+            marksTold_ = true;
+            std::string on;
+            if (UIMarkManager* marks = UIMarkManager::InstanceOrNull())
+                for (const auto& mark : marks->DinamicMarks())
+                    if (mark && mark->Target()) on += (on.empty() ? "" : ", ") + mark->Target()->gameObject().Name();
+            Say("\"" + massacre->MarksTypeNPC + "\" marks on " + (on.empty() ? std::string("nobody") : on));
+        }
+        if (waited_ < 15) return;
         waited_ = 0;
         for (HitEntity* npc : Engine::FindObjectsOfType<HitEntity>()) {
             if (npc == hero || npc->Dead || npc->Faction != Faction::Gang) continue;

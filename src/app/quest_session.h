@@ -20,6 +20,7 @@ private:
     StepKind step_ = StepKind::ToMarker;
     std::string quest_ = "Q1";
     int waited_ = 0;
+    bool marksTold_ = false;
     float lastLine_ = -1;
 };
 

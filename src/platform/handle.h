@@ -104,7 +104,12 @@ public:
 
     bool operator==(std::nullptr_t) const { return Get() == nullptr; }
     bool operator==(const Ref& o) const { return Get() == o.Get(); }
-    bool operator==(const T* p) const { return Get() == p; }
+    // A template so that a plain T* matches exactly: with the T* conversion above, a fixed
+    // const T* parameter ties with the built-in pointer comparison and clang calls it ambiguous.
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, const T*>>>
+    bool operator==(U* p) const {
+        return Get() == p;
+    }
 
     void Reset() { slot_ = generation_ = 0; }
 

@@ -9,6 +9,7 @@
 #include "quests/qwest.h"
 #include "quests/qwest_profile.h"
 #include "quests/universal_reward.h"
+#include "services/helpfull_ads_manager.h"
 #include "ui/game_item.h"
 #include "ui/in_game_log_manager.h"
 #include "ui/player_info_manager.h"
@@ -95,6 +96,10 @@ void QwestTimerManager::FixedUpdate() {
     if (!countdown) return;
     if (currentTimerValue > 0) {
         currentTimerValue -= Engine::Time::DeltaTime();
+        // Every step under the last seconds: the help manager decides what to show.
+        if (currentTimerValue < HelpOfferTime)
+            if (HelpfullAdsManager* help = HelpfullAdsManager::InstanceOrNull())
+                help->OfferAssistance(HelpfullAdsType::Time, nullptr);
         RefreshText();
         return;
     }
@@ -152,10 +157,13 @@ void QwestCompletePanel::ShowCompletedQwestInfo(const std::string& headerMessage
     header = headerMessage;
     if (Engine::Text* text = HeaderText.Get()) text->SetText(headerMessage);
     lines.clear();
+    // From a snapshot: a child that is no pooled line stays, and the lines
+    // after it go back all the same.
     if (Engine::Transform* container = ContentContainer.Get())
-        if (PoolManager* pool = PoolManager::InstanceOrNull())
-            for (int n = container->ChildCount(); n > 0 && container->ChildCount() > 0; --n)
-                pool->ReturnToPool(container->GetChild(0)->GetGameObject());
+        if (PoolManager* pool = PoolManager::InstanceOrNull()) {
+            std::vector<Engine::Transform*> children = container->Children();
+            for (Engine::Transform* child : children) pool->ReturnToPool(child->GetGameObject());
+        }
 
     if (reward.MoneyReward > 0) {
         PlayerInteractionsManager* access = PlayerInteractionsManager::Instance();
@@ -208,7 +216,73 @@ void QwestCompletePanel::HideQwestInfo() {
     if (m_currentQuest && m_currentQuest->OnCompleted.HasListeners()) m_currentQuest->OnCompleted.Raise();
 }
 
+// ---------------------------------------------------------------- quest list
+
+void QwestUIRecord::RecordClick() {
+    GameEventManager* hub = GameEventManager::InstanceOrNull();
+    if (!Qwest || !hub || !hub->TaskSelectionAvailable()) return;
+    hub->MarkedQwest = Qwest;
+    hub->RefreshQwestArrow();
+    if (QwestPanelManager* list = GetComponentInParent<QwestPanelManager>()) list->Refresh();
+}
+
+void QwestUIRecord::CancelQwest() {
+    if (!Qwest) return;
+    ::Game::GlobalComponent::Qwest::Qwest* quest = Qwest;
+    if (QwestTimerManager* timer = QwestTimerManager::InstanceOrNull(); timer && timer->currentQwest == quest)
+        timer->EndCountdown();
+    GameEventManager::Instance().QwestFailed(quest);
+    if (QwestPanelManager* list = GetComponentInParent<QwestPanelManager>()) list->Refresh();
+}
+
+void QwestPanelManager::Fields(Engine::FieldVisitor& v) {
+    v.Field("markSprite", markSprite);
+    v.Field("defaultSprite", defaultSprite);
+    v.Field("Records", Records);
+}
+
+void QwestPanelManager::Refresh() {
+    GameEventManager* hub = GameEventManager::InstanceOrNull();
+    if (!hub) return;
+    for (const auto& ref : Records)
+        if (QwestUIRecord* row = ref.Get()) {
+            row->gameObject().SetActive(false);
+            row->Qwest = nullptr;
+        }
+    const std::vector<::Game::GlobalComponent::Qwest::Qwest*>& active = hub->ActiveQwests;
+    for (size_t i = 1; i <= active.size(); ++i) {
+        if (i >= Records.size()) {
+            if (!warnedRows) {
+                warnedRows = true;
+                Engine::Debug::LogWarning("QwestPanelManager: " + std::to_string(active.size()) +
+                                          " active quests, rows for " + std::to_string(Records.size() - 1) +
+                                          "; the others are not listed");
+            }
+            break;
+        }
+        QwestUIRecord* row = Records[i].Get();
+        if (!row) continue;
+        row->gameObject().SetActive(true);
+        row->Qwest = active[i - 1];
+        if (Engine::Text* text = row->GetComponentInChildren<Engine::Text>())
+            text->SetText(row->Qwest->GetQwestStatus());
+    }
+    if (!Records.empty())
+        if (QwestUIRecord* none = Records[0].Get()) none->gameObject().SetActive(active.empty());
+    for (const auto& ref : Records) {
+        QwestUIRecord* row = ref.Get();
+        if (!row || !row->Qwest) continue;
+        if (Engine::Image* image = row->GetComponent<Engine::Image>())
+            image->SetSprite(row->Qwest == hub->MarkedQwest ? markSprite.Get() : defaultSprite.Get());
+    }
+}
+
 // ---------------------------------------------------------------- arrow toggle
+
+void QwestArrowToggle::OnEnable() {
+    if (Engine::Toggle* toggle = GetComponent<Engine::Toggle>())
+        toggle->SetIsOnWithoutNotify(QwestProfile::QwestArrow());
+}
 
 void QwestArrowToggle::Toggle(bool isChecked) {
     QwestProfile::SetQwestArrow(isChecked);
@@ -218,6 +292,15 @@ void QwestArrowToggle::Toggle(bool isChecked) {
 ENGINE_REGISTER(QwestTimerManager, { t.methods["CancelQuest"] = ENGINE_METHOD(QwestTimerManager, CancelQuest); });
 ENGINE_REGISTER(QwestCompleteLineContent);
 ENGINE_REGISTER(QwestCompletePanel, { t.methods["HideQwestInfo"] = ENGINE_METHOD(QwestCompletePanel, HideQwestInfo); });
-ENGINE_REGISTER(QwestArrowToggle);
+ENGINE_REGISTER(QwestUIRecord, {
+    t.methods["RecordClick"] = ENGINE_METHOD(QwestUIRecord, RecordClick);
+    t.methods["CancelQwest"] = ENGINE_METHOD(QwestUIRecord, CancelQwest);
+});
+ENGINE_REGISTER(QwestPanelManager, { t.methods["Refresh"] = ENGINE_METHOD(QwestPanelManager, Refresh); });
+ENGINE_REGISTER(QwestArrowToggle, {
+    t.methodsWithArg["Toggle"] = [](Engine::Component& c, const Engine::Json::Value& on) {
+        static_cast<QwestArrowToggle&>(c).Toggle(on.is_boolean() && on.get<bool>());
+    };
+});
 
 }  // namespace Game::GlobalComponent::Qwest

@@ -1,6 +1,8 @@
 // The quest pieces of the HUD: the timer that counts a timed quest down and
 // fails it at zero (and remembers the quest the cancel button cancels), the
-// completion panel that lists a reward, and the toggle of the quest arrow.
+// completion panel that lists a reward, the quest list of the pause menu
+// where the player marks a quest or abandons one, and the toggle of the
+// quest arrow.
 #pragma once
 
 #include "core/singleton.h"
@@ -50,6 +52,8 @@ public:
 
     // What the timer text shows for the value.
     static std::string TimerTextOf(float seconds);
+    // Under this many seconds left the extra-time help is offered every step.
+    static constexpr float HelpOfferTime = 5;
 
 private:
     void RefreshText();
@@ -111,9 +115,40 @@ private:
     std::string header;
 };
 
+// A row of the quest list: the quest it shows.
+class QwestUIRecord : public Engine::Component {
+public:
+    ::Game::GlobalComponent::Qwest::Qwest* Qwest = nullptr;
+
+    // The row's quest becomes the marked one, unless quest selection is blocked.
+    void RecordClick();
+    // Abandons the row's quest: its countdown ends and it fails.
+    void CancelQwest();
+};
+
+// The quest list of the pause menu, rebuilt whenever it is shown. Row 0
+// stands alone when no quest is active; the active quests fill rows 1 on.
+class QwestPanelManager : public Engine::Component {
+public:
+    Engine::Ref<Engine::Sprite> markSprite;
+    Engine::Ref<Engine::Sprite> defaultSprite;
+    std::vector<Engine::Ref<QwestUIRecord>> Records;
+
+    void OnEnable() override { Refresh(); }
+    void Fields(Engine::FieldVisitor& v) override;
+    // Rebuilds the rows from the hub's active quests; more quests than rows
+    // fill the rows there are, with one warning.
+    void Refresh();
+
+private:
+    bool warnedRows = false;
+};
+
 // The settings toggle of the quest arrow.
 class QwestArrowToggle : public Engine::Component {
 public:
+    // Shows the saved setting on its toggle.
+    void OnEnable() override;
     void Toggle(bool isChecked);
 };
 

@@ -13,6 +13,8 @@
 #include "quests/qwest_tasks.h"
 #include "vehicles/drivable_vehicle.h"
 
+#include <cmath>
+
 namespace Game::GlobalComponent::Qwest {
 
 namespace {
@@ -38,19 +40,21 @@ void QwestStart::Check(Engine::Collider& other) {
     if (!sensor && !driving) return;
     if (!PermissionPanel::HasInstance()) return;
     Engine::Ref<QwestStart> marker(this);
+    // Taken now: the first start returns the marker, which clears its quest.
     ::Game::GlobalComponent::Qwest::Qwest* quest = Qwest;
-    bool steal = StartsWithSteal();
     PermissionPanel::Instance().GetPermission(
         Question,
-        [marker, quest, sensor, driving, steal] {
+        [marker, quest] {
             GameEventManager* hub = GameEventManager::InstanceOrNull();
             if (!hub) return;
+            // One start and one return whichever test applied (the car's
+            // counts only when the sensor's did not).
             try {
-                if (sensor || (steal && driving)) hub->StartQwest(quest);
+                hub->StartQwest(quest);
             } catch (const std::exception& e) {
                 Engine::Debug::LogError(std::string("Exception: ") + e.what());
             }
-            if (QwestStart* m = marker.Get(); m && (sensor || (steal && driving))) ReturnOrDestroy(m->GetGameObject());
+            if (QwestStart* m = marker.Get()) ReturnOrDestroy(m->GetGameObject());
         },
         [marker] {
             if (QwestStart* m = marker.Get()) {
@@ -158,9 +162,56 @@ Engine::Routine PermissionPanel::HideQuestPoint(Engine::Ref<Engine::GameObject> 
     if (Engine::GameObject* p = point.Get()) p->SetActive(true);
 }
 
+// ---------------------------------------------------------------- direction arrow
+
+void DirectionArrow::Fields(Engine::FieldVisitor& v) {
+    v.Field("Shift", Shift);
+    v.Field("AnimSpeed", AnimSpeed);
+}
+
+void DirectionArrow::Start() {
+    PlayerInteractionsManager* access = PlayerInteractionsManager::Instance();
+    Player* hero = access ? access->Player() : nullptr;
+    RefreshShift(hero ? hero->NPCShootVectorOffset() : Engine::Vector3());
+}
+
+void DirectionArrow::ShowView(bool show) {
+    if (show == showing) return;
+    showing = show;
+    for (Engine::Transform* child : transform().Children()) child->gameObject().SetActive(show);
+}
+
+void DirectionArrow::FixedUpdate() {
+    GameEventManager* hub = GameEventManager::InstanceOrNull();
+    Engine::Transform* target = hub && hub->MarkedQwest ? hub->MarkedQwest->GetQwestTarget() : nullptr;
+    // The arrow stays awake to come back for the next marked target.
+    ShowView(target != nullptr);
+    if (!target) return;
+    Engine::Vector3 bob = transform().Forward() * (std::cos(animValue) * AmpValue);
+    PlayerInteractionsManager* access = PlayerInteractionsManager::InstanceOrNull();
+    Player* hero = access ? access->Player() : nullptr;
+    if (access && access->IsDrivingAVehicle()) {
+        DrivableVehicle* vehicle = access->LastDrivableVehicle.Get();
+        const Game::Vehicle::VehicleSpecific* part = vehicle->VehicleSpecificPrefab.Get();
+        Engine::Vector3 offset = part ? part->ArrowPosOffset : Engine::Vector3();
+        transform().SetPosition(vehicle->transform().TransformPoint(offset) + bob);
+    } else if (Engine::Transform* hips = hero ? hero->GetRagdollHips() : nullptr) {
+        // Eased toward the ragdoll, which can fling far in one step.
+        Engine::Vector3 goal = hips->Position() + Shift + bob;
+        float rate = Engine::Mathf::Clamp01(5 * Engine::Time::FixedDeltaTime());
+        transform().SetPosition(Engine::Vector3::Lerp(transform().Position(), goal, rate));
+    } else if (hero) {
+        transform().SetPosition(hero->transform().Position() + currShift + bob);
+    }
+    transform().LookAt(target->Position());
+    animValue += AnimSpeed;
+    if (animValue > Pi) animValue = -Pi;
+}
+
 ENGINE_REGISTER(QwestStart);
 ENGINE_REGISTER(QwestPoint);
 ENGINE_REGISTER(QwestVehiclePoint);
+ENGINE_REGISTER(DirectionArrow);
 ENGINE_REGISTER(PermissionPanel, {
     t.methods["Yes"] = ENGINE_METHOD(PermissionPanel, Yes);
     t.methods["No"] = ENGINE_METHOD(PermissionPanel, No);

@@ -1,8 +1,9 @@
 // The quest world objects: the start marker that offers a quest when the
 // player walks (or, for a steal-a-vehicle quest, drives) into it, the panel
-// that asks before a quest starts, and the on-foot and by-vehicle target
-// points that raise the point events. Markers and points are pooled copies of
-// the hub's templates.
+// that asks before a quest starts, the on-foot and by-vehicle target points
+// that raise the point events, and the floating arrow beside the player that
+// points at the marked quest's target. Markers and points are pooled copies
+// of the hub's templates.
 #pragma once
 
 #include "core/singleton.h"
@@ -88,6 +89,35 @@ private:
     Engine::Routine HideQuestPoint(Engine::Ref<Engine::GameObject> point);
     Engine::ListenerId yesListener = 0;
     Engine::ListenerId noListener = 0;
+};
+
+// Floats beside the player (or over the car he drives), bobbing along its
+// own forward axis, and looks at the marked quest's target. While no quest
+// target is marked its view (the children) is hidden and it keeps checking.
+class DirectionArrow : public Engine::Component {
+public:
+    static constexpr float AmpValue = 0.3f;
+    static constexpr float Pi = 3.1415927f;
+    // Offset from the player.
+    Engine::Vector3 Shift;
+    // Phase added per physics step.
+    float AnimSpeed = 0.4f;
+    // The bobbing phase in radians, in [-pi, pi].
+    float animValue = 0;
+    // Shift plus the player's shooting offset.
+    Engine::Vector3 currShift;
+
+    void Fields(Engine::FieldVisitor& v) override;
+    void Start() override;
+    void FixedUpdate() override;
+    void RefreshShift(Engine::Vector3 offset) { currShift = Shift + offset; }
+
+    // The arrow's view is showing.
+    bool Showing() const { return showing; }
+
+private:
+    void ShowView(bool show);
+    bool showing = true;
 };
 
 }  // namespace Game::GlobalComponent::Qwest

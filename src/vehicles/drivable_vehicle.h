@@ -54,8 +54,13 @@ enum class VehicleList : int32_t {
 class VehicleSpecific : public Engine::Component {
 public:
     VehicleList Name = VehicleList::None;
+    // Where the quest arrow floats, in the vehicle's space.
+    Engine::Vector3 ArrowPosOffset;
 
-    void Fields(Engine::FieldVisitor& v) override { v.Field("Name", Name); }
+    void Fields(Engine::FieldVisitor& v) override {
+        v.Field("Name", Name);
+        v.Field("ArrowPosOffset", ArrowPosOffset);
+    }
 };
 
 // The per-kind driving logic bound to a vehicle while somebody drives it.

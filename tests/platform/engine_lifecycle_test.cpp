@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "support/engine_fixture.h"
 
 using namespace Engine;
@@ -170,6 +172,18 @@ TEST_F(Lifecycle, DestroyedThingsReadAsNullThroughEveryHandle) {
     EXPECT_FALSE(goRef);
     EXPECT_TRUE(compRef == nullptr);
     EXPECT_EQ(list[0].Get(), nullptr);
+}
+
+// A list of handles is searched with the plain pointer a caller holds; the comparison must
+// pick the handle's own operator on every compiler (clang once found it ambiguous).
+TEST_F(Lifecycle, AHandleListIsSearchedByPlainPointer) {
+    auto* probe = Make("A")->AddComponent<QuietProbe>();
+    auto* other = Make("B")->AddComponent<QuietProbe>();
+    std::vector<Ref<QuietProbe>> list{Ref<QuietProbe>(probe)};
+    EXPECT_NE(std::find(list.begin(), list.end(), probe), list.end());
+    EXPECT_EQ(std::find(list.begin(), list.end(), other), list.end());
+    const QuietProbe* constProbe = probe;
+    EXPECT_TRUE(list[0] == constProbe);
 }
 
 TEST_F(Lifecycle, DestroyingDuringUpdateIsSafe) {

@@ -164,7 +164,7 @@ TEST_F(HubTest, WhileATimedQuestRunsOnlyItsTaskHearsAndNoOtherQuestStarts) {
 TEST_F(HubTest, FailingTheMarkedQuestMarksTheFirstRemainingAndThenNone) {
     Engine::GameObject* view = Make("StaticMark");
     auto* marks = Make("Marks")->AddComponent<UIMarkManager>();
-    marks->m_StaticMarkView = view;
+    marks->m_StaticMark.mark = view->AddComponent<UIMarkViewBase>();
     MakeHub();
     Hero();
     auto& first = Task<ReachPointTask>();

@@ -1,5 +1,7 @@
 // Building quests from their assets.
 #include "quest_fixture.h"
+#include "quests/quest_nodes.h"
+#include "world/mark_for_mini_map.h"
 
 using namespace QuestTesting;
 using Code::Managers::QuestsManager::Tasks::RaceTask;
@@ -131,6 +133,111 @@ TEST_F(BuilderTest, TheHierarchyOfAListLinksChildrenToTheirParents) {
     NewLevels::ConstructQuestHierarchy({&parent, &child, &stranger});
     EXPECT_EQ(parent.QwestTree, std::vector<Quest*>{&child});
     EXPECT_TRUE(outside.QwestTree.empty());
+}
+
+// ---------------------------------------------------------------- node graph
+
+class NodeTest : public BuilderTest {
+protected:
+    template <class T>
+    T* Node(const std::string& name, Engine::Transform* parent) {
+        return Make(name, parent)->AddComponent<T>();
+    }
+};
+
+TEST_F(NodeTest, AQuestFromNodesEqualsOneFromTheSameAsset) {
+    MakeHub();
+    Engine::GameObject* marks = Make("Marks");
+    Make("M0", &marks->transform());
+    auto* mark = Make("M1", &marks->transform())->AddComponent<MarkForMiniMap>();
+    auto* maker = Node<QwestMaker>("Maker", &hub->transform());
+    Engine::GameObject* list = Make("List", &maker->transform());
+    auto* node = Node<QwestNode>("Q", &list->transform());
+    node->QwestTitle = "The job";
+    node->Rewards.MoneyReward = 200;
+    node->TimerValue = 90;
+    node->MMMark = mark;
+    Engine::GameObject* start = Make("Start");
+    start->transform().SetPosition({1, 2, 3});
+    node->StartPosition = &start->transform();
+    auto* reach = Node<ReachPointTaskNode>("Reach", &node->transform());
+    reach->transform().SetPosition({5, 0, 5});  // no position transform: the node's own
+    reach->AdditionalPointRadius = 2;
+    auto* kill = Node<MassacreTaskNode>("Kill", &node->transform());
+    kill->RequiredVictimsCount = 7;
+    kill->TaskText = "Kill seven";
+    reach->NextTask = kill;
+    kill->PrevTask = reach;
+    auto* child = Node<QwestNode>("Child", &node->transform());
+    Node<TaskNode>("Plain", &child->transform());
+
+    QuestSO* so = Asset("Q");
+    so->questTitle = "The job";
+    so->moneyReward = 200;
+    so->timerValue = 90;
+    so->mMMarkID = 1;
+    so->startPosition = Vector3(1, 2, 3);
+    ReachPointTaskAttributes r;
+    r.pointPosition = Vector3(5, 0, 5);
+    r.additionalPointRadius = 2;
+    MassacreTaskAttributes m;
+    m.taskIndex = 1;
+    m.requiredVictimsCount = 7;
+    m.taskText = "Kill seven";
+    so->reachPointTaskAttributes = {r};
+    so->massacreTaskAttributes = {m};
+    Handler({so});
+
+    std::vector<std::unique_ptr<Quest>> made = maker->Rebuild();
+    ASSERT_EQ(made.size(), 1u);
+    std::unique_ptr<Quest> fromAsset = NewLevels().GetQwest(0);
+    for (const Quest* q : {made[0].get(), fromAsset.get()}) {
+        SCOPED_TRACE(q == fromAsset.get() ? "asset" : "nodes");
+        EXPECT_EQ(q->Name, "Q");
+        EXPECT_EQ(q->QwestTitle, "The job");
+        EXPECT_EQ(q->Rewards.MoneyReward, 200);
+        EXPECT_TRUE(q->IsTimeQwest());
+        EXPECT_EQ(q->MMMarkId, 1);
+        EXPECT_EQ(q->StartPosition, Vector3(1, 2, 3));
+        ASSERT_EQ(q->TasksList.size(), 2u);
+        auto* point = dynamic_cast<ReachPointTask*>(q->TasksList[0]);
+        auto* massacre = dynamic_cast<MassacreTask*>(q->TasksList[1]);
+        ASSERT_TRUE(point && massacre);
+        EXPECT_EQ(point->PointPosition, Vector3(5, 0, 5));
+        EXPECT_EQ(point->AdditionalPointRadius, 2);
+        EXPECT_EQ(massacre->RequiredVictimsCount, 7);
+        EXPECT_EQ(massacre->TaskText, "Kill seven");
+        EXPECT_EQ(point->NextTask, massacre);
+        EXPECT_EQ(massacre->PrevTask, point);
+        EXPECT_EQ(point->PrevTask, nullptr);
+        EXPECT_EQ(massacre->NextTask, nullptr);
+        EXPECT_EQ(q->GetCurrentTask(), point);
+    }
+    ASSERT_EQ(made[0]->QwestTree.size(), 1u);
+    EXPECT_EQ(made[0]->QwestTree[0]->Name, "Child");
+    EXPECT_EQ(made[0]->QwestTree[0]->ParentQwest, made[0].get());
+}
+
+TEST_F(NodeTest, ALinkOutsideTheQuestNamesBothNodesAndTheQuest) {
+    MakeHub();
+    auto* maker = Node<QwestMaker>("Maker", &hub->transform());
+    Engine::GameObject* list = Make("List", &maker->transform());
+    auto* node = Node<QwestNode>("Q", &list->transform());
+    auto* task = Node<TaskNode>("First", &node->transform());
+    auto* other = Node<TaskNode>("Elsewhere", &list->transform());
+    task->NextTask = other;
+    std::string expected = "TaskNode-Task corresponding failed Q->First(" + std::to_string(task->GetInstanceID()) +
+                           ")-Elsewhere(" + std::to_string(other->GetInstanceID()) + ") ";
+    try {
+        maker->Rebuild();
+        FAIL() << "no error";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_EQ(std::string(e.what()), expected);
+    }
+    // Away from a hub the maker builds nothing.
+    auto* lone = Node<QwestMaker>("Lone", nullptr);
+    Make("Empty", &lone->transform());
+    EXPECT_TRUE(lone->Rebuild().empty());
 }
 
 }  // namespace

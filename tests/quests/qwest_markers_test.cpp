@@ -117,4 +117,68 @@ TEST_F(MarkerTest, AVehiclePointAnswersOnlyADrivingPlayer) {
     EXPECT_EQ(task.reached, 1);
 }
 
+TEST_F(MarkerTest, EachNoRestoresTheMarkerItHidAfterTwentyScaledSeconds) {
+    Quest* a = AddQuest("A", {&Task<Probe>()});
+    Quest* b = AddQuest("B", {&Task<Probe>()});
+    QwestStart* first = MarkerOf(a);
+    QwestStart* second = MarkerOf(b);
+    first->OnTriggerEnter(*sensor);
+    permission->No();
+    Frames(250, 0.02);  // 5 s later the second is refused
+    second->OnTriggerEnter(*sensor);
+    permission->No();
+    Frames(749, 0.02);
+    EXPECT_FALSE(first->gameObject().ActiveSelf());
+    Frame(0.02);  // 1,000 frames of 0.02 s
+    EXPECT_TRUE(first->gameObject().ActiveSelf());
+    EXPECT_FALSE(second->gameObject().ActiveSelf());
+    Frames(250, 0.02);
+    EXPECT_TRUE(second->gameObject().ActiveSelf());
+}
+
+TEST_F(MarkerTest, AStealQuestAcceptedOnFootStartsOnceAndReturnsItsMarkerOnce) {
+    struct Steal : StealAVehicleTask {
+        int started = 0;
+        void TaskStart() override { ++started; }
+    };
+    hero->GetGameObject()->AddComponent<Engine::Rigidbody>();  // the sensor's body carries the player
+    auto& task = Task<Steal>();
+    Quest* quest = AddQuest("Steal", {&task});
+    QwestStart* marker = MarkerOf(quest);
+    marker->OnTriggerEnter(*sensor);
+    // Asked again each physics step while the player stands in it: one panel.
+    marker->OnTriggerStay(*sensor);
+    marker->OnTriggerStay(*sensor);
+    permission->Yes();
+    EXPECT_EQ(task.started, 1);
+    EXPECT_TRUE(hub->IsActive(quest));
+    EXPECT_FALSE(pool->IsInUse(marker->GetGameObject()));
+    EXPECT_FALSE(permission->Shown());
+}
+
+TEST_F(MarkerTest, TheArrowHidesWithoutATargetAndComesBackOnceAQuestIsMarked) {
+    Engine::GameObject* arrowObject = Make("Arrow");
+    Engine::GameObject* view = Make("View", &arrowObject->transform());
+    auto* arrow = arrowObject->AddComponent<DirectionArrow>();
+    arrow->Shift = {0, 2, 0};
+    Frame(0.02);
+    EXPECT_FALSE(view->ActiveSelf());
+    EXPECT_TRUE(arrow->Enabled() && arrowObject->ActiveSelf());
+    auto& reach = Task<ReachPointTask>();
+    reach.PointPosition = {0, 0, 50};
+    hub->StartQwest(AddQuest("Reach", {&reach}));
+    ASSERT_NE(hub->MarkedQwest, nullptr);
+    arrow->animValue = 0;
+    Frame(0.02);
+    EXPECT_TRUE(view->ActiveSelf());
+    // The player's place, the shift and the bob of 0.3 along its forward axis.
+    Vector3 p = arrowObject->transform().Position() - hero->transform().Position();
+    EXPECT_NEAR(p.y, 2, 0.31);
+    EXPECT_NEAR((p - Vector3(0, 2, 0)).Magnitude(), 0.3f, 1e-3);
+    EXPECT_NEAR(arrow->animValue, 0.4f, 1e-6);
+    // Past pi the phase becomes -pi: after 8 steps 3.2 > pi.
+    Frames(7, 0.02);
+    EXPECT_FLOAT_EQ(arrow->animValue, -DirectionArrow::Pi);
+}
+
 }  // namespace

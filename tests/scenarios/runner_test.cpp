@@ -143,9 +143,17 @@ TEST_F(Runner, AScriptTouchingAControlThatIsNotShownStopsTheRunNamingTheStep) {
 TEST_F(Runner, TheGameSessionPlaysTheFirstQuestToItsEnd) {
     // The hero takes "Q1" at its marker, reaches its point, makes its kills
     // and closes the completion panel; the quest is saved as done and paid.
+    testing::internal::CaptureStdout();
     EXPECT_EQ(
         RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--scene", "Game", "--seconds", "4"}),
         0);
+    std::string out = testing::internal::GetCapturedStdout();
+    // The quest's marks on the map and the screen, the kill marks on the two
+    // nearest of the three gang members, the reward line.
+    for (const char* line :
+         {"the mini-map shows the start of \"Start workin'\" at (0, 12)", "the mini-map marks the point at (30, 40)",
+          "the screen mark points at (30, 40)", "\"Kill\" marks on GangMember1, GangMember2", "shows +200 money!"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     std::string save = Engine::Storage::ReadAllText(data_ + "/AppPreferences.json").value_or("");
     EXPECT_NE(save.find(R"("v1_3_QwestStatus": "{\"Q1\":true)"), std::string::npos) << save;
     EXPECT_NE(save.find(R"("v1_3_MoneyPlayerInfo": "{\"$content\":200,)"), std::string::npos) << save;
