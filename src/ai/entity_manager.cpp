@@ -3,6 +3,7 @@
 #include "ai/base_status_npc.h"
 #include "ai/factions_manager.h"
 #include "core/pool_manager.h"
+#include "platform/event_record.h"
 #include "player/hit_entity.h"
 #include "player/human.h"
 #include "player/player.h"
@@ -91,6 +92,13 @@ void EntityManager::OnDeath(HitEntity* entity) {
     PlayerInteractionsManager* access = PlayerInteractionsManager::Instance();
     HitEntity* player = access ? access->Player() : nullptr;
     bool byPlayer = player && entity->LastHitOwner.Get() == player;
+    if (Engine::EventRecord::Enabled()) {
+        HitEntity* killer = entity->LastHitOwner.Get();
+        Engine::EventRecord::Add("death", {{"entity", entity->gameObject().Name()},
+                                           {"faction", NameOf(entity->Faction)},
+                                           {"by", killer ? killer->gameObject().Name() : std::string()},
+                                           {"byPlayer", byPlayer}});
+    }
     if (byPlayer) GiveKillExperience(entity);
     if (byPlayer && PlayerKillEvent.HasListeners()) PlayerKillEvent.Raise(entity);
     Insert(killedEntities, entity);
@@ -175,7 +183,9 @@ void EntityManager::OverallAlarm(HitEntity* disturber, HitEntity* victim, Engine
     float now = Engine::Time::TimeSinceStart();
     {
         Caller& caller = RecordCaller(disturber);
-        if (now - caller.lastAlarm < CallOverallReloadTime) return;
+        bool throttled = now - caller.lastAlarm < CallOverallReloadTime;
+        if (Engine::EventRecord::Enabled()) RecordAlarm("area", disturber, victim, range, throttled);
+        if (throttled) return;
         caller.lastAlarm = now;
     }
 
@@ -208,8 +218,20 @@ void EntityManager::OverallAlarm(HitEntity* disturber, HitEntity* victim, Engine
     if (it != overallCallers.end() && it->second.entity.Get() == disturber) it->second.lastAlarm = now;
 }
 
+void EntityManager::RecordAlarm(const char* kind, const HitEntity* disturber, const HitEntity* victim, float range,
+                                bool throttled) {
+    Engine::Json::Value fields = {{"kind", kind},
+                                  {"disturber", disturber->gameObject().Name()},
+                                  {"victim", victim ? victim->gameObject().Name() : std::string()}};
+    if (range > 0) fields["range"] = range;
+    // Swallowed by the once-per-disturber throttle: nobody hears it.
+    if (throttled) fields["throttled"] = true;
+    Engine::EventRecord::Add("alarm", fields);
+}
+
 void EntityManager::SingleAlarm(HitEntity* disturber, HitEntity* victim) {
     if (!disturber || !victim) return;
+    if (Engine::EventRecord::Enabled()) RecordAlarm("single", disturber, victim, 0, false);
     if (auto* npc = dynamic_cast<BaseStatusNPC*>(victim)) npc->OnStatusAlarm(disturber);
 }
 

@@ -77,6 +77,8 @@ private:
     Caller& RecordCaller(HitEntity* disturber);
     void ForgetCaller(const HitEntity* disturber);
     void GiveKillExperience(const HitEntity* entity) const;
+    static void RecordAlarm(const char* kind, const HitEntity* disturber, const HitEntity* victim, float range,
+                            bool throttled);
     template <class Add>
     void CollectNPCs(Engine::Vector3 position, float radius, bool sightLineOnly, Add add) const;
 

@@ -2,6 +2,7 @@
 
 #include "core/base_profile.h"
 #include "core/pool_manager.h"
+#include "platform/event_record.h"
 #include "platform/ui.h"
 
 #include "player/hit_entity.h"
@@ -168,6 +169,8 @@ void FactionsManager::CommitedACrime() {
         ChangeFriendlyFactionsRelation(Faction::Police, -1.0f);
     }
     lastCrimeTime = Engine::Time::TimeSinceStart();
+    if (Engine::EventRecord::Enabled())
+        Engine::EventRecord::Add("crime", {{"policeRelation", GetPlayerRelationsValue(Faction::Police)}});
 }
 
 void FactionsManager::PlayerAttackHuman(HitEntity* victim) {

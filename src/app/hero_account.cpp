@@ -69,7 +69,7 @@ void HeroAccount::Step() {
     bool moving = flat.Magnitude() > 0.3f && legs->AnimOnGround() && !hero->IsSwiming;
     if (moving != moving_) {
         moving_ = moving;
-        Say(moving ? "starts walking" : "stops");
+        Say(moving ? "starts walking" : "stops at (" + Metres(at.x) + ", " + Metres(at.y) + ", " + Metres(at.z) + ")");
     }
     bool jumping = legs->CurAnimState() == AnimState::Jump;
     if (hero->inputs.jump && !jumpHeld_ && !jumping && legs->AnimOnGround())

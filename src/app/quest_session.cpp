@@ -60,14 +60,16 @@ void MoveHero(Player& hero, Engine::Vector3 to) { hero.transform().SetPosition(t
 
 }  // namespace
 
-void QuestSession::Say(const std::string& text) const { Engine::Debug::Log("session: " + text); }
+void QuestSession::Say(const std::string& text) const {
+    std::printf("[%8.3f] quest   %s\n", Engine::Time::TimeSinceStart(), text.c_str());
+}
 
 void QuestSession::Step() {
     // What the HUD log shows, as it shows it.
     if (auto* log = Game::GlobalComponent::InGameLogManager::InstanceOrNull();
         log && !log->Shown().empty() && log->lastMessageShowedTime != lastLine_) {
         lastLine_ = log->lastMessageShowedTime;
-        Engine::Debug::Log("HUD: " + log->Shown().back().text);
+        std::printf("[%8.3f] hud     %s\n", Engine::Time::TimeSinceStart(), log->Shown().back().text.c_str());
     }
     GameEventManager* hub = GameEventManager::InstanceOrNull();
     PlayerManager* players = PlayerManager::InstanceOrNull();

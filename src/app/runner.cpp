@@ -1,7 +1,9 @@
 #include "app/runner.h"
 
 #include "app/camera_report.h"
+#include "app/event_log.h"
 #include "app/hero_account.h"
+#include "app/options.h"
 #include "app/quest_session.h"
 #include "app/remote_content.h"
 #include "app/shop_visit.h"
@@ -20,101 +22,10 @@
 #include <thread>
 #include <vector>
 
-#ifndef OVERCITY_BUNDLED_CONTENT
-#define OVERCITY_BUNDLED_CONTENT "content"
-#endif
-
 namespace App {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Options {
-    std::string content = OVERCITY_BUNDLED_CONTENT;
-    std::string dataDir;
-    std::string scene;
-    std::string input;
-    double seconds = 20;
-    int fps = 30;
-    uint32_t seed = 1;
-    bool realtime = false;
-    bool help = false;
-};
-
-const char* kUsage =
-    "usage: overcity [--content DIR] [--data-dir DIR] [--scene NAME] [--input FILE] [--seconds N] [--fps N] "
-    "[--seed N] [--realtime]\n"
-    "  Plays the game headless from the start-up scene (or NAME) and prints an account of the run.\n"
-    "  Without --input, the content's settings/session.json plays once its scene is reached.\n";
-
-// A per-user data folder, as a phone gives each application its own.
-std::string DefaultDataDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return (fs::path(xdg) / "overcity").string();
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return (fs::path(home) / ".local" / "share" / "overcity").string();
-    return (fs::temp_directory_path() / "overcity").string();
-}
-
-std::optional<double> ParseNumber(const std::string& s) {
-    try {
-        size_t used = 0;
-        double v = std::stod(s, &used);
-        if (used != s.size() || !std::isfinite(v)) return std::nullopt;
-        return v;
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
-// Returns an error text, or empty when the arguments are good.
-std::string Parse(int argc, char** argv, Options& o) {
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](const char* what) -> std::optional<std::string> {
-            if (i + 1 >= argc) return std::nullopt;
-            (void)what;
-            return std::string(argv[++i]);
-        };
-        if (a == "--help" || a == "-h") {
-            o.help = true;
-        } else if (a == "--realtime") {
-            o.realtime = true;
-        } else if (a == "--content" || a == "--data-dir" || a == "--scene" || a == "--input" || a == "--seconds" ||
-                   a == "--fps" || a == "--seed") {
-            auto v = value(a.c_str());
-            if (!v) return a + " needs a value";
-            if (a == "--content")
-                o.content = *v;
-            else if (a == "--data-dir")
-                o.dataDir = *v;
-            else if (a == "--scene")
-                o.scene = *v;
-            else if (a == "--input")
-                o.input = *v;
-            else {
-                auto n = ParseNumber(*v);
-                if (!n) return a + " needs a number, not '" + *v + "'";
-                if (a == "--seconds") {
-                    if (*n < 0) return "--seconds cannot be negative";
-                    o.seconds = *n;
-                } else if (a == "--fps") {
-                    if (*n < 1 || *n > 1000 || *n != std::floor(*n))
-                        return "--fps must be a whole number from 1 to 1000";
-                    o.fps = static_cast<int>(*n);
-                } else {
-                    if (*n < 0 || *n > 4294967295.0 || *n != std::floor(*n)) return "--seed must be a whole number";
-                    o.seed = static_cast<uint32_t>(*n);
-                }
-            }
-        } else {
-            return "unknown argument '" + a + "'";
-        }
-    }
-    // The engine counts frames in an int.
-    if (o.seconds * o.fps >= static_cast<double>(std::numeric_limits<int>::max()))
-        return "--seconds is longer than a run can count at " + std::to_string(o.fps) + " fps";
-    return {};
-}
 
 const char* LevelText(Engine::LogLevel l) {
     switch (l) {
@@ -124,16 +35,24 @@ const char* LevelText(Engine::LogLevel l) {
     }
 }
 
+// A fixed wall clock lasts the run only.
+struct ClockGuard {
+    bool fixed = false;
+    ~ClockGuard() {
+        if (fixed) Engine::WallClock::Reset();
+    }
+};
+
 }  // namespace
 
 int RunMain(int argc, char** argv) {
     Options o;
-    if (std::string err = Parse(argc, argv, o); !err.empty()) {
-        std::fprintf(stderr, "overcity: %s\n%s", err.c_str(), kUsage);
+    if (std::string err = ParseOptions(argc, argv, o); !err.empty()) {
+        std::fprintf(stderr, "overcity: %s (see --help)\n", err.c_str());
         return 2;
     }
     if (o.help) {
-        std::printf("%s", kUsage);
+        std::printf("%s", Usage().c_str());
         return 0;
     }
     if (!fs::is_directory(o.content) || !fs::exists(fs::path(o.content) / "settings" / "world.json")) {
@@ -158,11 +77,37 @@ int RunMain(int argc, char** argv) {
     Engine::Random::InitState(static_cast<int>(o.seed));
     Engine::ServiceRecorder::Shared().SetFolder(o.dataDir);
 
+    ClockGuard clock;
+    if (o.clock) {
+        // Local time is universal time too, so that a replay reads the same
+        // day on any machine.
+        Engine::WallClock::SetUtcNow(*o.clock);
+        Engine::WallClock::SetTimeZoneOffset(Engine::TimeSpan(0));
+        clock.fixed = true;
+    }
+
     int errors = 0;
-    int sink = Engine::Debug::AddSink([&errors](const Engine::LogEntry& e) {
+    int sink = Engine::Debug::AddSink([&errors, level = o.log](const Engine::LogEntry& e) {
         if (e.level == Engine::LogLevel::Error) ++errors;
-        std::printf("[%8.3f] %-7s %s\n", Engine::Time::TimeSinceStart(), LevelText(e.level), e.text.c_str());
+        if (Shows(level, e.level))
+            std::printf("[%8.3f] %-7s %s\n", Engine::Time::TimeSinceStart(), LevelText(e.level), e.text.c_str());
     });
+    // Made before the runtime, so that it still hears the saves and unloads of
+    // the runtime's end.
+    std::optional<EventLog> events;
+    if (!o.events.empty()) {
+        EventLog::Echo echo;
+        if (o.log == ConsoleLevel::Debug)
+            echo = [](const std::string& line) {
+                std::printf("[%8.3f] event   %s\n", Engine::Time::TimeSinceStart(), line.c_str());
+            };
+        events.emplace(o.events, echo);
+        if (!events->Ok()) {
+            std::fprintf(stderr, "overcity: cannot write the event log '%s'\n", o.events.c_str());
+            Engine::Debug::RemoveSink(sink);
+            return 2;
+        }
+    }
 
     int code = 0;
     bool started = false;  // errors of the content before the first frame exit with 2
@@ -196,6 +141,7 @@ int RunMain(int argc, char** argv) {
             scriptPath = (fs::path(o.content) / "settings" / "session.json").string();
         std::string scriptScene;
         double scriptStart = 0;
+        int scriptStartFrame = 0;
         bool scriptRunning = true;
         if (!scriptPath.empty()) {
             std::string text;
@@ -234,6 +180,7 @@ int RunMain(int argc, char** argv) {
                         if (scriptRunning || s.Name() != scriptScene) return;
                         scriptRunning = true;
                         scriptStart = Engine::Time::TimeSinceStartAsDouble();
+                        scriptStartFrame = Engine::Time::FrameCount();
                     }),
                     // Printed at the start of the frame that the step takes effect in.
                     Engine::InputScript::stepApplied().Add([frame = 1.0 / o.fps](const std::string& step) {
@@ -243,8 +190,16 @@ int RunMain(int argc, char** argv) {
 
         std::string start = o.scene;
         if (start.empty()) start = runtime.WorldSettings().value("startScene", std::string("Loading"));
-        std::printf("Overcity: content %s, data %s, scene \"%s\", %.1f s at %d fps, seed %u\n", o.content.c_str(),
-                    o.dataDir.c_str(), start.c_str(), o.seconds, o.fps, o.seed);
+        std::printf("Overcity: content %s, data %s, scene \"%s\", %.1f s at %d fps, seed %u%s\n", o.content.c_str(),
+                    o.dataDir.c_str(), start.c_str(), o.seconds, o.fps, o.seed,
+                    o.clock ? (", clock " + o.clock->ToString("yyyy-MM-dd HH:mm:ss") + " UTC").c_str() : "");
+        if (events)
+            events->Write("run", {{"scene", start},
+                                  {"seconds", o.seconds},
+                                  {"fps", o.fps},
+                                  {"seed", o.seed},
+                                  {"clock", o.clock ? o.clock->ToString("yyyy-MM-ddTHH:mm:ss") : std::string()},
+                                  {"script", !scriptPath.empty()}});
         try {
             // A scene other than the start-up one is played as if the game had
             // reached it: the long-lived objects the start-up scene would have
@@ -279,9 +234,12 @@ int RunMain(int argc, char** argv) {
         for (long f = 0; f < frames && !Engine::Application::QuitRequested(); ++f) {
             // Steps due by this frame's start take effect in its input step; a
             // microsecond absorbs the rounding of the summed frame times.
+            // Frame steps count the frames of the script's clock from 1.
             if (scriptRunning)
-                Engine::InputScript::ApplyDue(Engine::Time::TimeSinceStartAsDouble() - scriptStart + dt + 1e-6);
+                Engine::InputScript::ApplyDue(Engine::Time::TimeSinceStartAsDouble() - scriptStart + dt + 1e-6,
+                                              Engine::Time::FrameCount() - scriptStartFrame + 1);
             runtime.Step(dt);
+            if (clock.fixed) Engine::WallClock::Advance(Engine::TimeSpan::FromSeconds(dt));
             camera.AfterFrame();
             if (session) session->Step();
             hero.Step();

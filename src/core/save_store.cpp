@@ -1,6 +1,7 @@
 #include "core/save_store.h"
 
 #include "core/json_text.h"
+#include "platform/event_record.h"
 #include "platform/json.h"
 #include "platform/log.h"
 #include "platform/storage.h"
@@ -9,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 
 namespace Game::GlobalComponent {
@@ -333,6 +335,10 @@ void SaveStore::Save() {
     if (!Engine::Storage::WriteAllTextAtomic(path_, text_))
         throw SaveWriteError("Could not write the save file " + path_);
     ++saveCount_;
+    if (Engine::EventRecord::Enabled())
+        Engine::EventRecord::Add("save", {{"file", std::filesystem::path(path_).filename().string()},
+                                          {"keys", data_.Count()},
+                                          {"bytes", text_.size()}});
 }
 
 }  // namespace Game::GlobalComponent

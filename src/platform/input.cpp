@@ -1,6 +1,7 @@
 #include "platform/input.h"
 
 #include "platform/engine.h"
+#include "platform/event_record.h"
 #include "platform/storage.h"
 #include "platform/ui.h"
 
@@ -50,6 +51,8 @@ struct InputMap {
 
 struct ScriptStep {
     double at = 0;
+    int frame = -1;    // a frame step, in place of a time
+    size_t index = 0;  // its place in the file
     std::function<void()> apply;
     std::string text;  // the step without its time, for listeners
 };
@@ -75,8 +78,8 @@ struct InputState {
     Vector3 mouse, mouseDelta;
     float scroll = 0;
     std::optional<InputMap> map;  // loaded on first use
-    std::vector<ScriptStep> script;
-    size_t scriptNext = 0;
+    std::vector<ScriptStep> script, frameScript;
+    size_t scriptNext = 0, frameNext = 0;
     std::map<int, Finger> fingers;
     std::vector<Touch> touches;
     bool cursorVisible = true;
@@ -376,6 +379,7 @@ void VirtualInput::SetButtonDown(std::string_view name) {
     if (b.held) return;  // a repeat press is not a new press
     b.held = true;
     b.pressedFrame = EffectiveFrame();
+    if (EventRecord::Enabled()) EventRecord::Add("button", {{"name", name}, {"down", true}});
 }
 
 void VirtualInput::SetButtonUp(std::string_view name) {
@@ -383,6 +387,7 @@ void VirtualInput::SetButtonUp(std::string_view name) {
     if (!b.held) return;
     b.held = false;
     b.releasedFrame = EffectiveFrame();
+    if (EventRecord::Enabled()) EventRecord::Add("button", {{"name", name}, {"down", false}});
 }
 
 bool VirtualInput::GetButton(std::string_view name) {
@@ -589,6 +594,7 @@ const char* KindText(ScreenControlKind kind) {
     case ScreenControlKind::Stick: return "move stick";
     case ScreenControlKind::LookPad: return "look pad";
     case ScreenControlKind::FireButton: return "fire button";
+    case ScreenControlKind::Answer: return "question to answer";
     }
     return "control";
 }
@@ -738,6 +744,28 @@ std::function<void()> ParseControlStep(const Json::Value& step, const std::strin
         if (*f != "down") throw EngineError(where + ": \"fire\" is \"down\" or \"up\"");
         return drag("aim", ScreenControlKind::FireButton, step.value("aim", Json::Value::array({0, 0})));
     }
+    if (auto a = step.find("answer"); a != step.end()) {
+        if (*a != "yes" && *a != "no") throw EngineError(where + ": \"answer\" is \"yes\" or \"no\"");
+        std::string answer = a->get<std::string>();
+        return [answer, where] {
+            ScreenControl c = Locate(ScreenControlKind::Answer, answer, where);
+            // A tap: down in this frame, up in the next, as a click is.
+            int finger = FreeFinger();
+            InputScript::TouchBegin(finger, c.centre);
+            InputScript::TouchEnd(finger);
+        };
+    }
+    if (auto p = step.find("pause"); p != step.end()) {
+        if (!p->is_boolean()) throw EngineError(where + ": \"pause\" is true or false");
+        bool paused = p->get<bool>();
+        return [paused] {
+            if (Runtime::Exists()) Runtime::Current().SetApplicationPause(paused);
+        };
+    }
+    if (auto q = step.find("quit"); q != step.end()) {
+        if (*q != true) throw EngineError(where + ": \"quit\" is true");
+        return [] { Application::Quit(); };
+    }
     if (auto fo = step.find("focus"); fo != step.end()) {
         if (!fo->is_boolean()) throw EngineError(where + ": \"focus\" is true or false");
         bool focused = fo->get<bool>();
@@ -798,38 +826,57 @@ std::function<void()> ParseStep(const Json::Value& step, const std::string& wher
     }
     throw EngineError(where +
                       ": a step has \"key\", \"button\", \"axis\", \"touch\", \"mouse\", \"scroll\", \"hold\", "
-                      "\"release\", \"stick\", \"look\", \"fire\" or \"focus\"");
+                      "\"release\", \"stick\", \"look\", \"fire\", \"focus\", \"answer\", \"pause\" or \"quit\"");
 }
 
 }  // namespace
 
 void InputScript::LoadJson(const Json::Value& steps, const std::string& source) {
     if (!steps.is_array()) throw EngineError(source + ": a list of steps is expected");
-    std::vector<ScriptStep> parsed;
+    std::vector<ScriptStep> timed, framed;
     for (size_t i = 0; i < steps.size(); ++i) {
         const Json::Value& step = steps[i];
         std::string where = source + " step " + std::to_string(i);
         if (!step.is_object()) throw EngineError(where + ": a step is an object");
         auto at = step.find("at");
-        if (at == step.end() || !at->is_number() || at->get<double>() < 0)
-            throw EngineError(where + ": \"at\" must be seconds from 0");
+        auto frame = step.find("frame");
+        if (at != step.end() && frame != step.end())
+            throw EngineError(where + ": a step has \"at\" or \"frame\", not both");
+        ScriptStep parsed;
+        parsed.index = i;
+        if (frame != step.end()) {
+            parsed.frame = IntOf(*frame, 0, INT_MAX, where, "\"frame\"");
+        } else if (at == step.end() || !at->is_number() || at->get<double>() < 0) {
+            throw EngineError(where + ": \"at\" must be seconds from 0 (or \"frame\" a frame number)");
+        } else {
+            parsed.at = at->get<double>();
+        }
         Json::Value rest = step;
-        rest.erase("at");
-        parsed.push_back(ScriptStep{at->get<double>(), ParseStep(step, where), rest.dump()});
+        rest.erase(frame != step.end() ? "frame" : "at");
+        parsed.apply = ParseStep(step, where);
+        parsed.text = rest.dump();
+        (parsed.frame >= 0 ? framed : timed).push_back(std::move(parsed));
     }
-    std::stable_sort(parsed.begin(), parsed.end(),
-                     [](const ScriptStep& a, const ScriptStep& b) { return a.at < b.at; });
-    S().script = std::move(parsed);
+    std::stable_sort(timed.begin(), timed.end(), [](const ScriptStep& a, const ScriptStep& b) { return a.at < b.at; });
+    std::stable_sort(framed.begin(), framed.end(),
+                     [](const ScriptStep& a, const ScriptStep& b) { return a.frame < b.frame; });
+    S().script = std::move(timed);
+    S().frameScript = std::move(framed);
     S().scriptNext = 0;
+    S().frameNext = 0;
 }
 
-int InputScript::ApplyDue(double time) {
+int InputScript::ApplyDue(double time, int frame) {
     InputState& s = S();
     ++s.scriptCall;
     int ran = 0;
-    while (s.scriptNext < s.script.size() && s.script[s.scriptNext].at <= time) {
+    for (;;) {
+        bool timeDue = s.scriptNext < s.script.size() && s.script[s.scriptNext].at <= time;
+        bool frameDue = frame >= 0 && s.frameNext < s.frameScript.size() && s.frameScript[s.frameNext].frame <= frame;
+        if (!timeDue && !frameDue) break;
+        bool takeFrame = frameDue && (!timeDue || s.frameScript[s.frameNext].index < s.script[s.scriptNext].index);
         // Taken out first: a step may queue work that touches the state.
-        ScriptStep step = s.script[s.scriptNext++];
+        ScriptStep step = takeFrame ? s.frameScript[s.frameNext++] : s.script[s.scriptNext++];
         step.apply();
         stepApplied().Raise(step.text);
         ++ran;
@@ -847,6 +894,8 @@ ScreenControlLocator InputScript::SetScreenControlLocator(ScreenControlLocator l
     return std::exchange(g_locator, locator);
 }
 
-int InputScript::PendingSteps() { return static_cast<int>(S().script.size() - S().scriptNext); }
+int InputScript::PendingSteps() {
+    return static_cast<int>(S().script.size() - S().scriptNext + S().frameScript.size() - S().frameNext);
+}
 
 }  // namespace Engine

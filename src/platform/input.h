@@ -219,7 +219,9 @@ private:
 };
 
 // The on-screen controls a script step can touch, found by the game.
-enum class ScreenControlKind { Button, Stick, LookPad, FireButton };
+// Answer is the button of the shown question to the player that answers it
+// with the name ("yes" or "no").
+enum class ScreenControlKind { Button, Stick, LookPad, FireButton, Answer };
 
 struct ScreenControl {
     Vector2 centre;   // the screen point to touch
@@ -269,17 +271,28 @@ public:
     //   {"at": 5, "fire": "down", "aim"?: [0.005, 0]} ... {"at": 6, "fire": "up"}  the fire button,
     //                                                              aiming by a share per frame
     //   {"at": 7, "focus": false}, {"at": 7.5, "focus": true}      the application's focus
-    // "at" is seconds on the caller's clock. Throws EngineError naming the
-    // step ("<source> step <n>") when one is malformed (a number outside its
-    // field's range included: a finger id from 0, a tap count from 1); nothing
-    // is loaded then. Load it after the runtime is made: a runtime's end clears it.
+    //   {"at": 8, "answer": "yes"}                                 a tap on the answer of the question
+    //                                                              shown to the player ("yes" or "no")
+    // Steps of the application:
+    //   {"at": 9, "pause": true}, {"at": 9.5, "pause": false}      the application sent to the background
+    //                                                              and back
+    //   {"at": 10, "quit": true}                                   asks the application to quit
+    // "at" is seconds on the caller's clock; in its place "frame" is the
+    // number of the frame the step takes effect in, counted from 1 as the
+    // caller counts (0 also means the first). Throws EngineError naming the
+    // step ("<source> step <n>") and its field when one is malformed (a number
+    // outside its field's range included: a finger id from 0, a tap count
+    // from 1); nothing is loaded then. Load it after the runtime is made: a
+    // runtime's end clears it.
     static void LoadJson(const Json::Value& steps, const std::string& source = "input script");
     // One call per frame, before it: applies every loaded step due by `time`
-    // that has not run yet, in time order (the file's order among equal
-    // times), then moves the fingers of running drags by one frame; returns
-    // how many steps ran. A step that touches a control no longer shown
-    // throws EngineError naming the step.
-    static int ApplyDue(double time);
+    // or by the frame number `frame` (none of the frame steps when it is
+    // negative) that has not run yet, each clock's steps in their order (the
+    // file's order among equal times or frames, and between a due time step
+    // and a due frame step), then moves the fingers of running drags by one
+    // frame; returns how many steps ran. A step that touches a control no
+    // longer shown throws EngineError naming the step.
+    static int ApplyDue(double time, int frame = -1);
     static int PendingSteps();
     // Raised with each step as it is applied (the step's JSON without "at").
     static Event<const std::string&>& stepApplied();

@@ -2,6 +2,7 @@
 
 #include "ai/entity_manager.h"
 #include "combat/hit_effects.h"
+#include "platform/event_record.h"
 #include "player/body_armor_manager.h"
 #include "player/player.h"
 #include "player/player_interactions_manager.h"
@@ -13,7 +14,32 @@
 
 #include <cmath>
 
+namespace {
+const char* DamageTypeName(DamageType type) {
+    switch (type) {
+    case DamageType::Instant: return "Instant";
+    case DamageType::MeleeHit: return "MeleeHit";
+    case DamageType::Bullet: return "Bullet";
+    case DamageType::Explosion: return "Explosion";
+    case DamageType::Water: return "Water";
+    case DamageType::Collision: return "Collision";
+    case DamageType::Energy: return "Energy";
+    }
+    return "";
+}
+}  // namespace
+
 void HitEntity::Awake() { Defence.Init(10); }
+
+void HitEntity::RecordHit(DamageType damageType, const HitEntity* owner, float damage) const {
+    Engine::EventRecord::Add("hit", {{"entity", gameObject().Name()},
+                                     {"faction", NameOf(Faction)},
+                                     {"by", owner ? owner->gameObject().Name() : std::string()},
+                                     {"type", DamageTypeName(damageType)},
+                                     {"damage", damage},
+                                     {"health", Health.Current},
+                                     {"immortal", Immortal}});
+}
 
 void HitEntity::Fields(Engine::FieldVisitor& v) {
     v.Field("Faction", Faction);
@@ -75,6 +101,7 @@ void HitEntity::OnHit(DamageType damageType, HitEntity* owner, float damage, Eng
     LastDamage = damage;
     LastDamageType = damageType;
 
+    if (Engine::EventRecord::Enabled()) RecordHit(damageType, owner, damage);
     if (!Immortal) {
         if (!UsedBodyArmor(damageType, -damage)) Health.Change(-damage);
         OnHitEvent.Raise(owner);

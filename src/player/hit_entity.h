@@ -65,6 +65,7 @@ public:
     void DiedEventClear() { DiedEvent.Clear(); }
 
 private:
+    void RecordHit(DamageType damageType, const HitEntity* owner, float damage) const;
     bool UsedBodyArmor(DamageType damageType, float amount);
     bool UsedHealthKit(DamageType damageType);
 };

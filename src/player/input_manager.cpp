@@ -4,6 +4,7 @@
 #include "camera/camera_instance.h"
 #include "camera/camera_manager.h"
 #include "camera/cursor_locking.h"
+#include "platform/event_record.h"
 #include "platform/input.h"
 #include "platform/physics.h"
 #include "platform/rendering.h"
@@ -115,6 +116,23 @@ void InputManager::GameUpdate() {
         preset = currInput.Get();
     }
     preset->UpdateInput(inputs);
+    if (Engine::EventRecord::Enabled()) RecordSwitches();
+}
+
+// The on-off slots as they turn: what the preset made of the controls.
+void InputManager::RecordSwitches() {
+    static constexpr std::pair<InputType, const char*> kSwitches[] = {
+        {InputType::Aim, "Aim"},           {InputType::Fire, "Fire"},           {InputType::Crouch, "Crouch"},
+        {InputType::Walk, "Walk"},         {InputType::Sprint, "Sprint"},       {InputType::Jump, "Jump"},
+        {InputType::MeleeArm, "MeleeArm"}, {InputType::MeleeFoot, "MeleeFoot"}, {InputType::Fly, "Fly"},
+        {InputType::Action, "Action"}};
+    for (auto [type, name] : kSwitches) {
+        bool on = GetInput(type, false);
+        bool& was = recordedSwitches_[static_cast<size_t>(type)];
+        if (on == was) continue;
+        was = on;
+        Engine::EventRecord::Add("slot", {{"name", name}, {"value", on}});
+    }
 }
 
 ENGINE_REGISTER(InputManager);

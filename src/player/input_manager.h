@@ -97,7 +97,9 @@ public:
     Engine::Ref<GameInput> currInput;
 
 private:
+    void RecordSwitches();
     bool missingPresetLogged_ = false;
+    std::array<bool, InputCount> recordedSwitches_{};
 };
 
 // A preset: a component beside the manager that writes the slots.

@@ -8,6 +8,7 @@
 #include "player/joystick.h"
 #include "player/look_controls_switcher.h"
 #include "player/touch_pad.h"
+#include "quests/qwest_markers.h"
 
 #include <algorithm>
 
@@ -27,6 +28,28 @@ std::optional<ScreenControl> Reachable(const Engine::Component& widget, float ra
                             widget.GetGameObject())
         return std::nullopt;
     return ScreenControl{centre, range * rect->ScreenScale().x};
+}
+
+// A button answers only where a tap at its centre clicks it.
+std::optional<ScreenControl> Clickable(const Engine::Button* button) {
+    if (!button || !button->IsActiveAndEnabled()) return std::nullopt;
+    auto* rect = button->GetComponent<Engine::RectTransform>();
+    if (!rect) return std::nullopt;
+    Engine::Rect r = rect->ScreenRect();
+    Engine::Vector2 centre(r.x + r.width / 2, r.y + r.height / 2);
+    auto hits = Engine::EventSystem::RaycastAll(centre);
+    if (hits.empty() || Engine::EventSystem::HandlerObject<Engine::IPointerClickHandler>(hits.front().gameObject) !=
+                            button->GetGameObject())
+        return std::nullopt;
+    return ScreenControl{centre, 0};
+}
+
+// The question of a quest start ("Do you want to start this quest?").
+std::optional<ScreenControl> Answer(std::string_view answer) {
+    using Game::GlobalComponent::Qwest::PermissionPanel;
+    PermissionPanel* panel = PermissionPanel::InstanceOrNull();
+    if (!panel || !panel->Shown()) return std::nullopt;
+    return Clickable(answer == "yes" ? panel->YesButton.Get() : panel->NoButton.Get());
 }
 
 template <class T, class Match>
@@ -61,6 +84,7 @@ std::optional<ScreenControl> Locate(ScreenControlKind kind, std::string_view nam
     }
     case ScreenControlKind::FireButton:
         return First<LookControlsSwitcher>([](const LookControlsSwitcher&) { return true; });
+    case ScreenControlKind::Answer: return Answer(name);
     }
     return std::nullopt;
 }

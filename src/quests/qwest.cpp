@@ -1,5 +1,6 @@
 #include "quests/qwest.h"
 
+#include "platform/event_record.h"
 #include "quests/dialog_manager.h"
 #include "quests/qwest_hud.h"
 #include "ui/in_game_log_manager.h"
@@ -46,6 +47,8 @@ void Qwest::Init() {
     InGameLogManager::Instance().RegisterNewMessage(MessageType::QuestStart, QwestTitle);
     if (TasksList.empty()) throw std::out_of_range("Qwest '" + Name + "': the task list is empty");
     currentTask = TasksList.front();
+    if (Engine::EventRecord::Enabled())
+        Engine::EventRecord::Add("quest", {{"quest", Name}, {"started", true}, {"task", currentTask->TaskText}});
     currentTask->TaskStart();
 }
 
@@ -53,6 +56,8 @@ void Qwest::MoveToTask(BaseTask* task) {
     if (currentTask) currentTask->Finished();
     if (task) {
         currentTask = task;
+        if (Engine::EventRecord::Enabled())
+            Engine::EventRecord::Add("quest", {{"quest", Name}, {"task", task->TaskText}});
         if (IsTimeQwest() && task->AdditionalTimer > 0) {
             QwestTimerManager::Instance().AddAdditionalTime(task->AdditionalTimer);
             InGameLogManager::Instance().RegisterNewMessage(MessageType::AddQuestTime,
@@ -62,6 +67,7 @@ void Qwest::MoveToTask(BaseTask* task) {
         if (GameEventManager* hub = GameEventManager::InstanceOrNull()) hub->RefreshQwestArrow();
         return;
     }
+    if (Engine::EventRecord::Enabled()) Engine::EventRecord::Add("quest", {{"quest", Name}, {"completed", true}});
     StartSelectedDialog(EndDialog);
     InGameLogManager::Instance().RegisterNewMessage(MessageType::QuestFinished, QwestTitle);
     if (IsTimeQwest()) QwestTimerManager::Instance().EndCountdown();

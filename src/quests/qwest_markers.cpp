@@ -2,6 +2,7 @@
 
 #include "core/gameplay_utils.h"
 #include "core/pool_manager.h"
+#include "platform/event_record.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
 #include "player/character_sensor.h"
@@ -112,6 +113,7 @@ void PermissionPanel::GetPermission(const std::string& message, std::function<vo
     if (Engine::Text* text = MessageText.Get()) text->SetText(message);
     YesAction = std::move(onYesAction);
     NoAction = std::move(onNoAction);
+    if (Engine::EventRecord::Enabled()) Engine::EventRecord::Add("question", {{"text", message}});
     Show();
 }
 
@@ -137,12 +139,14 @@ void PermissionPanel::Hide() {
 }
 
 void PermissionPanel::Yes() {
+    if (Engine::EventRecord::Enabled()) Engine::EventRecord::Add("answer", {{"answer", "yes"}});
     std::function<void()> action = YesAction;
     if (action) action();
     Hide();
 }
 
 void PermissionPanel::No() {
+    if (Engine::EventRecord::Enabled()) Engine::EventRecord::Add("answer", {{"answer", "no"}});
     std::function<void()> action = NoAction;
     if (action) action();
     Hide();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -238,6 +239,18 @@ TEST_F(Runner, BadContentScriptsAndNumbersExitWithTwoAndOneLineNamingTheFile) {
              return std::vector<std::string>{"--input", script};
          },
          script + " step 0: mouse buttons are 0, 1 and 2"},
+        {"script frame beyond ints",
+         [&] {
+             write(script, R"([{"frame": 1e12, "quit": true}])");
+             return std::vector<std::string>{"--input", script};
+         },
+         script + " step 0: \"frame\" must be a whole number from 0"},
+        {"script answer of no kind",
+         [&] {
+             write(script, R"([{"at": 0, "quit": true}, {"frame": 3, "answer": "later"}])");
+             return std::vector<std::string>{"--input", script};
+         },
+         script + " step 1: \"answer\" is \"yes\" or \"no\""},
         {"script nested too deep",
          [&] {
              write(script, deepKey);
@@ -256,6 +269,108 @@ TEST_F(Runner, BadContentScriptsAndNumbersExitWithTwoAndOneLineNamingTheFile) {
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
         EXPECT_EQ(err.rfind("overcity: ", 0), 0u) << err;
     }
+}
+
+}  // namespace
+
+namespace {
+
+class Console : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "overcity-console-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        data_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(data_, ec);
+        Engine::Storage::Reset();
+    }
+    std::string Play(std::vector<std::string> args, int expect = 0) {
+        std::vector<std::string> all = {"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_};
+        all.insert(all.end(), args.begin(), args.end());
+        testing::internal::CaptureStdout();
+        int code = RunOvercity(all);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(code, expect) << out;
+        return out;
+    }
+    std::string data_;
+};
+
+TEST_F(Console, ShowsTheAccountAndTheGamesWarningsAndMoreOnAsk) {
+    // By default: the account, not the save store's whole files.
+    std::string plain = Play({"--seconds", "1"});
+    EXPECT_NE(plain.find("scene   loaded \"Loading\""), std::string::npos) << plain;
+    EXPECT_NE(plain.find("shop    bought one"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("Saving JSON data"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find(" info    "), std::string::npos) << plain;
+
+    std::string info = Play({"--seconds", "1", "--log", "info"});
+    EXPECT_NE(info.find("info    Saving JSON data: {"), std::string::npos);
+    EXPECT_NE(info.find("shop    bought one"), std::string::npos);
+
+    // Debug also shows the event log's records as they are written.
+    std::string debug = Play({"--seconds", "1", "--log", "debug", "--events", data_ + "/events.jsonl"});
+    EXPECT_NE(debug.find("event   {\"frame\":"), std::string::npos);
+    EXPECT_NE(debug.find("\"event\":\"save\""), std::string::npos);
+}
+
+TEST_F(Console, HelpListsEveryOptionWithItsDefault) {
+    std::string help = Play({"--help"});
+    for (const char* option :
+         {"--content DIR", "--data-dir DIR", "--scene NAME", "--input FILE", "--seconds N", "--fps N", "--seed N",
+          "--log LEVEL", "--events FILE", "--clock TIME", "--realtime", "--help"}) {
+        size_t at = help.find("  " + std::string(option));
+        ASSERT_NE(at, std::string::npos) << option << "\n" << help;
+        size_t end = help.find("\n  --", at + 3);
+        std::string entry = help.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (std::string(option) != "--help") {
+            EXPECT_NE(entry.find("(default"), std::string::npos) << entry;
+        }
+    }
+    EXPECT_NE(help.find("(default 20)"), std::string::npos);
+    EXPECT_NE(help.find("(default 30)"), std::string::npos);
+    EXPECT_NE(help.find("(default warning)"), std::string::npos);
+}
+
+TEST_F(Console, NewOptionsAreCheckedWithOneLine) {
+    for (auto [args, message] :
+         {std::pair{std::vector<std::string>{"--log", "loud"}, "--log is debug, info, warning or error, not 'loud'"},
+          std::pair{std::vector<std::string>{"--clock", "yesterday"}, "--clock needs a universal time"},
+          std::pair{std::vector<std::string>{"--clock", "2026-02-30T00:00:00"}, "--clock needs a universal time"},
+          std::pair{std::vector<std::string>{"--events"}, "--events needs a value"},
+          std::pair{std::vector<std::string>{"--events", "/nonexistent-folder/events.jsonl"},
+                    "cannot write the event log '/nonexistent-folder/events.jsonl'"}}) {
+        SCOPED_TRACE(message);
+        std::vector<std::string> all = {"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_};
+        all.insert(all.end(), args.begin(), args.end());
+        testing::internal::CaptureStderr();
+        int code = RunOvercity(all);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, 2);
+        EXPECT_EQ(err.rfind("overcity: ", 0), 0u) << err;
+        EXPECT_NE(err.find(message), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+}
+
+TEST_F(Console, ScriptStepsAtFramesPauseAndQuitTheGame) {
+    std::string script = data_ + "/quit.json";
+    std::string events = data_ + "/events.jsonl";
+    Engine::Storage::WriteAllText(
+        script, R"({"scene": "Game", "steps": [{"frame": 10, "pause": true}, {"frame": 11, "pause": false},
+                                              {"frame": 20, "quit": true}]})");
+    std::string out = Play({"--scene", "Game", "--input", script, "--seconds", "10", "--events", events});
+    // The quit ends the run after its frame.
+    EXPECT_NE(out.find("Overcity: ran 20 frames"), std::string::npos) << out;
+    std::string log = Engine::Storage::ReadAllText(events).value_or("");
+    // The economy saves on pause and on quit.
+    size_t pause = log.find(R"("event":"input","step":{"pause":true})");
+    ASSERT_NE(pause, std::string::npos) << log;
+    EXPECT_NE(log.find(R"("event":"save")", pause), std::string::npos) << log;
+    EXPECT_NE(log.find(R"({"frame":9,)"), std::string::npos);
 }
 
 }  // namespace

@@ -280,7 +280,8 @@ TEST_F(InputTest, JsonScriptAppliedOverFrames) {
 namespace {
 
 // The game's controls as a stub: a stick at (300, 300) of range 100, a jump
-// button, a look pad and a fire button; anything else is not shown.
+// button, a look pad, a fire button and a question whose "yes" is shown;
+// anything else is not shown.
 std::optional<ScreenControl> StubControls(ScreenControlKind kind, std::string_view name) {
     switch (kind) {
     case ScreenControlKind::Stick: return ScreenControl{{300, 300}, 100};
@@ -288,6 +289,9 @@ std::optional<ScreenControl> StubControls(ScreenControlKind kind, std::string_vi
     case ScreenControlKind::FireButton: return ScreenControl{{1700, 300}, 0};
     case ScreenControlKind::Button:
         if (name == "Jump") return ScreenControl{{1800, 100}, 0};
+        return std::nullopt;
+    case ScreenControlKind::Answer:
+        if (name == "yes") return ScreenControl{{900, 400}, 0};
         return std::nullopt;
     }
     return std::nullopt;
@@ -379,18 +383,64 @@ TEST_F(ControlStepsTest, FireAimsByASharePerFrameAndFocusReachesComponents) {
     EXPECT_EQ(focus->seen, (std::vector<bool>{false, true}));
 }
 
+TEST_F(ControlStepsTest, FrameStepsAnswersPauseAndQuit) {
+    struct PauseLog : Component {
+        std::vector<bool> seen;
+        void OnApplicationPause(bool p) override { seen.push_back(p); }
+    };
+    auto* pause = Make("Pause")->AddComponent<PauseLog>();
+    std::vector<std::string> applied;
+    InputScript::stepApplied().Add([&](const std::string& s) { applied.push_back(s); });
+    InputScript::LoadJson(Json::Parse(R"([
+        {"frame": 3, "answer": "yes"},
+        {"at": 0, "pause": true},
+        {"frame": 2, "pause": false},
+        {"at": 0.1, "focus": false},
+        {"frame": 0, "focus": true},
+        {"frame": 4, "quit": true}
+    ])"));
+    EXPECT_EQ(InputScript::PendingSteps(), 6);
+    // Without a frame number only the time steps run.
+    EXPECT_EQ(InputScript::ApplyDue(0), 1);
+    std::vector<std::string> touches;
+    for (int frame = 1; frame <= 4; ++frame) {
+        InputScript::ApplyDue(0.1 * frame, frame);
+        Frame(0.1);
+        std::string s;
+        for (const Touch& t : Input::Touches())
+            s += std::to_string(t.fingerId) + ":" + std::to_string(static_cast<int>(t.phase)) + "@" +
+                 std::to_string(static_cast<int>(t.position.x)) + " ";
+        touches.push_back(s);
+    }
+    // Among steps due in one call, the file's order: the time step at 0.1
+    // before the frame-0 step listed after it.
+    EXPECT_EQ(applied, (std::vector<std::string>{R"({"pause":true})", R"({"focus":false})", R"({"focus":true})",
+                                                 R"({"pause":false})", R"({"answer":"yes"})", R"({"quit":true})"}));
+    EXPECT_EQ(pause->seen, (std::vector<bool>{true, false}));
+    // The answer is a tap on its button: down in frame 3, up in frame 4.
+    EXPECT_EQ(touches, (std::vector<std::string>{"", "", "100:0@900 ", "100:3@900 "}));
+    EXPECT_TRUE(Application::QuitRequested());
+}
+
 TEST_F(ControlStepsTest, BadControlStepsNameTheirSourceAndStep) {
     struct Bad {
         const char* json;
         const char* message;
     };
-    for (Bad b : {Bad{R"([{"at": 0, "stick": [2, 0]}])", "session.json step 0: \"stick\" is [x, y]"},
-                  Bad{R"([{"at": 0, "stick": "down"}])", "\"stick\" is [x, y]"},
-                  Bad{R"([{"at": 0, "look": [0.1]}])", "\"look\" is [dx, dy]"},
-                  Bad{R"([{"at": 0, "fire": "left"}])", "\"fire\" is \"down\" or \"up\""},
-                  Bad{R"([{"at": 0, "fire": "down", "aim": "up"}])", "\"aim\" is [dx, dy]"},
-                  Bad{R"([{"at": 0, "hold": 3}])", "\"hold\" names a button"},
-                  Bad{R"([{"at": 0, "focus": "no"}])", "\"focus\" is true or false"}}) {
+    for (Bad b :
+         {Bad{R"([{"at": 0, "stick": [2, 0]}])", "session.json step 0: \"stick\" is [x, y]"},
+          Bad{R"([{"at": 0, "stick": "down"}])", "\"stick\" is [x, y]"},
+          Bad{R"([{"at": 0, "look": [0.1]}])", "\"look\" is [dx, dy]"},
+          Bad{R"([{"at": 0, "fire": "left"}])", "\"fire\" is \"down\" or \"up\""},
+          Bad{R"([{"at": 0, "fire": "down", "aim": "up"}])", "\"aim\" is [dx, dy]"},
+          Bad{R"([{"at": 0, "hold": 3}])", "\"hold\" names a button"},
+          Bad{R"([{"at": 0, "focus": "no"}])", "\"focus\" is true or false"},
+          Bad{R"([{"at": 0, "answer": "maybe"}])", "step 0: \"answer\" is \"yes\" or \"no\""},
+          Bad{R"([{"at": 0, "pause": 1}])", "step 0: \"pause\" is true or false"},
+          Bad{R"([{"at": 0, "quit": false}])", "step 0: \"quit\" is true"},
+          Bad{R"([{"frame": -1, "quit": true}])", "step 0: \"frame\" must be a whole number from 0"},
+          Bad{R"([{"frame": 1.5, "quit": true}])", "step 0: \"frame\" must be a whole number from 0"},
+          Bad{R"([{"at": 0, "frame": 0, "quit": true}])", "step 0: a step has \"at\" or \"frame\", not both"}}) {
         try {
             InputScript::LoadJson(Json::Parse(b.json), "session.json");
             ADD_FAILURE() << b.json;
@@ -399,8 +449,10 @@ TEST_F(ControlStepsTest, BadControlStepsNameTheirSourceAndStep) {
         }
     }
     // Errors found when a step runs: a button that is not shown, or not held.
-    for (auto [json, message] : {std::pair{R"([{"at": 0, "hold": "Fly"}])", "step 0: no button \"Fly\" is shown"},
-                                 std::pair{R"([{"at": 0, "release": "Jump"}])", "step 0: \"Jump\" is not held"}}) {
+    for (auto [json, message] :
+         {std::pair{R"([{"at": 0, "hold": "Fly"}])", "step 0: no button \"Fly\" is shown"},
+          std::pair{R"([{"at": 0, "release": "Jump"}])", "step 0: \"Jump\" is not held"},
+          std::pair{R"([{"at": 0, "answer": "no"}])", "step 0: no question to answer is shown"}}) {
         InputScript::LoadJson(Json::Parse(json), "session.json");
         try {
             InputScript::ApplyDue(0);

@@ -1,0 +1,102 @@
+// The bundled "Game" scene as the runner plays it (the bootstrap objects,
+// then the scene), stepped at 30 frames per game second: the whole frame
+// against the same scene with every component but the bodies and colliders
+// switched off (physics alone), in interleaved blocks of 60 s of game time,
+// with the heap allocations of the warm frames counted.
+#include "platform/audio.h"
+#include "platform/engine.h"
+#include "platform/physics.h"
+#include "platform/storage.h"
+
+#include <benchmark/benchmark.h>
+
+#include "alloc_counter.h"
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr double Frame = 1.0 / 30;
+constexpr int BlockFrames = 60 * 30;  // 60 s of game time
+
+struct GameScene {
+    GameScene() {
+        folder = (std::filesystem::temp_directory_path() / "overcity-game-bench").string();
+        std::filesystem::create_directories(folder);
+        Engine::Storage::SetPersistentDataPath(folder + "/");
+        Engine::Storage::SetContentPath(OVERCITY_BUNDLED_CONTENT);
+        Engine::RuntimeSettings settings;
+        settings.contentFolder = OVERCITY_BUNDLED_CONTENT;
+        runtime = std::make_unique<Engine::Runtime>(settings);
+        for (const auto& name : runtime->WorldSettings()["bootstrap"]) {
+            Engine::GameObject* original = Engine::LoadTemplate(name.get<std::string>());
+            Engine::GameObject* made = Engine::Instantiate(original);
+            made->SetName(original->Name());
+            Engine::DontDestroyOnLoad(made);
+        }
+        runtime->LoadSceneNow("Game", Engine::LoadSceneMode::Single);
+        for (Engine::GameObject* o : runtime->AllObjects(false))
+            for (Engine::Component* c : o->GetComponents<Engine::Component>())
+                if (!dynamic_cast<Engine::Collider*>(c) && !dynamic_cast<Engine::Rigidbody*>(c) &&
+                    !dynamic_cast<Engine::Transform*>(c) && c->Enabled())
+                    scripts.emplace_back(c);
+    }
+    ~GameScene() {
+        runtime.reset();
+        std::filesystem::remove_all(folder);
+    }
+    void Step() {
+        runtime->Step(Frame);
+        // The audio recorder keeps every play for tests; a long run must not grow it.
+        if (++frames % 1000 == 0) Engine::AudioRecorder::Clear();
+    }
+    void Scripts(bool on) {
+        for (auto& c : scripts)
+            if (Engine::Component* component = c.Get()) component->SetEnabled(on);
+    }
+
+    std::string folder;
+    std::unique_ptr<Engine::Runtime> runtime;
+    std::vector<Engine::Ref<Engine::Component>> scripts;
+    long frames = 0;
+};
+
+void GameSceneSixtySeconds(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    GameScene scene;
+    for (int i = 0; i < 300; ++i) scene.Step();  // warm: 10 s
+    double whole = 0, physics = 0;
+    long allocations = 0, counted = 0;
+    for (auto _ : state) {
+        scene.Scripts(true);
+        scene.Step();
+        long before = BenchSupport::Allocations();
+        auto t0 = Clock::now();
+        for (int k = 0; k < BlockFrames; ++k) scene.Step();
+        auto t1 = Clock::now();
+        allocations += BenchSupport::Allocations() - before;
+        counted += BlockFrames;
+        scene.Scripts(false);
+        scene.Step();
+        auto t2 = Clock::now();
+        for (int k = 0; k < BlockFrames; ++k) scene.Step();
+        auto t3 = Clock::now();
+        whole += std::chrono::duration<double>(t1 - t0).count();
+        physics += std::chrono::duration<double>(t3 - t2).count();
+    }
+    state.counters["fps_wall"] = whole > 0 ? double(counted) / whole : 0;
+    state.counters["us_per_frame"] = whole * 1e6 / double(counted);
+    state.counters["physics_alone_us_per_frame"] = physics * 1e6 / double(counted);
+    state.counters["frame_over_physics"] = physics > 0 ? whole / physics : 0;
+    state.counters["allocations_per_frame"] = double(allocations) / double(counted);
+}
+BENCHMARK(GameSceneSixtySeconds)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
