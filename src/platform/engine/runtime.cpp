@@ -140,6 +140,9 @@ Asset* Runtime::RegisterAsset(const Json::Value& document, std::string_view sour
     return core_->RegisterAsset(document, sourceName);
 }
 std::vector<GameObject*> Runtime::AllObjects(bool includeInactive) const { return core_->AllObjects(includeInactive); }
+void Runtime::AllObjects(bool includeInactive, std::vector<GameObject*>& out) const {
+    core_->AllObjects(includeInactive, out);
+}
 
 Runtime& Runtime::Current() {
     if (!g_current) throw EngineError("No engine runtime exists");
@@ -186,9 +189,14 @@ GameObject* RuntimeCore::NewObject(std::string name, Transform* parent, int scen
 std::vector<GameObject*> RuntimeCore::AllObjects(bool includeInactive) const {
     std::vector<GameObject*> out;
     out.reserve(objects_.size());
+    AllObjects(includeInactive, out);
+    return out;
+}
+
+void RuntimeCore::AllObjects(bool includeInactive, std::vector<GameObject*>& out) const {
+    out.clear();
     for (auto& o : objects_)
         if (!o->destroyed_ && (includeInactive || o->activeInHierarchy_)) out.push_back(o.get());
-    return out;
 }
 
 std::vector<GameObject*> RuntimeCore::RootObjects(int sceneHandle) const {

@@ -99,6 +99,9 @@ public:
     Asset* RegisterAsset(const Json::Value& document, std::string_view sourceName);
     // Every live scene object (active ones only unless asked), in creation order.
     std::vector<GameObject*> AllObjects(bool includeInactive) const;
+    // The same into a list the caller keeps, so that a per-frame walk reuses
+    // its memory instead of allocating a list each frame.
+    void AllObjects(bool includeInactive, std::vector<GameObject*>& out) const;
 
     // Systems every runtime starts with; the engine layers register theirs at
     // start-up (a static registrar in their own .cpp).

@@ -55,16 +55,30 @@ public:
     }
     void AnimationPass(float scaled) override {
         float unscaled = Time::UnscaledDeltaTime();
-        auto list = fading;
-        for (auto& r : list)
+        // A fade may start another one: step a copy kept from frame to frame.
+        fadingStep.assign(fading.begin(), fading.end());
+        for (auto& r : fadingStep)
             if (Graphic* g = r.Get()) g->StepFade(scaled, unscaled);
+        fadingStep.clear();
         std::erase_if(fading, [](const Ref<Graphic>& r) { return !r || !r->Fading(); });
     }
     void EndOfFrame() override { Layout(); }
-    static void Layout() {
-        for (auto* layout : FindObjectsOfType<LayoutController>())
+    // Twice a frame over every object: the lists are kept so that a steady
+    // frame allocates nothing.
+    void Layout() {
+        Runtime::Current().AllObjects(false, objects);
+        layouts.clear();
+        for (GameObject* go : objects)
+            for (const auto& c : go->Components())
+                if (auto* layout = dynamic_cast<LayoutController*>(c.get())) layouts.push_back(layout);
+        for (LayoutController* layout : layouts)
             if (layout->IsActiveAndEnabled()) layout->LayoutNow();
     }
+
+private:
+    std::vector<Ref<Graphic>> fadingStep;
+    std::vector<GameObject*> objects;
+    std::vector<LayoutController*> layouts;
 };
 
 UiSystem& Ui() {

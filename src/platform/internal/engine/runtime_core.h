@@ -73,6 +73,7 @@ public:
     int ActiveSceneHandle() const { return activeScene_; }
     void SetActiveSceneHandle(int h) { activeScene_ = h; }
     std::vector<GameObject*> AllObjects(bool includeInactive) const;
+    void AllObjects(bool includeInactive, std::vector<GameObject*>& out) const;
     std::vector<GameObject*> RootObjects(int sceneHandle) const;
 
     // `components`: how many components it will have, its transform included.
