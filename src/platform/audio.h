@@ -7,6 +7,7 @@
 
 #include "platform/engine.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -56,8 +57,17 @@ public:
     static void SetVolume(float v) { volume_ = v; }
     static bool Paused() { return paused_; }
     static void SetPaused(bool p) { paused_ = p; }
+    ~AudioListener() override { std::erase(enabled_, this); }
+    void OnEnable() override;
+    void OnDisable() override;
+    // The listener a sound is heard by: the first enabled of those active, in
+    // the order they were enabled. Kept as they turn on and off, so that a
+    // played sound does not search the scene.
+    static AudioListener* Current();
+    static void ForgetAll() { enabled_.clear(); }
 
 private:
+    static inline std::vector<AudioListener*> enabled_;
     static inline float volume_ = 1;
     static inline bool paused_ = false;
 };

@@ -1,5 +1,6 @@
 #include "platform/audio.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -26,6 +27,7 @@ const bool resetRegistered = (Runtime::AddResetHook([] {
                                   State() = AudioState{};
                                   AudioListener::SetVolume(1);
                                   AudioListener::SetPaused(false);
+                                  AudioListener::ForgetAll();
                               }),
                               true);
 
@@ -183,14 +185,21 @@ namespace {
 float HeardAt(Vector3 position, float volume, float spatialBlend, AudioRolloffMode mode, float minDistance,
               float maxDistance) {
     if (spatialBlend <= 0) return volume;
-    for (AudioListener* l : FindObjectsOfType<AudioListener>()) {
-        float d = (position - l->transform().Position()).Magnitude();
-        float blend = spatialBlend > 1 ? 1 : spatialBlend;
-        return volume * (1 - blend + blend * AudioSource::Rolloff(mode, minDistance, maxDistance, d));
-    }
-    return volume;
+    AudioListener* l = AudioListener::Current();
+    if (!l) return volume;
+    float d = (position - l->transform().Position()).Magnitude();
+    float blend = spatialBlend > 1 ? 1 : spatialBlend;
+    return volume * (1 - blend + blend * AudioSource::Rolloff(mode, minDistance, maxDistance, d));
 }
 }  // namespace
+
+void AudioListener::OnEnable() {
+    if (std::find(enabled_.begin(), enabled_.end(), this) == enabled_.end()) enabled_.push_back(this);
+}
+
+void AudioListener::OnDisable() { std::erase(enabled_, this); }
+
+AudioListener* AudioListener::Current() { return enabled_.empty() ? nullptr : enabled_.front(); }
 
 float AudioSource::HeardVolume(float volume) const {
     return HeardAt(transform().Position(), volume, spatialBlend_, rolloff_, minDistance_, maxDistance_);

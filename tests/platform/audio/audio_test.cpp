@@ -111,6 +111,33 @@ TEST_F(AudioTest, PositionalPlaysFadeWithDistanceToTheListener) {
     for (size_t i = 0; i < plays.size(); ++i) EXPECT_FLOAT_EQ(plays[i].volume, expected[i]) << i;
 }
 
+// The listener turns off or goes: the next enabled one hears, and with none the
+// sound plays as loud as set.
+TEST_F(AudioTest, TheHeardListenerFollowsListenersTurningOnAndOff) {
+    source->SetSpatialBlend(1);
+    source->SetRolloffMode(AudioRolloffMode::Linear);
+    source->SetMinDistance(2);
+    source->SetMaxDistance(10);
+    source->transform().SetPosition({6, 0, 0});
+    auto* near = Make("Near")->AddComponent<AudioListener>();
+    GameObject* far = Make("Far");
+    far->transform().SetPosition({-4, 0, 0});
+    far->AddComponent<AudioListener>();
+    source->Play();  // near: 6 m
+    near->SetEnabled(false);
+    source->Play();  // far: 10 m
+    near->SetEnabled(true);
+    source->Play();  // still far: it was enabled first
+    DestroyImmediate(far);
+    source->Play();  // near again
+    near->gameObject().SetActive(false);
+    source->Play();  // none
+    auto& plays = AudioRecorder::Plays();
+    ASSERT_EQ(plays.size(), 5u);
+    const float expected[] = {0.5f, 0, 0, 0.5f, 1};
+    for (size_t i = 0; i < plays.size(); ++i) EXPECT_FLOAT_EQ(plays[i].volume, expected[i]) << i;
+}
+
 class AudioContentTest : public TestSupport::EngineTest {
 protected:
     RuntimeSettings Settings() const override {
