@@ -74,7 +74,9 @@ std::string Usage() {
            "  --log LEVEL      the game's log lines to show: debug, info, warning or error (default warning)\n"
            "  --events FILE    write every event, log line and input step as JSON lines (default: none)\n"
            "  --clock TIME     fix the wall clock at a universal time such as 2026-01-01T12:00:00; it then\n"
-           "                   moves with game time, so that dated keys repeat (default: the system clock)\n"
+           "                   moves with game time, so that dated keys repeat (default: the system clock;\n"
+           "                   a run with neither --scene nor --input starts at 2026-10-31 12:00 UTC,\n"
+           "                   inside the bundled live event)\n"
            "  --realtime       pace frames to the wall clock (default: as fast as possible)\n"
            "  --help           this text\n"
            "Exit codes: 0 a clean run, 1 an error inside the game, 2 bad arguments, script or content.\n";

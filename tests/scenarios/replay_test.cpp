@@ -102,8 +102,10 @@ TEST_F(Replay, TheSameSeedScriptAndClockGiveTheSameSaveFileAndEventLog) {
 }
 
 TEST_F(Replay, WithoutAFixedClockTheDatedKeysFollowTheSystemClock) {
-    Run fixed = Play({"--seconds", "1", "--clock", "2001-01-01T00:00:00"});
-    Run system = Play({"--seconds", "1"});
+    // The menu chosen by name (it stamps the day's sales): the default run has
+    // a date of its own, inside the bundled live event.
+    Run fixed = Play({"--scene", "Menu", "--seconds", "1", "--clock", "2001-01-01T00:00:00"});
+    Run system = Play({"--scene", "Menu", "--seconds", "1"});
     ASSERT_EQ(fixed.code, 0);
     ASSERT_EQ(system.code, 0);
     EXPECT_NE(fixed.save, system.save);

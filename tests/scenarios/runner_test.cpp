@@ -63,7 +63,10 @@ TEST_F(Runner, DefaultRunEndsAtTheShopBuyingOnePackOfPistolAmmunition) {
 TEST_F(Runner, TheDefaultRunsMenuFetchesTheRemoteValuesAndSelectsTheLiveEvent) {
     for (const char* launches : {"App Launch Count: 1\n", "App Launch Count: 2\n"}) {
         testing::internal::CaptureStdout();
-        EXPECT_EQ(RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--seconds", "1"}), 0);
+        // The remote values speak at info level, below the console's default.
+        EXPECT_EQ(RunOvercity(
+                      {"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--seconds", "1", "--log", "info"}),
+                  0);
         std::string out = testing::internal::GetCapturedStdout();
         for (const char* line :
              {launches, "Fetching data...\n", "Fetch completed successfully!\n",

@@ -83,6 +83,8 @@ private:
             if (n <= 0) return;
             request.append(buf, static_cast<std::size_t>(n));
         }
+        // Stopped before a whole request arrived (a loaded machine is slow to send it).
+        if (request.find("\r\n\r\n") == std::string::npos || request.size() < 4) return;
         std::string path = request.substr(4, request.find(' ', 4) - 4);
         if (path == "/ok.png") {
             Send(c, "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: " + std::to_string(kPng.size()) +
