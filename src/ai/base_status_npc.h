@@ -121,4 +121,3 @@ private:
     static int SmallDynamicLayerNumber;
     friend class BaseStatusNPC;
 };
-

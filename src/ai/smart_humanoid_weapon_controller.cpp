@@ -3,9 +3,12 @@
 #include "ai/base_npc.h"
 #include "ai/base_status_npc.h"
 #include "ai/smart_humanoid_controller.h"
+#include "combat/ranged_weapon.h"
+#include "combat/weapon_manager.h"
 #include "core/pool_manager.h"
 #include "platform/log.h"
 #include "platform/time.h"
+#include "player/hit_entity.h"
 
 namespace Game::Enemy {
 
@@ -23,13 +26,20 @@ void WeaponForSmartHumanoidNPC::Fields(Engine::FieldVisitor& v) {
 }
 
 void WeaponForSmartHumanoidNPC::WeaponsInitialize() {
-    if (weaponsInitialized) return;
+    if (weaponsInitialized) {
+        // A reused holder starts with the spare ammunition it first had.
+        for (size_t i = 0; i < weaponsInCase.size() && i < weaponsStartAmmo.size(); ++i)
+            if (auto* gun = dynamic_cast<RangedWeapon*>(weaponsInCase[i].Get()))
+                gun->AmmoOutOfCartridgeCount = weaponsStartAmmo[i];
+        return;
+    }
     weaponsInitialized = true;
     weaponsInCase.clear();
     weaponsStartAmmo.clear();
     for (Weapon* weapon : GetComponentsInChildren<Weapon>(true)) {
         weaponsInCase.emplace_back(weapon);
-        weaponsStartAmmo.push_back(0);
+        auto* gun = dynamic_cast<RangedWeapon*>(weapon);
+        weaponsStartAmmo.push_back(gun ? gun->AmmoOutOfCartridgeCount : 0);
         weapon->gameObject().SetActive(false);
     }
 }
@@ -74,6 +84,12 @@ void WeaponForSmartHumanoidNPC::DeInit() {
 void SmartHumanoidWeaponController::Fields(Engine::FieldVisitor& v) {
     v.Field("DebugLog", DebugLog);
     v.Field("WeaponAudio", WeaponAudio);
+}
+
+void SmartHumanoidWeaponController::OnEnable() {
+    // An NPC getting up from a ragdoll can shoot again at once.
+    auto* gun = dynamic_cast<RangedWeapon*>(currentWeapon.Get());
+    if (gun && gun->AmmoInCartridgeCount() == 0) gun->RechargeFinish();
 }
 
 void SmartHumanoidWeaponController::Update() {
@@ -185,15 +201,51 @@ void SmartHumanoidWeaponController::InitWeapon(Weapon* weapon) {
     currentWeapon = weapon;
     if (!weapon) return;
     weapon->gameObject().SetActive(true);
-    weapon->WeaponOwner = controllerOwner.Get();
+    weapon->Init();
+    // The status owns every attack, whatever collider the holder hangs under.
+    if (HitEntity* owner = controllerOwner.Get()) weapon->WeaponOwner = owner;
+    weapon->PerformAttackEvent.Clear();
+    weapon->PerformAttackEvent.Add(this, &SmartHumanoidWeaponController::PerformAttackEvent);
+    weapon->InflictDamageEvent.Clear();
+    weapon->InflictDamageEvent.Add(this, &SmartHumanoidWeaponController::InflictDamageEvent);
+    if (auto* gun = dynamic_cast<RangedWeapon*>(weapon)) {
+        gun->RechargeStartedEvent.Clear();
+        gun->RechargeStartedEvent.Add(this, &SmartHumanoidWeaponController::RechargeStarted);
+    }
 }
 
 void SmartHumanoidWeaponController::DeInitWeapon() {
     Weapon* weapon = currentWeapon.Get();
     if (!weapon) return;
+    weapon->PerformAttackEvent.Clear();
+    weapon->InflictDamageEvent.Clear();
+    if (auto* gun = dynamic_cast<RangedWeapon*>(weapon)) gun->RechargeStartedEvent.Clear();
+    weapon->DeInit();
     weapon->WeaponOwner = nullptr;
     weapon->gameObject().SetActive(false);
     currentWeapon = nullptr;
+}
+
+void SmartHumanoidWeaponController::PerformAttackEvent(Weapon* weapon) {
+    if (!weapon) return;
+    weapon->PlayAttackSound(WeaponAudio.Get());
+    auto* gun = dynamic_cast<RangedWeapon*>(weapon);
+    Engine::Transform* muzzle = gun ? gun->Muzzle.Get() : nullptr;
+    if (!muzzle) return;
+    if (Weapons::WeaponManager* presentation = Weapons::WeaponManager::Instance())
+        presentation->StartShootSFX(muzzle, gun->ShotSfx);
+}
+
+// An NPC's weapon hurts by its own damage, with no stat multiplier.
+void SmartHumanoidWeaponController::InflictDamageEvent(Weapon* weapon, HitEntity* owner, HitEntity* victim,
+                                                       Engine::Vector3 hitPos, Engine::Vector3 hitVector,
+                                                       float defenceReduction) {
+    if (!weapon || !victim) return;
+    victim->OnHit(weapon->WeaponDamageType, owner, weapon->Damage, hitPos, hitVector, defenceReduction);
+}
+
+void SmartHumanoidWeaponController::RechargeStarted(Weapon* weapon) {
+    if (auto* gun = dynamic_cast<RangedWeapon*>(weapon)) gun->PlayRechargeSound(WeaponAudio.Get());
 }
 
 void SmartHumanoidWeaponController::HideWeapon() {

@@ -48,6 +48,7 @@ public:
     std::vector<Engine::Ref<Weapons::Weapon>> Weapons;
 
     void Fields(Engine::FieldVisitor& v) override;
+    void OnEnable() override;
     void Update() override;
 
     void Init(BaseNPC* npc);
@@ -81,6 +82,12 @@ public:
     void ShowWeapon();
 
 private:
+    // The current weapon's events: sound and flash, damage, reload sound.
+    void PerformAttackEvent(Weapons::Weapon* weapon);
+    void InflictDamageEvent(Weapons::Weapon* weapon, HitEntity* owner, HitEntity* victim, Engine::Vector3 hitPos,
+                            Engine::Vector3 hitVector, float defenceReduction);
+    void RechargeStarted(Weapons::Weapon* weapon);
+
     Engine::Ref<HitEntity> controllerOwner;
     Engine::Ref<Engine::GameObject> usingWeapons;
     Engine::Ref<WeaponForSmartHumanoidNPC> currentInitedWeapons;

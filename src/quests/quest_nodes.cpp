@@ -51,7 +51,7 @@ BaseTask* TaskNode::TaskOf(const TaskNode* node, const std::vector<BaseTask*>& t
     const TaskNode* next = NextTask.Get();
     const Engine::Transform* up = transform().Parent();
     const Engine::TextFormat::FormatArg args[] = {Name(), GetInstanceID(), next ? next->Name() : std::string("null"),
-                                            next ? next->GetInstanceID() : 0, up ? up->Name() : std::string()};
+                                                  next ? next->GetInstanceID() : 0, up ? up->Name() : std::string()};
     throw std::invalid_argument(Engine::TextFormat::FormatList(LinkError, args));
 }
 

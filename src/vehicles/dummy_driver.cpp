@@ -3,6 +3,7 @@
 #include "ai/base_npc.h"
 #include "ai/base_status_npc.h"
 #include "ai/factions_manager.h"
+#include "ai/smart_humanoid_controller.h"
 #include "core/pool_manager.h"
 #include "vehicles/drivable_vehicle.h"
 #include "vehicles/driver_status.h"
@@ -95,17 +96,23 @@ void DummyDriver::DropRagdoll(HitEntity* disturber, Engine::Vector3 direction, b
         npcStatus = npc->GetComponent<BaseStatusNPC>();
         if (npcStatus && driverStatusGO && DriverStatus) npcStatus->Health.Current = DriverStatus->Health.Current;
         npc->QuietControllerType = ::BaseNPC::NPCControllerType::Pedestrian;
-        if (npcStatus) {
-            npc->ChangeController(::BaseNPC::NPCControllerType::Smart);
+        // Only a humanoid fights back; any other status just stays with its NPC.
+        if (dynamic_cast<HumanoidStatusNPC*>(npcStatus)) {
+            ::BaseControllerNPC* controller = nullptr;
+            npc->ChangeController(::BaseNPC::NPCControllerType::Smart, controller);
             npcStatus->OnStatusAlarm(disturber);
+            if (auto* smart = dynamic_cast<::SmartHumanoidController*>(controller)) {
+                smart->AddPersonalTarget(disturber);
+                smart->InitBackToDummyLogic();
+            }
             if (disturber && disturber->Faction == Faction::Player && FactionsManager::HasInstance()) {
                 if (canWakeUp)
                     FactionsManager::Instance()->PlayerAttackHuman(DriverStatus.Get());
                 else
                     FactionsManager::Instance()->CommitedACrime();
             }
-            npcStatus->IsInWater = isOnWater;
         }
+        if (npcStatus) npcStatus->IsInWater = isOnWater;
     }
     if (DrivableVehicle* vehicle = localDrivableVehicle.Get()) vehicle->StopVehicle();
     DeInitTrafficDriver();

@@ -41,7 +41,8 @@ protected:
     void SetUp() override {
         NpcTest::SetUp();
         Template(R"({"name": "TestHolder", "components": [{"type": "WeaponForSmartHumanoidNPC"}], "children": [
-            {"name": "Gun", "components": [{"type": "CountingGun", "Archetype": 0, "AttackDelay": 0}]},
+            {"name": "Gun", "components": [{"type": "CountingGun", "Archetype": 0, "AttackDelay": 0,
+                "AmmoCartridgeCapacity": 10, "AmmoOutOfCartridgeCount": 20, "Damage": 7}]},
             {"name": "Fists", "components": [{"type": "CountingFists", "Archetype": 2, "MeleeAnims": [0, 1]}]}]})");
         Template(R"({"name": "TestSingleGun", "components": [{"type": "WeaponForSmartHumanoidNPC"}], "children": [
             {"name": "Gun", "components": [{"type": "CountingGun", "Archetype": 0}]}]})");
@@ -93,6 +94,9 @@ TEST_F(NpcWeaponsTest, ASingleDryGunIsKept) {
 TEST_F(NpcWeaponsTest, TheAttackPictureFollowsTheWeapon) {
     HumanoidStatusNPC* status = nullptr;
     SmartHumanoidWeaponController* weapons = Weapons(armed, status);
+    // Every weapon counts its last attack from game time 0 and waits its
+    // delay (at least a second) before the first.
+    Seconds(1.1);
     Game::Weapons::AttackState& idle = weapons->UpdateAttackState(false);
     EXPECT_FALSE(idle.Aim);
     EXPECT_EQ(idle.RangedWeaponType, Game::Weapons::RangedWeaponType::Pistol) << "written even without attacking";
@@ -106,6 +110,31 @@ TEST_F(NpcWeaponsTest, TheAttackPictureFollowsTheWeapon) {
     EXPECT_FALSE(melee.Aim);
     EXPECT_TRUE(melee.CanAttack);
     EXPECT_GE(static_cast<int>(melee.MeleeAttackState), 0);
+}
+
+TEST_F(NpcWeaponsTest, TheCurrentWeaponHurtsByItsOwnDamageAndAReusedHolderStartsFull) {
+    HumanoidStatusNPC* status = nullptr;
+    SmartHumanoidWeaponController* weapons = Weapons(armed, status);
+    auto* gun = dynamic_cast<CountingGun*>(weapons->CurrentWeapon());
+    ASSERT_TRUE(gun);
+    EXPECT_EQ(gun->WeaponOwner.Get(), status);
+    EXPECT_EQ(gun->AmmoInCartridgeCount(), 10) << "the magazine is loaded when the gun is taken";
+    EXPECT_EQ(gun->AmmoOutOfCartridgeCount, 10);
+    HumanoidStatusNPC* victim = Spawn(single, Vector3(5, 0, 0));
+    const float before = victim->Health.Current;
+    gun->InflictDamageEvent.Raise(gun, status, victim, Vector3(5, 1, 0), Vector3(1, 0, 0), 0.0f);
+    EXPECT_FLOAT_EQ(victim->Health.Current, before - gun->Damage) << "plain damage, no stat multiplier";
+    // The holder goes back with its gun's magazine in the reserve, and a
+    // second fighter's copy starts with the spare rounds it first had.
+    gun->AmmoOutOfCartridgeCount = 3;
+    pool->ReturnToPool(status->GetGameObject());
+    EXPECT_EQ(gun->AmmoInCartridgeCount(), 0);
+    EXPECT_FALSE(gun->InflictDamageEvent.HasListeners());
+    HumanoidStatusNPC* second = nullptr;
+    SmartHumanoidWeaponController* again = Weapons(armed, second);
+    ASSERT_EQ(again->CurrentWeapon(), gun) << "the pooled holder is reused";
+    EXPECT_EQ(gun->AmmoInCartridgeCount(), 10);
+    EXPECT_EQ(gun->AmmoOutOfCartridgeCount, 10);
 }
 
 TEST_F(NpcWeaponsTest, TheShootingHookWaitsNinePercentAndRestartsOnReentry) {

@@ -39,10 +39,13 @@ protected:
         return go;
     }
 
-    // An NPC template: its root and its status.
+    // An NPC template: its root, its status and the quiet controller every
+    // NPC takes when it comes out of the pool.
     BaseNPC* NpcTemplate(const char* name) {
+        if (!quietController) quietController = Template("QuietController")->AddComponent<BaseControllerNPC>();
         Engine::GameObject* go = Template(name);
         BaseNPC* npc = go->AddComponent<BaseNPC>();
+        npc->Controllers.push_back({BaseNPC::NPCControllerType::Simple, quietController});
         go->AddComponent<BaseStatusNPC>()->Health = CharacterStat("Health", 80, 0);
         go->AddComponent<Engine::CapsuleCollider>();
         return npc;
@@ -75,6 +78,7 @@ protected:
     }
 
     Engine::Transform* viewer = nullptr;
+    BaseControllerNPC* quietController = nullptr;
 };
 
 // Deep in water with a driver, every physics step tells the quests the car
