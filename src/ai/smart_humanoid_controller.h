@@ -165,5 +165,4 @@ private:
     float targetUpdateTime = -1;
     // The template's own value, restored at every Init.
     bool templateIsFCKingManiac = false;
-    bool templateValueKept = false;
 };
