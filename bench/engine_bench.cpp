@@ -97,6 +97,34 @@ void BM_FrameWithCopiesWaitingToStart(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameWithCopiesWaitingToStart)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
+// A routine started, waited one frame and ended, again and again, as a gun's
+// reload is: once the first has ended, a start allocates nothing.
+class Reloader : public Component {
+public:
+    Routine Reload() {
+        co_await NextFrame();
+        ++reloads;
+    }
+    long reloads = 0;
+};
+
+void BM_RoutineStartAgainAndAgain(benchmark::State& state) {
+    Runtime rt;
+    auto* reloader = GameObject::Create("Gun")->AddComponent<Reloader>();
+    rt.Step(0.02);
+    reloader->StartRoutine(reloader->Reload());
+    rt.Step(0.02);
+    rt.Step(0.02);
+    long before = BenchSupport::Allocations();
+    for (auto _ : state) {
+        reloader->StartRoutine(reloader->Reload());
+        rt.Step(0.02);
+    }
+    long allocated = BenchSupport::Allocations() - before;
+    state.counters["allocations_per_start"] = static_cast<double>(allocated) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_RoutineStartAgainAndAgain)->Unit(benchmark::kMicrosecond);
+
 // Copy and destroy of a template of 20 objects, each with one component;
 // allocations_per_object counts what the copies alone allocate.
 void BM_InstantiateDestroy20(benchmark::State& state) {

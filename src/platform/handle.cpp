@@ -111,12 +111,15 @@ std::size_t ObjectSlab::Chunks() {
 }
 
 #if defined(__SANITIZE_ADDRESS__)
-void* Object::operator new(std::size_t size) { return ::operator new(size); }
-void Object::operator delete(void* p, std::size_t) { ::operator delete(p); }
+void* ObjectSlab::AllocateObject(std::size_t size) { return ::operator new(size); }
+void ObjectSlab::FreeObject(void* p, std::size_t) { ::operator delete(p); }
 #else
-void* Object::operator new(std::size_t size) { return ObjectSlab::Allocate(size); }
-void Object::operator delete(void* p, std::size_t size) { ObjectSlab::Free(p, size); }
+void* ObjectSlab::AllocateObject(std::size_t size) { return Allocate(size); }
+void ObjectSlab::FreeObject(void* p, std::size_t size) { Free(p, size); }
 #endif
+
+void* Object::operator new(std::size_t size) { return ObjectSlab::AllocateObject(size); }
+void Object::operator delete(void* p, std::size_t size) { ObjectSlab::FreeObject(p, size); }
 
 // ---------------------------------------------------------------- objects
 

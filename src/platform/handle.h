@@ -57,6 +57,26 @@ public:
     static void Free(void* p, std::size_t size);
     // Chunks taken from the global heap so far.
     static std::size_t Chunks();
+    // What engine objects, routine frames and routine records are made from:
+    // the slabs, or the global heap in builds with the address sanitizer.
+    static void* AllocateObject(std::size_t size);
+    static void FreeObject(void* p, std::size_t size);
+};
+
+// An allocator over ObjectSlab::AllocateObject, for the engine's own shared
+// records (a routine's state), so that starting one reuses freed memory.
+template <class T>
+struct SlabAllocator {
+    using value_type = T;
+    SlabAllocator() = default;
+    template <class U>
+    SlabAllocator(const SlabAllocator<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(ObjectSlab::AllocateObject(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) { ObjectSlab::FreeObject(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const SlabAllocator<U>&) const {
+        return true;
+    }
 };
 
 // The table behind the handles: a slot per live object, its generation bumped

@@ -53,6 +53,11 @@ public:
         std::shared_ptr<RoutineState> other;
         std::exception_ptr error;
 
+        // Frames come from the engine's slabs: a routine started again and
+        // again (a reload, a fade) reuses the memory of the one that ended.
+        static void* operator new(std::size_t size) { return ObjectSlab::AllocateObject(size); }
+        static void operator delete(void* p, std::size_t size) { ObjectSlab::FreeObject(p, size); }
+
         Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }

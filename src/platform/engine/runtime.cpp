@@ -843,7 +843,7 @@ RoutineHandle RuntimeCore::StartRoutine(Component* owner, Routine routine) {
                         (owner ? owner->Name() : std::string()) + "' is inactive!");
         return {};
     }
-    auto state = std::make_shared<RoutineState>();
+    auto state = std::allocate_shared<RoutineState>(SlabAllocator<RoutineState>());
     state->handle = routine.Release();
     state->owner = owner;
     if (!state->handle) return {};
