@@ -55,7 +55,7 @@ class ObjectSlab {
 public:
     static void* Allocate(std::size_t size);
     static void Free(void* p, std::size_t size);
-    // Chunks taken from the global heap so far.
+    // Chunks taken from the global heap since the process started.
     static std::size_t Chunks();
     // What engine objects, routine frames and routine records are made from:
     // the slabs, or the global heap in builds with the address sanitizer.

@@ -248,7 +248,7 @@ TEST_F(DrivableVehicleTest, PoolReturnFinishesTheRelease) {
         }
         ASSERT_TRUE(pool->ReturnToPool(car));
         EXPECT_EQ(ControllersInUse(), 0);
-        EXPECT_EQ(pool->Config("CarSpecific")->ItemsInUse, 0);
+        EXPECT_EQ(pool->Config("CarModel")->ItemsInUse, 0);
         EXPECT_EQ(std::count(events.begin(), events.end(), "receiver out"), 1);
         Frames(200, Step);
         EXPECT_EQ(std::count(events.begin(), events.end(), "receiver out"), 1);
