@@ -63,24 +63,6 @@ void AppendHex4(std::string& out, unsigned unit) {
     out += buffer;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
 }  // namespace
 
 std::string SaveFloat(float value) {
@@ -148,7 +130,7 @@ void AppendSaveString(std::string& out, std::string_view text) {
             if (c < 0x20)
                 AppendHex4(out, static_cast<unsigned>(c));
             else
-                AppendUtf8(out, c);
+                Engine::TextFormat::AppendUtf8(out, c);
         }
     }
     out.push_back('"');

@@ -1,5 +1,7 @@
 #include "platform/json.h"
 
+#include "platform/text.h"
+
 #include <array>
 #include <cfloat>
 #include <charconv>
@@ -238,24 +240,6 @@ private:
         return unit;
     }
 
-    static void AppendUtf8(std::string& out, unsigned c) {
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-
     // The length of the UTF-8 sequence at p_ (RFC 3629: no overlong forms, no
     // surrogates, nothing above U+10FFFF); fails at the first byte that breaks it.
     size_t Utf8Sequence() {
@@ -334,7 +318,7 @@ private:
                         Fail(p_ - 6, "a high surrogate must be followed by a \\u escape of a low one");
                     unit = 0x10000 + ((unit - 0xD800) << 10) + (second - 0xDC00);
                 }
-                AppendUtf8(out, unit);
+                TextFormat::AppendUtf8(out, unit);
                 break;
             }
             default: Fail(p_ - 1, "forbidden character after backslash");

@@ -64,6 +64,10 @@ std::string Format(std::string_view composite, const A&... args) {
     return FormatList(composite, list);
 }
 
+// The code point's UTF-8 bytes (one to four), appended; the caller has checked
+// that it is a scalar value.
+void AppendUtf8(std::string& out, char32_t c);
+
 // ASCII letters only; every other byte (UTF-8 sequences, tags' punctuation) is kept.
 std::string ToUpper(std::string_view text);
 
