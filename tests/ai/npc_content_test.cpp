@@ -19,20 +19,11 @@ namespace {
 using Game::GlobalComponent::PoolManager;
 using NPCControllerType = BaseNPC::NPCControllerType;
 
-class NpcContent : public TestSupport::GameTest {
+class NpcContent : public TestSupport::BundledGameTest {
 protected:
-    Engine::RuntimeSettings Settings() const override {
-        Engine::RuntimeSettings s;
-        s.contentFolder = OVERCITY_BUNDLED_CONTENT;
-        return s;
-    }
     void SetUp() override {
-        GameTest::SetUp();
-        for (const auto& name : Rt().WorldSettings()["bootstrap"]) {
-            Engine::GameObject* made = Engine::Instantiate(Engine::LoadTemplate(name.get<std::string>()));
-            Engine::DontDestroyOnLoad(made);
-        }
-        Rt().LoadSceneNow("Game", Engine::LoadSceneMode::Single);
+        BundledGameTest::SetUp();
+        LoadBundledGame();
         data = std::make_unique<FactionData>();
         data->PlayerDefaultRelations = {{Faction::Gang, -20}, {Faction::Police, 0}, {Faction::Civilian, 0}};
         data->NpcRelationsList = {{Faction::Civilian, Faction::Police, Relations::Friendly}};

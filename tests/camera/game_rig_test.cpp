@@ -10,29 +10,18 @@
 #include "platform/physics.h"
 #include "platform/rendering.h"
 #include "platform/storage.h"
-#include "support/engine_fixture.h"
+#include "support/game_fixture.h"
 
 using namespace Engine;
 using namespace Game::Character;
 
 namespace {
 
-class GameRigTest : public TestSupport::EngineTest {
+class GameRigTest : public TestSupport::BundledGameTest {
 protected:
-    RuntimeSettings Settings() const override {
-        RuntimeSettings s;
-        s.contentFolder = OVERCITY_BUNDLED_CONTENT;
-        return s;
-    }
     void SetUp() override {
-        EngineTest::SetUp();
-        // The long-lived objects the start-up scene would have made, as the runner makes them.
-        for (const auto& name : Rt().WorldSettings()["bootstrap"]) {
-            GameObject* made = Instantiate(LoadTemplate(name.get<std::string>()));
-            made->SetName(name.get<std::string>());
-            DontDestroyOnLoad(made);
-        }
-        Rt().LoadSceneNow("Game", LoadSceneMode::Single);
+        BundledGameTest::SetUp();
+        LoadBundledGame();
         manager = CameraManager::Existing();
         ASSERT_NE(manager, nullptr);
         hero = Make("Hero");

@@ -12,7 +12,7 @@
 
 #include "platform/input.h"
 #include "platform/ui.h"
-#include "support/engine_fixture.h"
+#include "support/game_fixture.h"
 
 #include <map>
 #include <set>
@@ -23,22 +23,11 @@ using namespace Game::Character::Input;
 
 namespace {
 
-class GameControlsContentTest : public TestSupport::EngineTest {
+class GameControlsContentTest : public TestSupport::BundledGameTest {
 protected:
-    RuntimeSettings Settings() const override {
-        RuntimeSettings s;
-        s.contentFolder = OVERCITY_BUNDLED_CONTENT;
-        return s;
-    }
     void SetUp() override {
-        EngineTest::SetUp();
-        // The long-lived objects the start-up scene would have made, as the runner makes them.
-        for (const auto& name : Rt().WorldSettings()["bootstrap"]) {
-            GameObject* made = Instantiate(LoadTemplate(name.get<std::string>()));
-            made->SetName(name.get<std::string>());
-            DontDestroyOnLoad(made);
-        }
-        Rt().LoadSceneNow("Game", LoadSceneMode::Single);
+        BundledGameTest::SetUp();
+        LoadBundledGame();
         Frame();
         controls = GameObject::Find("UI/Canvas/Game/Controls");
         ASSERT_NE(controls, nullptr);

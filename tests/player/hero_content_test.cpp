@@ -18,20 +18,11 @@ using Game::Character::Stats::StatsList;
 
 namespace {
 
-class HeroContent : public TestSupport::GameTest {
+class HeroContent : public TestSupport::BundledGameTest {
 protected:
-    Engine::RuntimeSettings Settings() const override {
-        Engine::RuntimeSettings s;
-        s.contentFolder = OVERCITY_BUNDLED_CONTENT;
-        return s;
-    }
     void SetUp() override {
-        GameTest::SetUp();
-        for (const auto& name : Rt().WorldSettings()["bootstrap"]) {
-            Engine::GameObject* made = Engine::Instantiate(Engine::LoadTemplate(name.get<std::string>()));
-            Engine::DontDestroyOnLoad(made);
-        }
-        Rt().LoadSceneNow("Game", Engine::LoadSceneMode::Single);
+        BundledGameTest::SetUp();
+        LoadBundledGame();
         Frames(30, 0.02);
         hero = PlayerManager::Instance()->Player();
     }

@@ -18,4 +18,24 @@ protected:
     }
 };
 
+// The bundled content, with its "Game" scene loaded after the long-lived
+// objects of world.json's "bootstrap" list, as the runner starts a chosen scene.
+class BundledGameTest : public GameTest {
+protected:
+    Engine::RuntimeSettings Settings() const override {
+        Engine::RuntimeSettings s;
+        s.contentFolder = OVERCITY_BUNDLED_CONTENT;
+        return s;
+    }
+    void LoadBundledGame() {
+        for (const auto& entry : Rt().WorldSettings()["bootstrap"]) {
+            const std::string name = entry.get<std::string>();
+            Engine::GameObject* made = Engine::Instantiate(Engine::LoadTemplate(name));
+            made->SetName(name);
+            Engine::DontDestroyOnLoad(made);
+        }
+        Rt().LoadSceneNow("Game", Engine::LoadSceneMode::Single);
+    }
+};
+
 }  // namespace TestSupport

@@ -6,7 +6,7 @@
 #include "platform/rendering.h"
 #include "player/player.h"
 #include "player/player_manager.h"
-#include "support/engine_fixture.h"
+#include "support/game_fixture.h"
 #include "ui/danger_indicator.h"
 #include "vehicles/car_controller.h"
 #include "vehicles/drivable_car.h"
@@ -18,21 +18,11 @@ namespace {
 using Engine::Vector3;
 using Game::Vehicle::DrivableCar;
 
-class GameSceneCar : public TestSupport::EngineTest {
+class GameSceneCar : public TestSupport::BundledGameTest {
 protected:
-    Engine::RuntimeSettings Settings() const override {
-        Engine::RuntimeSettings s;
-        s.contentFolder = OVERCITY_BUNDLED_CONTENT;
-        return s;
-    }
     void SetUp() override {
-        EngineTest::SetUp();
-        for (const auto& name : Rt().WorldSettings()["bootstrap"]) {
-            Engine::GameObject* made = Engine::Instantiate(Engine::LoadTemplate(name.get<std::string>()));
-            made->SetName(name.get<std::string>());
-            Engine::DontDestroyOnLoad(made);
-        }
-        Rt().LoadSceneNow("Game", Engine::LoadSceneMode::Single);
+        BundledGameTest::SetUp();
+        LoadBundledGame();
         Engine::GameObject* parked = Engine::GameObject::Find("ParkedCar");
         ASSERT_NE(parked, nullptr);
         car = parked->GetComponent<DrivableCar>();
