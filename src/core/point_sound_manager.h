@@ -72,12 +72,9 @@ public:
     void PlaySoundAtPoint(Engine::Vector3 position, TypeOfSound type);
     // The last configuration of the name; nothing when none or its clip is unknown.
     void PlaySoundAtPoint(Engine::Vector3 position, const std::string& name);
-    void PlaySoundAtPoint(Engine::Vector3 position, const std::shared_ptr<Engine::AudioClip>& clip, float volume) {
+    // The clip once at the position, at the volume (1: the manager's own); nothing without a clip.
+    void PlaySoundAtPoint(Engine::Vector3 position, const std::shared_ptr<Engine::AudioClip>& clip, float volume = 1) {
         PlaySound(position, clip, volume);
-    }
-    // The clip once at the position, at the manager's volume; nothing without a clip.
-    void PlayCustomClipAtPoint(Engine::Vector3 position, const std::shared_ptr<Engine::AudioClip>& clip) {
-        PlaySound(position, clip, 1);
     }
 
 private:

@@ -267,7 +267,7 @@ void CarController::ProceedEngineSound(int id) {
     const Clip& clip = sound->EngineSounds[static_cast<size_t>(Clamp(id, 0, last))];
     if (engine->Clip() != clip) {
         if (GlobalComponent::PointSoundManager* sounds = GlobalComponent::PointSoundManager::Instance())
-            sounds->PlayCustomClipAtPoint(transform().Position(), sound->GearShiftSound);
+            sounds->PlaySoundAtPoint(transform().Position(), sound->GearShiftSound);
         engine->SetClip(clip);
     }
     if (!engine->IsPlaying()) engine->Play();
