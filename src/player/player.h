@@ -70,6 +70,8 @@ public:
     bool FlyingSound = false;
     Engine::Event<> PlayerEnableEvent;
     Engine::Event<> PlayerDisableEvent;
+    // Raised with true when the body switches to riding and false when it switches back.
+    Engine::Event<bool> PlayerGetInOutVehicleEvent;
     Engine::Ref<PlayerInteractionsManager> playerInteractionsManager;
     static int smallDynamicLayerNumber;
     Game::Character::Input::InputFilter velocityFilter{10, 1};
