@@ -89,6 +89,9 @@ public:
     bool debugLog = false;
     Engine::Ref<Engine::GameObject> characterModel;
     Engine::Ref<Engine::GameObject> sprintButton;
+    // The on-screen rope and flight controls, shown by what the character may do.
+    std::vector<Engine::Ref<Engine::GameObject>> shootRopeButtons;
+    std::vector<Engine::Ref<Engine::GameObject>> flyInputs;
     Engine::Ref<Engine::Animator> mainAnimator;
     Engine::Ref<::SurfaceSensor> surfaceSensor;
 

@@ -131,6 +131,8 @@ public:
     void LostCurrentWeapon();
     // The player keeps only its yaw.
     void ResetRotation();
+    // A ragdoll standing in for the hero is ended at once, before his body is switched.
+    void ResetRagdoll();
     void BakeRootModelOnPose(Engine::GameObject* pose);
     void ApplyOffset(Engine::Vector3 offset);
 
