@@ -1,6 +1,7 @@
 #include "player/body_armor_manager.h"
 
 #include "core/base_profile.h"
+#include "core/persistant_data.h"
 #include "player/character_stat_display.h"
 #include "player/player.h"
 #include "player/player_interactions_manager.h"
@@ -34,6 +35,8 @@ void BodyArmorManager::OnApplicationPause(bool paused) {
 }
 
 void BodyArmorManager::Store() const {
+    // Without the save store (a scene played on its own, the game's end) there is nowhere to write.
+    if (!Game::GlobalComponent::PersistantData::InstanceOrNull()) return;
     Game::GlobalComponent::BaseProfile::StoreValue(BodyArmor.Current, BodyArmor.Name);
 }
 
