@@ -134,6 +134,7 @@ void BM_RouletteFrame(benchmark::State& state) {
 
     auto spin = [&] {
         roulette->AddChips(1);
+        panel->ResetSlider();  // as the panel does when it opens with chips
         panel->m_Slider->SetValueWithoutNotify(0);
         panel->MouseDown();
         panel->BeginDrag();
@@ -141,7 +142,7 @@ void BM_RouletteFrame(benchmark::State& state) {
         panel->EndDrag();
     };
     constexpr int kFrames = 100;
-    long allocations = 0, frames = 0, idleFrames = 0;
+    long allocations = 0, finishAllocations = 0, finishes = 0, frames = 0, idleFrames = 0;
     double spinTime = 0, idleTime = 0;
     for (auto _ : state) {
         if (!panel->Spinning()) {
@@ -154,20 +155,27 @@ void BM_RouletteFrame(benchmark::State& state) {
             spin();
             state.ResumeTiming();
         }
-        long before = BenchSupport::Allocations();
         auto t0 = Clock::now();
         int stepped = 0;
-        for (; stepped < kFrames && panel->Spinning(); ++stepped) w.runtime->Step(1.0 / 60.0);
+        for (; stepped < kFrames && panel->Spinning(); ++stepped) {
+            long before = BenchSupport::Allocations();
+            w.runtime->Step(1.0 / 60.0);
+            // The last frame grants the prize and writes the chips to the save
+            // file: counted apart from the frames of travel.
+            (panel->Spinning() ? allocations : finishAllocations) += BenchSupport::Allocations() - before;
+            if (!panel->Spinning()) ++finishes;
+        }
         spinTime += Seconds(t0);
-        allocations += BenchSupport::Allocations() - before;
         frames += stepped;
     }
+    if (frames == 0) state.SkipWithError("the strip never spun");
     double n = frames > 0 ? static_cast<double>(frames) : 1.0;
     double idlePerFrame = idleFrames > 0 ? idleTime / static_cast<double>(idleFrames) : 0;
-    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / n;
+    state.counters["allocs_per_travel_frame"] = static_cast<double>(allocations) / n;
+    state.counters["allocs_per_finish"] = finishes > 0 ? static_cast<double>(finishAllocations) / finishes : 0;
     state.counters["us_per_frame"] = spinTime / n * 1e6;
     state.counters["spin_over_idle_frame"] = idlePerFrame > 0 ? spinTime / n / idlePerFrame : 0;
 }
-BENCHMARK(BM_RouletteFrame)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RouletteFrame)->Iterations(50)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
