@@ -5,6 +5,7 @@
 #include "platform/input.h"
 #include "platform/rendering.h"
 #include "player/player.h"
+#include "player/player_interactions_manager.h"
 #include "player/player_manager.h"
 #include "services/helpfull_ads_manager.h"
 #include "support/game_fixture.h"
@@ -105,6 +106,10 @@ Engine::Routine CountFrames(int& frames) {
 TEST_F(GameSceneCar, ARepairHelpMendsTheLastCarAndPutsItOut) {
     Player* hero = PlayerManager::Instance()->Player();
     car->Drive(hero);
+    // Getting in names the car the player's last vehicle.
+    auto* access = PlayerInteractionsManager::InstanceOrNull();
+    ASSERT_NE(access, nullptr);
+    access->LastDrivableVehicle = car;
     Frames(2);
     auto* controller = car->controller.Get();
     ASSERT_NE(controller, nullptr);
