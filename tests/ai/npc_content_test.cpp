@@ -6,10 +6,13 @@
 #include "ai/factions_manager.h"
 #include "ai/smart_humanoid_controller.h"
 #include "ai/smart_humanoid_weapon_controller.h"
+#include "combat/ranged_weapon.h"
 #include "core/pool_manager.h"
+#include "platform/navigation.h"
 #include "player/player.h"
 #include "player/player_manager.h"
 #include "support/game_fixture.h"
+#include "world/sector_manager.h"
 
 #include <memory>
 #include <string>
@@ -69,6 +72,49 @@ TEST_F(NpcContent, EveryNpcTemplateWalksFightsAndDies) {
         EXPECT_TRUE(status->Dead);
         EXPECT_FALSE(PoolManager::Instance().IsInUse(status->GetGameObject()));
         Frames(5, 0.02);
+    }
+}
+
+TEST_F(NpcContent, TheBlockIsWalkableAndActiveWhereItsPeopleStand) {
+    Engine::NavMeshData* mesh = Engine::NavigationSystem::Get().Mesh(0);
+    ASSERT_NE(mesh, nullptr) << "the scene builds its navigation mesh";
+    const Engine::Vector3 spots[] = {{0, 0, 20}, {30, 0, 20}, {-40, 0, -30}, {60, 0, -60}};
+    for (Engine::Vector3 spot : spots) {
+        SCOPED_TRACE(spot.x);
+        Engine::NavMeshHit hit;
+        EXPECT_TRUE(mesh->SamplePosition(spot, hit, 0.5f, Engine::NavMesh::AllAreas));
+        EXPECT_TRUE(SectorManager::Instance().IsInActiveSector(spot));
+    }
+    // The ledge is a block to go round, not to walk through.
+    Engine::NavMeshPath path;
+    ASSERT_TRUE(mesh->CalculatePath({-20, 0, 6}, {-4, 0, 6}, Engine::NavMesh::AllAreas, path));
+    EXPECT_GT(Engine::NavMeshData::PathLength(path), 16.5f);
+}
+
+TEST_F(NpcContent, AlarmedFightersShootTheHeroWithTheirPistols) {
+    ASSERT_NE(hero, nullptr);
+    float x = 0;
+    for (const char* name : {"GangFighter", "PoliceOfficer"}) {
+        SCOPED_TRACE(name);
+        Engine::Vector3 at = hero->transform().Position() + Engine::Vector3(x, 0, 8);
+        x += 3;
+        auto* status = PoolManager::Instance().GetFromPool<HumanoidStatusNPC>(Engine::LoadTemplate(name), at);
+        ASSERT_NE(status, nullptr);
+        status->OnStatusAlarm(hero);
+        auto* fighter =
+            dynamic_cast<SmartHumanoidController*>(status->GetComponent<HumanoidNPC>()->CurrentController());
+        ASSERT_NE(fighter, nullptr);
+        auto* pistol = dynamic_cast<Game::Weapons::RangedWeapon*>(fighter->WeaponController->CurrentWeapon());
+        ASSERT_NE(pistol, nullptr) << "the gun is drawn first";
+        EXPECT_EQ(pistol->AmmoType, Game::Weapons::AmmoTypes::mm9);
+        EXPECT_EQ(pistol->AmmoCount(), 48) << "four magazines, the first one loaded";
+        EXPECT_FLOAT_EQ(fighter->RangeAttackDistance, pistol->RangedFireDistanceNPC);
+        const float health = hero->Health.Current;
+        Frames(250, 0.02);
+        EXPECT_LT(pistol->AmmoCount(), 48) << "it fired";
+        EXPECT_LT(hero->Health.Current, health) << "and hit";
+        PoolManager::Instance().ReturnToPool(status->GetGameObject());
+        hero->Health.Current = hero->Health.Max;
     }
 }
 
