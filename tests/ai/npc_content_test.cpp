@@ -7,6 +7,7 @@
 #include "ai/smart_humanoid_controller.h"
 #include "ai/smart_humanoid_weapon_controller.h"
 #include "combat/ranged_weapon.h"
+#include "combat/weapon_controller.h"
 #include "core/pool_manager.h"
 #include "platform/navigation.h"
 #include "player/player.h"
@@ -72,6 +73,25 @@ TEST_F(NpcContent, EveryNpcTemplateWalksFightsAndDies) {
         EXPECT_TRUE(status->Dead);
         EXPECT_FALSE(PoolManager::Instance().IsInUse(status->GetGameObject()));
         Frames(5, 0.02);
+    }
+}
+
+TEST_F(NpcContent, TheHerosBulletHurtsEveryNpcTemplate) {
+    ASSERT_NE(hero, nullptr);
+    Game::Weapons::WeaponController* holder = hero->WeaponController();
+    holder->ChooseSlot(2);
+    auto* pistol = dynamic_cast<Game::Weapons::RangedWeapon*>(holder->CurrentWeapon());
+    ASSERT_NE(pistol, nullptr);
+    for (const char* name : {"Pedestrian", "CowardCivilian", "GangFighter", "PoliceOfficer"}) {
+        SCOPED_TRACE(name);
+        auto* status = PoolManager::Instance().GetFromPool<HumanoidStatusNPC>(
+            Engine::LoadTemplate(name), hero->transform().Position() + Engine::Vector3(0, 0, 8));
+        ASSERT_NE(status, nullptr);
+        Frames(15, 0.02);  // past the pistol's cooldown
+        const float health = status->Health.Current;
+        pistol->Attack(hero, status);
+        EXPECT_LT(status->Health.Current, health) << "no trigger or model collider swallows the shot";
+        PoolManager::Instance().ReturnToPool(status->GetGameObject());
     }
 }
 
