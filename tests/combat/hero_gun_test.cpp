@@ -1,6 +1,8 @@
 // The hero's pistol in the bundled game: a dry gun refilled at once in the
 // tower where the city offers help, and a restart that finds the reserve
 // and the loadout as they were saved.
+#include "ai/base_status_npc.h"
+#include "ai/factions_manager.h"
 #include "combat/ammo_manager.h"
 #include "combat/ranged_weapon.h"
 #include "combat/weapon_controller.h"
@@ -8,6 +10,7 @@
 #include "core/pool_manager.h"
 #include "platform/animation.h"
 #include "platform/engine.h"
+#include "platform/event_record.h"
 #include "platform/input.h"
 #include "player/player.h"
 #include "player/player_manager.h"
@@ -157,6 +160,40 @@ TEST_F(HeroGunTest, ARestartFindsTheSavedReserveAndLoadout) {
     auto saved = Game::GlobalComponent::BaseProfile::ResolveValueWitoutDefault<Game::Shop::Loadout>("Loadout");
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->Weapons["WeaponSlot3"], 31);
+}
+
+TEST_F(HeroGunTest, AHitPersonsAlarmComesFirstAndSwallowsTheShotsNoise) {
+    FactionData data;
+    data.PlayerDefaultRelations = {{Faction::Gang, -20}};
+    Engine::GameObject* factions = Make("Factions");
+    factions->SetActive(false);
+    factions->AddComponent<FactionsManager>()->factionData = &data;
+    factions->SetActive(true);
+    auto* victim = Game::GlobalComponent::PoolManager::Instance().GetFromPool<HumanoidStatusNPC>(
+        Engine::LoadTemplate("GangFighter"), hero->transform().Position() + Engine::Vector3(0, 0, 8));
+    ASSERT_NE(victim, nullptr);
+    RangedWeapon* pistol = DrawPistol();
+    ASSERT_NE(pistol, nullptr);
+    Frames(20, 0.02);
+    std::vector<Engine::Json::Value> alarms;
+    int sink = Engine::EventRecord::AddSink([&](std::string_view kind, const Engine::Json::Value& fields) {
+        if (kind == "alarm") alarms.push_back(fields);
+    });
+    const float health = victim->Health.Current;
+    pistol->Attack(hero, victim);
+    Engine::EventRecord::RemoveSink(sink);
+    EXPECT_LT(victim->Health.Current, health) << "the shot hit";
+    ASSERT_EQ(alarms.size(), 2u);
+    struct Expected {
+        float range;
+        bool throttled;
+    } expected[] = {{20, false}, {pistol->ShootAlarmRange, true}};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(alarms[i]["disturber"].get<std::string>(), hero->gameObject().Name());
+        EXPECT_FLOAT_EQ(alarms[i]["range"].get<float>(), expected[i].range);
+        EXPECT_EQ(alarms[i].contains("throttled"), expected[i].throttled);
+    }
 }
 
 }  // namespace
