@@ -4,6 +4,7 @@
 #include "ai/base_npc.h"
 #include "ai/base_status_npc.h"
 #include "ai/factions_manager.h"
+#include "ai/simple_humanoid_controller.h"
 #include "ai/smart_humanoid_controller.h"
 #include "ai/smart_humanoid_weapon_controller.h"
 #include "combat/ranged_weapon.h"
@@ -93,6 +94,28 @@ TEST_F(NpcContent, TheHerosBulletHurtsEveryNpcTemplate) {
         EXPECT_LT(status->Health.Current, health) << "no trigger or model collider swallows the shot";
         PoolManager::Instance().ReturnToPool(status->GetGameObject());
     }
+}
+
+TEST_F(NpcContent, AWalkerKeepsWalkingPastAFighterAndItsSenses) {
+    ASSERT_NE(hero, nullptr);
+    auto spawn = [&](const char* name, Engine::Vector3 offset) {
+        return PoolManager::Instance().GetFromPool<HumanoidStatusNPC>(Engine::LoadTemplate(name),
+                                                                      hero->transform().Position() + offset);
+    };
+    HumanoidStatusNPC* fighter = spawn("GangFighter", Engine::Vector3(-6, 0, 30));
+    fighter->GetComponent<HumanoidNPC>()->ChangeController(NPCControllerType::Smart);
+    HumanoidStatusNPC* walker = spawn("CowardCivilian", Engine::Vector3(0, 0, 30));
+    auto* legs = dynamic_cast<SimpleHumanoidController*>(walker->GetComponent<HumanoidNPC>()->CurrentController());
+    ASSERT_NE(legs, nullptr);
+    const Engine::Vector3 start = walker->transform().Position();
+    legs->SetMovePoint(start + Engine::Vector3(0, 0, 20));
+    Frames(150, 0.02);
+    EXPECT_GT((walker->transform().Position() - start).Magnitude(), 2.0f)
+        << "another NPC's sight sphere is no obstacle in front";
+    auto* smart = dynamic_cast<SmartHumanoidController*>(fighter->GetComponent<HumanoidNPC>()->CurrentController());
+    ASSERT_NE(smart, nullptr);
+    ASSERT_EQ(smart->TargetInSightSensor().size(), 1u) << "while it still sees the walker";
+    EXPECT_EQ(smart->TargetInSightSensor()[0].Get(), walker);
 }
 
 TEST_F(NpcContent, TheBlockIsWalkableAndActiveWhereItsPeopleStand) {
