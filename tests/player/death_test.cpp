@@ -3,6 +3,8 @@
 // own sequence.
 #include "player/player_die_manager.h"
 
+#include "player/ragdoll_status.h"
+
 #include "support/hero_fixture.h"
 #include "ui/universal_yes_no_panel.h"
 #include "vehicles/drivable_vehicle.h"
@@ -20,6 +22,9 @@ protected:
     void SetUp() override {
         HeroTest::SetUp();
         hero = MakeHero();
+        SetUpManager();
+    }
+    void SetUpManager() {
         Engine::GameObject* go = Make("Deaths");
         deaths = go->AddComponent<PlayerDieManager>();
         deaths->DeadMessage = "Wasted";
@@ -205,6 +210,103 @@ TEST_F(DeathTest, TheKillKeyKillsTheHero) {
     Engine::InputScript::PressKey(killer->KillKey);
     Frames(2, Step);
     EXPECT_EQ(diedEvents, 1);
+}
+
+// ---------------------------------------------------------------- the hero's lying body
+
+class HeroLying : public DeathTest {
+protected:
+    void SetUp() override {
+        TestSupport::HeroTest::SetUp();
+        Engine::GameObject* ragdoll = Make("HeroRagdoll");
+        Engine::GameObject* metarig = Make("metarig", &ragdoll->transform());
+        Engine::GameObject* hips = Bone("hips", metarig, {0, 1, 0});
+        Engine::GameObject* chest = Bone("chest", hips, {0, 0.3f, 0});
+        Bone("head", chest, {0, 0.35f, 0});
+        ragdoll->SetActive(false);
+        Engine::GameObject* getUp = Make("HeroGetUp");
+        getUp->AddComponent<RagdollWakeUper>();
+        getUp->AddComponent<RagdollStatus>();
+        getUp->SetActive(false);
+        hero = MakeHero({}, [&](Player& p, AnimationController&) {
+            p.Ragdoll = ragdoll;
+            p.RagdollWakeUper = getUp;
+        });
+        DeathTest::SetUpManager();
+        Frames(3, Step);
+    }
+    Engine::GameObject* Bone(const char* name, Engine::GameObject* parent, Vector3 local) {
+        Engine::GameObject* b = Make(name, &parent->transform());
+        b->transform().SetLocalPosition(local);
+        b->AddComponent<Engine::Rigidbody>()->SetUseGravity(false);
+        b->AddComponent<Engine::SphereCollider>()->SetRadius(0.05f);
+        return b;
+    }
+    RagdollWakeUper* KnockDown() {
+        hero->ReplaceOnRagdoll(true, false);
+        Engine::GameObject* ragdoll = hero->CurrentRagdoll();
+        return ragdoll ? ragdoll->GetComponentInChildren<RagdollWakeUper>() : nullptr;
+    }
+    RagdollDamageReciever* Reciever(RagdollWakeUper* driver, const char* bone) {
+        Engine::Transform* t = RagdollWakeUper::FindBone(driver->rootTransform.Get(), bone);
+        return t ? t->GetComponent<RagdollDamageReciever>() : nullptr;
+    }
+};
+
+TEST_F(HeroLying, HitsLowerTheStatusByTheReducedAndTheHeroByTheRawDamageAndAGetUpWritesBack) {
+    hero->Defence.SetValue(DamageType::Bullet, 0.5f);
+    float statusBefore = hero->Health.Current;
+    RagdollWakeUper* driver = KnockDown();
+    ASSERT_TRUE(driver);
+    RagdollStatus* status = driver->rdStatus.Get();
+    ASSERT_TRUE(status);
+    // No hit direction: the bones are not pushed and the body lies still.
+    Reciever(driver, "head")->OnHit(DamageType::Bullet, nullptr, 10, Vector3(), Vector3(), 0);
+    float afterHead = status->Health.Current;
+    EXPECT_LT(afterHead, statusBefore);
+    EXPECT_FLOAT_EQ(hero->Health.Current, statusBefore - 50) << "the raw head damage, no defence";
+    int ends = 0;
+    driver->OnDeInit.Add([&](RagdollWakeUper*) { ++ends; });
+    for (double t = 0; t < 6 && ends == 0; t += Step) Frame(Step);
+    ASSERT_EQ(ends, 1) << "the still body got up";
+    EXPECT_TRUE(hero->gameObject().ActiveSelf());
+    EXPECT_FALSE(hero->CurrentRagdoll());
+    EXPECT_FLOAT_EQ(hero->Health.Current, afterHead) << "the get-up writes the status's health back";
+}
+
+TEST_F(HeroLying, AStuckHeroIsHurtEachSecondOnlyAfterEightSeconds) {
+    RagdollWakeUper* driver = KnockDown();
+    ASSERT_TRUE(driver);
+    RagdollStatus* status = driver->rdStatus.Get();
+    float start = hero->Health.Current;
+    auto keepMoving = [&](double seconds) {
+        for (double t = 0; t < seconds - 1e-9; t += Step) {
+            for (const auto& body : status->rigidbodies)
+                if (body) body->SetVelocity(Vector3(1, 0, 0));
+            Frame(Step);
+        }
+    };
+    keepMoving(8.5);
+    EXPECT_FLOAT_EQ(hero->Health.Current, start) << "the check at exactly 8 s is not more than 8 s";
+    keepMoving(1);
+    EXPECT_FLOAT_EQ(hero->Health.Current, start - 10) << "the 9 s check hurts";
+    keepMoving(1);
+    EXPECT_FLOAT_EQ(hero->Health.Current, start - 20);
+    EXPECT_EQ(driver->CurrentState, RagdollState::Ragdolled);
+}
+
+TEST_F(HeroLying, ALyingHeroShotDeadByThePoliceDiesInstantlyAndGoesToThePolice) {
+    RagdollWakeUper* driver = KnockDown();
+    ASSERT_TRUE(driver);
+    HitEntity* police = Killer(Faction::Police);
+    driver->rdStatus->OnHit(DamageType::Bullet, police, 10000, Vector3(), Vector3(), 0);
+    EXPECT_FALSE(driver->mainObject) << "the death ended the driver";
+    UntilReported();
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0], DethType::None) << "specified: the status kills the hero by Die, an Instant hit";
+    EXPECT_EQ(diedEvents, 1);
+    EXPECT_NEAR((hero->transform().Position() - Vector3(-50, 0, 0)).Magnitude(), 0, 1e-3f);
+    EXPECT_FALSE(hero->CurrentRagdoll());
 }
 
 }  // namespace
