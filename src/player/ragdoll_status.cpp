@@ -189,8 +189,10 @@ void RagdollWakeUper::BlendToAnimation() {
         // The highest point below that is not part of the ragdoll.
         float ground = NoGroundHeight;
         Vector3 origin = position + Vector3(0, GroundRayHeight, 0);
-        for (const Engine::RaycastHit& hit :
-             Engine::Physics::RaycastAll(origin, Vector3::Down(), GroundRayLength, RayLayerMask)) {
+        int count =
+            Engine::Physics::RaycastNonAlloc(origin, Vector3::Down(), groundHits_, GroundRayLength, RayLayerMask);
+        for (int i = 0; i < count; ++i) {
+            const Engine::RaycastHit& hit = groundHits_[static_cast<size_t>(i)];
             const Engine::Collider* c = hit.collider.Get();
             if (!c || c->transform().IsChildOf(root)) continue;
             ground = std::max(ground, hit.point.y);

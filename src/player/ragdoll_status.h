@@ -115,6 +115,8 @@ private:
 
     Engine::Ref<Engine::Transform> hips_, head_, footL_, footR_, toeL_, toeR_;
     std::vector<Engine::Collider*> pushScratch_;
+    // The ground ray's hits: the ragdoll's own bones may take several.
+    std::array<Engine::RaycastHit, 16> groundHits_{};
 };
 
 class RagdollStatus : public HitEntity {
