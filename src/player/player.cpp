@@ -542,8 +542,12 @@ void Player::DieInCar() {
 
 void Player::AddHealth(float amount) {
     Health.Change(amount);
-    if (Engine::GameObject* ragdoll = currentRagdoll.Get())
-        if (auto* status = ragdoll->GetComponentInChildren<RagdollStatus>(true)) status->Health.Change(amount);
+    Engine::GameObject* ragdoll = currentRagdoll.Get();
+    if (!ragdoll) return;
+    // The status of the get-up driver stands for the lying body.
+    auto* driver = ragdoll->GetComponentInChildren<::RagdollWakeUper>(true);
+    RagdollStatus* status = driver && driver->mainObject ? driver->rdStatus.Get() : nullptr;
+    if (status) status->Health.Change(amount);
 }
 
 void Player::ResetRagdoll() {

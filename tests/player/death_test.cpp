@@ -265,6 +265,10 @@ TEST_F(HeroLying, HitsLowerTheStatusByTheReducedAndTheHeroByTheRawDamageAndAGetU
     float afterHead = status->Health.Current;
     EXPECT_LT(afterHead, statusBefore);
     EXPECT_FLOAT_EQ(hero->Health.Current, statusBefore - 50) << "the raw head damage, no defence";
+    hero->AddHealth(20);
+    EXPECT_FLOAT_EQ(hero->Health.Current, statusBefore - 30);
+    EXPECT_FLOAT_EQ(status->Health.Current, afterHead + 20) << "a heal reaches the lying body too";
+    afterHead = status->Health.Current;
     int ends = 0;
     driver->OnDeInit.Add([&](RagdollWakeUper*) { ++ends; });
     for (double t = 0; t < 6 && ends == 0; t += Step) Frame(Step);
