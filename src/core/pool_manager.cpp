@@ -131,7 +131,9 @@ Engine::GameObject* PoolManager::GetFromPoolNotInitable(const std::string& poolN
     Engine::GameObject* copy = vacant.back().Get();
     copy->GetTransform()->SetParent(nullptr, true);
     copy->GetTransform()->SetPositionAndRotation(position, rotation);
-    copies_.at(copy).inUse = true;
+    CopyRecord& taken = copies_.at(copy);
+    taken.inUse = true;
+    ++taken.take;
     activeItems_.push_back(copy);
     if (IsDebug) debugItemsInUse_[copy] = Engine::Time::TimeSinceLevelLoad();
     vacant.pop_back();
@@ -196,14 +198,17 @@ bool PoolManager::ReturnToPool(Engine::GameObject* copy) {
 }
 
 bool PoolManager::ReturnToPoolWithDelay(Engine::GameObject* copy, float delay) {
-    if (!InUse(copy) || !GetGameObject()->ActiveInHierarchy()) return false;
-    StartRoutine(ReturnLater(copy, delay));
+    const CopyRecord* record = InUse(copy);
+    if (!record || !GetGameObject()->ActiveInHierarchy()) return false;
+    StartRoutine(ReturnLater(copy, record->take, delay));
     return true;
 }
 
-Engine::Routine PoolManager::ReturnLater(Engine::Ref<Engine::GameObject> copy, float delay) {
+Engine::Routine PoolManager::ReturnLater(Engine::Ref<Engine::GameObject> copy, uint64_t take, float delay) {
     co_await Engine::WaitForSeconds(delay);
-    if (copy) ReturnToPool(copy.Get());
+    // A copy that went back and was taken again meanwhile belongs to its new user.
+    const CopyRecord* record = copy ? InUse(copy.Get()) : nullptr;
+    if (record && record->take == take) ReturnToPool(copy.Get());
 }
 
 bool PoolManager::AddBeforeReturnEvent(Engine::GameObject* copy, const PoolEventProcessor::PoolEvent& callback) {
