@@ -630,4 +630,14 @@ bool AnimationController::PreventStandingInLowHeadroom() {
     return false;
 }
 
+void AnimationController::pickup() {
+    Engine::Animator* animator = mainAnimator.Get();
+    if (!animator) return;
+    for (const Engine::AnimatorControllerParameter& p : animator->Parameters())
+        if (p.name == "PickUp") {
+            animator->SetTrigger(p.nameHash);
+            return;
+        }
+}
+
 ENGINE_REGISTER(AnimationController, {});

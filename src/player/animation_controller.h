@@ -155,6 +155,8 @@ public:
     void Initialization();
     void InicializeWithoutDestroyChildAnimator();
     void SetAnimator(Engine::Animator* animator) { mainAnimator = animator; }
+    // The pick-up-from-floor animation, on an animator that has it.
+    void pickup();
     void Move(const Input& in);
     void Reset();
     void ResetDrag();
