@@ -903,13 +903,20 @@ Asset* RuntimeCore::RegisterAsset(const Json::Value& doc, std::string_view sourc
     JsonReader reader(doc, where, true);
     a->Fields(reader);
     reader.Finish();
-    Asset* raw = a.get();
-    assets_.push_back(std::move(a));
+    // Filed only once whole: a lookup while its references resolve, or after
+    // one of them failed, never finds it half made.
     if (!reader.refs.empty()) {
         ContentLoader loader(*this, src);
         for (auto& r : reader.refs) loader.refs_.push_back(std::move(r));
         loader.ResolveReferences();
     }
+    try {
+        a->CheckLoaded();
+    } catch (const EngineError& e) {
+        throw EngineError(where + ": " + e.what());
+    }
+    Asset* raw = a.get();
+    assets_.push_back(std::move(a));
     raw->OnEnable();
     return raw;
 }
