@@ -6,6 +6,7 @@
 #include "core/singleton.h"
 #include "platform/engine.h"
 
+#include <functional>
 #include <vector>
 
 struct RagdolChanger {
@@ -20,6 +21,10 @@ struct RagdolChanger {
 class PlayerDieManager : public Engine::Component, public Game::GlobalComponent::Singleton<PlayerDieManager> {
 public:
     std::vector<RagdolChanger> RagdolChangers;
+    // Raised with the game time of the hero's death, once per death.
+    Engine::Event<float> PlayerDiedEvent;
+    // A death sequence installed in place of the manager's own (a game mode's).
+    std::function<Engine::Routine()> PlayerDieCoroutine;
 
     // The stored manager, else the first a scene search finds; none without one.
     static PlayerDieManager* Instance() { return InstanceOrFind(); }
@@ -27,10 +32,17 @@ public:
     void Awake() override { ClaimInstance(this, false, Duplicate::Keep); }
     void Fields(Engine::FieldVisitor& v) override { v.Field("RagdolChangers", RagdolChangers); }
 
+    // Lets the next death through the once-per-death guard.
+    void ResetDeadEventTriggered() { deadEventTriggered_ = false; }
+    bool DeadEventTriggered() const { return deadEventTriggered_; }
+
     // The template of the first entry for the damage type; none without one.
     Engine::GameObject* GetSpecificRagdoll(DamageType lastDamageType) const {
         for (const RagdolChanger& c : RagdolChangers)
             if (c.LastHitDamageType == lastDamageType) return c.ChangedRagdoll.Get();
         return nullptr;
     }
+
+private:
+    bool deadEventTriggered_ = false;
 };
