@@ -271,8 +271,9 @@ ENGINE_REGISTER(CheckedTable);
 
 }  // namespace
 
-// An asset is filed only when whole: a refused or dangling one is never found,
-// and a lookup while its references resolve does not see it half made.
+// An asset is filed only when whole: a refused or dangling one is never found
+// afterwards, and neither is anything its chain of references loaded with it
+// (which may point at it). Within the chain assets may refer to each other.
 TEST_F(Content, DataAssetIsFiledOnlyOnceItsReferencesResolveAndItsCheckPasses) {
     auto attempt = [&](const char* doc) -> std::string {
         try {
@@ -288,9 +289,16 @@ TEST_F(Content, DataAssetIsFiledOnlyOnceItsReferencesResolveAndItsCheckPasses) {
     EXPECT_NE(attempt(R"({"type": "CheckedTable", "name": "Dangling", "next": "@Nowhere"})").find("names nothing"),
               std::string::npos);
     EXPECT_EQ(LoadAsset("Dangling"), nullptr);
-    EXPECT_NE(attempt(R"({"type": "CheckedTable", "name": "Loop", "next": "@Loop"})").find("names nothing"),
-              std::string::npos);
-    EXPECT_EQ(LoadAsset("Loop"), nullptr);
+
+    // "CycleA" and "CycleB" refer to each other; "BadCycleB" is refused, so
+    // "BadCycleA", which it was loaded for, is refused with it.
+    auto* a = LoadAsset<CheckedTable>("CycleA");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(a->next.Get(), nullptr);
+    EXPECT_EQ(static_cast<CheckedTable*>(a->next.Get())->next.Get(), a);
+    EXPECT_THROW(LoadAsset("BadCycleA"), EngineError);
+    EXPECT_EQ(LoadAsset("BadCycleA"), nullptr);
+    EXPECT_EQ(LoadAsset("BadCycleB"), nullptr);
 
     EXPECT_EQ(attempt(R"({"type": "CheckedTable", "name": "First", "speed": 2})"), "");
     EXPECT_EQ(attempt(R"({"type": "CheckedTable", "name": "Second", "next": "@First"})"), "");
