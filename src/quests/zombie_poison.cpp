@@ -118,14 +118,15 @@ void ZombiePosionInterpreter::GenerateHandler(HitEntity* entity) {
     if (!entity) return;
     // Once per entity, however often the pool hands it out again.
     DegenerateHandler(entity);
-    entity->DiedEvent.Add(this, &ZombiePosionInterpreter::DieHandler);
-    entity->DamageEvent.Add(this, &ZombiePosionInterpreter::DamageHandler);
+    // Listeners that hold only this interpreter fit in place: a spawn allocates nothing.
+    entity->DiedEvent.AddFor(this, [this] { DieHandler(); });
+    entity->DamageEvent.AddFor(this, [this](float damage, HitEntity* owner) { DamageHandler(damage, owner); });
 }
 
 void ZombiePosionInterpreter::DegenerateHandler(HitEntity* entity) {
     if (!entity) return;
-    entity->DiedEvent.Remove(this, &ZombiePosionInterpreter::DieHandler);
-    entity->DamageEvent.Remove(this, &ZombiePosionInterpreter::DamageHandler);
+    entity->DiedEvent.RemoveAllOf(this);
+    entity->DamageEvent.RemoveAllOf(this);
 }
 
 void ZombiePosionInterpreter::DieHandler() {
