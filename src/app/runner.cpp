@@ -8,6 +8,7 @@
 #include "app/quest_session.h"
 #include "app/remote_content.h"
 #include "app/shop_visit.h"
+#include "app/survival_run.h"
 
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -255,8 +256,12 @@ int RunMain(int argc, char** argv) {
                 std::this_thread::sleep_until(wall);
             }
         }
-        // Without a chosen scene or script, the default run ends at the shop.
-        if (o.scene.empty() && o.input.empty() && !Engine::Application::QuitRequested()) VisitShop(runtime, dt);
+        // Without a chosen scene or script, the default run plays a round of
+        // survival and ends at the shop.
+        if (o.scene.empty() && o.input.empty() && !Engine::Application::QuitRequested()) {
+            PlaySurvival(runtime, dt);
+            VisitShop(runtime, dt);
+        }
         runtime.QuitApplication();
         std::printf("Overcity: ran %d frames, %.2f game seconds, scene \"%s\", %d error(s)\n",
                     Engine::Time::FrameCount(), Engine::Time::TimeSinceStart(),

@@ -18,9 +18,12 @@ void PoolEventProcessor::Add(Engine::GameObject* copy, const PoolEvent& callback
 
 void PoolEventProcessor::Run(Engine::GameObject* copy) {
     auto it = beforeReturnToPoolEvent_.find(copy);
-    if (it == beforeReturnToPoolEvent_.end()) return;
-    std::vector<PoolEvent> callbacks = std::move(it->second);
-    beforeReturnToPoolEvent_.erase(it);
+    if (it == beforeReturnToPoolEvent_.end() || it->second.empty()) return;
+    // The copy's entry and both lists' memory are kept for its next trip, so
+    // a warm pool's callbacks allocate nothing; a callback may add new ones.
+    std::vector<PoolEvent> callbacks;
+    callbacks.swap(spare_);
+    callbacks.swap(it->second);
     for (auto c = callbacks.rbegin(); c != callbacks.rend(); ++c) {
         try {
             (*c)(copy);
@@ -28,6 +31,8 @@ void PoolEventProcessor::Run(Engine::GameObject* copy) {
             // A failing callback must not keep the copy out of its pool.
         }
     }
+    callbacks.clear();
+    if (callbacks.capacity() > spare_.capacity()) spare_.swap(callbacks);
 }
 
 size_t PoolEventProcessor::Count(Engine::GameObject* copy) const {

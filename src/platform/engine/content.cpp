@@ -903,20 +903,47 @@ Asset* RuntimeCore::RegisterAsset(const Json::Value& doc, std::string_view sourc
     JsonReader reader(doc, where, true);
     a->Fields(reader);
     reader.Finish();
+    // Filed only once whole: a lookup after one of its references failed
+    // never finds it half made. Within its own chain of references it is
+    // found, so that assets may refer to each other in a cycle.
     Asset* raw = a.get();
-    assets_.push_back(std::move(a));
-    if (!reader.refs.empty()) {
-        ContentLoader loader(*this, src);
-        for (auto& r : reader.refs) loader.refs_.push_back(std::move(r));
-        loader.ResolveReferences();
+    pendingAssets_.push_back(std::move(a));
+    ++assetRegistrationDepth_;
+    try {
+        if (!reader.refs.empty()) {
+            ContentLoader loader(*this, src);
+            for (auto& r : reader.refs) loader.refs_.push_back(std::move(r));
+            loader.ResolveReferences();
+        }
+        try {
+            raw->CheckLoaded();
+        } catch (const EngineError& e) {
+            throw EngineError(where + ": " + e.what());
+        }
+    } catch (...) {
+        --assetRegistrationDepth_;
+        // Everything this chain loaded may point at the failed asset.
+        if (assetRegistrationDepth_ == 0) {
+            pendingAssets_.clear();
+            completedAssets_.clear();
+        }
+        throw;
     }
-    raw->OnEnable();
+    completedAssets_.push_back(raw);
+    if (--assetRegistrationDepth_ > 0) return raw;
+    for (auto& p : pendingAssets_) assets_.push_back(std::move(p));
+    pendingAssets_.clear();
+    std::vector<Asset*> enabled;
+    enabled.swap(completedAssets_);
+    for (Asset* done : enabled) done->OnEnable();
     return raw;
 }
 
 Asset* RuntimeCore::FindAsset(std::string_view name) {
     for (auto& a : assets_)
         if (!a->HandleReleased() && a->Name() == name) return a.get();
+    for (auto& a : pendingAssets_)
+        if (a->Name() == name) return a.get();
     IndexAssetDocuments();
     // Assets load on first use, from the documents read once.
     auto it = assetDocuments_.find(name);
