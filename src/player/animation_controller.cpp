@@ -39,6 +39,9 @@ void AnimationController::AdvancedSettings::Fields(Engine::FieldVisitor& v) {
     v.Field("climbVelocityHigh", climbVelocityHigh);
     v.Field("DefaultSpeedMult", DefaultSpeedMult);
     v.Field("UnderWaterSpeedMult", UnderWaterSpeedMult);
+    v.Field("IdlelookAtWeights", IdlelookAtWeights);
+    v.Field("AimlookAtWeights", AimlookAtWeights);
+    v.Field("FlyAimlookAtWeights", FlyAimlookAtWeights);
 }
 
 void AnimationController::Fields(Engine::FieldVisitor& v) {
@@ -562,6 +565,24 @@ void AnimationController::OnAnimatorMove() {
     bool recharging =
         input.AttackState && input.AttackState->RangedAttackState == Game::Weapons::RangedAttackState::Recharge;
     isAiming = (animState == AnimState::MoveAim || animState == AnimState::FlyAim) && !recharging;
+}
+
+void AnimationController::OnAnimatorIK(int) {
+    Engine::Animator* a = mainAnimator.Get();
+    if (!a || !useIkLook || !input.AttackState) return;
+    const Game::Weapons::AttackState& attack = *input.AttackState;
+    const LookAtWeights* w = &advancedSettings.IdlelookAtWeights;
+    Engine::Vector2 offset;
+    if (attack.Aim || attack.CanAttack) {
+        w = isSuperFlying ? &advancedSettings.FlyAimlookAtWeights : &advancedSettings.AimlookAtWeights;
+        if (auto* weapons = weaponController.Get())
+            if (const Game::Weapons::Weapon* weapon = weapons->CurrentWeapon()) offset = weapon->AimOffset;
+    }
+    a->SetLookAtWeight(w->weight, w->bodyWeight, w->headWeight, w->eyesWeight, w->clampWeight);
+    if (Engine::Transform* t = lookTarget.Get()) lookPos = t->Position();
+    // The offset is an angle: scaled by the distance to the look point.
+    float d = Vector3::Distance(transform().Position(), lookPos);
+    a->SetLookAtPosition(lookPos + transform().Right() * offset.x * d + transform().Up() * offset.y * d);
 }
 
 // ---------------------------------------------------------------- the controller's own step

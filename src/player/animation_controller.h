@@ -7,6 +7,7 @@
 // attack animations are stages of the same pipeline behind their switches.
 #pragma once
 
+#include "ai/smart_humanoid_animation_controller.h"
 #include "combat/weapon.h"
 #include "platform/animation.h"
 #include "platform/engine.h"
@@ -31,7 +32,9 @@ enum class RopeShootState { FlyStarting = 0, DragStarting = 1, Flying = 2, Defau
 
 enum class AnimState { Move = 0, MoveAim, Crouch, Death, Obstacle, Jump, WallClimb, GetInOutVehicle, Fly, FlyAim };
 
-class AnimationController : public Engine::Component, public Engine::AnimatorMoveHandler {
+class AnimationController : public Engine::Component,
+                            public Engine::AnimatorMoveHandler,
+                            public Engine::AnimatorIKHandler {
 public:
     static constexpr int BaseLayer = 0;
     static constexpr float Half = 0.5f;
@@ -68,6 +71,10 @@ public:
         float climbVelocityLow = 1, climbVelocityMedium = 1, climbVelocityHigh = 1;
         float DefaultSpeedMult = 1;
         float UnderWaterSpeedMult = 0.5f;
+        // The hero's look weights: a stronger head and some body.
+        LookAtWeights IdlelookAtWeights{1, 0.2f, 2.5f, 0, 0.5f};
+        LookAtWeights AimlookAtWeights{1, 0.2f, 2.5f, 0, 0.5f};
+        LookAtWeights FlyAimlookAtWeights{1, 0.2f, 2.5f, 0, 0.5f};
         void Fields(Engine::FieldVisitor& v);
     };
 
@@ -156,6 +163,10 @@ public:
     float forwardAmount = 0, turnAmount = 0, strafeAmount = 0;
     float turnAnimMult = 1;
     Engine::Vector3 lookPos;
+    // Off for one frame of a ground smash.
+    bool useIkLook = true;
+    // Looked at instead of the input's point when set.
+    Engine::Ref<Engine::Transform> lookTarget;
     Engine::Vector3 velocity;
     bool animOnGround = true;
     bool previousIsAnimOnGround = true;
@@ -215,6 +226,8 @@ public:
     void Start() override;
     void FixedUpdate() override;
     void OnAnimatorMove() override;
+    // The look step: head and body towards the look point, offset by the weapon's aim.
+    void OnAnimatorIK(int layer) override;
 
     void Initialization();
     void InicializeWithoutDestroyChildAnimator();

@@ -21,8 +21,7 @@ void AnimationController::SetHasWall(bool on) {
     if (on == hasWall) return;
     hasWall = on;
     if (auto* cameras = Game::Character::CameraManager::Existing())
-        if (CameraMode* mode = cameras->GetCurrentCameraMode())
-            mode->SetCameraConfigMode(on ? "WallClimb" : "Default");
+        if (CameraMode* mode = cameras->GetCurrentCameraMode()) mode->SetCameraConfigMode(on ? "WallClimb" : "Default");
 }
 
 void AnimationController::WallClimbCheck() {

@@ -9,13 +9,13 @@
 #include "combat/target_manager.h"
 #include "combat/weapon_controller.h"
 #include "core/point_sound_manager.h"
+#include "platform/rendering.h"
 #include "player/animation_controller.h"
 #include "player/human.h"
 #include "player/player.h"
 #include "player/rope.h"
 #include "player/rope_manager.h"
 #include "player/surface_sensor.h"
-#include "platform/rendering.h"
 #include "world/pseudo_dynamic_object.h"
 #include "world/rope_activable.h"
 
@@ -62,10 +62,8 @@ void AnimationController::RopeSound() {
 }
 
 void AnimationController::SpendRopeStamina() {
-    if (::Player* hero = player.Get()) {
-        CharacterStat& stamina = hero->stats.stamina;
-        stamina.SetAmount(stamina.Current - staminaCost);
-    }
+    // Without the change blink.
+    if (::Player* hero = player.Get()) hero->stats.stamina.SetAmount(-staminaCost);
 }
 
 void AnimationController::RopeStage() {
@@ -158,7 +156,8 @@ void AnimationController::ShootRope() {
             target = hit;
             Engine::Transform& pulled = hit.collider->transform();
             movingTargetOffset = hit.point - pulled.Position();
-            if (line) line->ShootMovingTarget(&pulled, movingTargetOffset, ropeExpandTime, ropeStraighteningTime, false);
+            if (line)
+                line->ShootMovingTarget(&pulled, movingTargetOffset, ropeExpandTime, ropeStraighteningTime, false);
             BeginDragStage();
             return;
         }
@@ -290,7 +289,8 @@ void AnimationController::Pull() {
     if (auto* prop = go->GetComponent<PseudoDynamicObject>()) {
         prop->ReplaceOnDynamic(Vector3(), Vector3());
         if (Engine::Rigidbody* r = go->GetComponent<Engine::Rigidbody>()) {
-            Vector3 change = Vector3::Up() * dragVerticalSpeedComponent - TargetDirection() * PullSpeed(TargetDistance());
+            Vector3 change =
+                Vector3::Up() * dragVerticalSpeedComponent - TargetDirection() * PullSpeed(TargetDistance());
             r->AddForceAtPosition(change, target.point, Engine::ForceMode::VelocityChange);
         }
         return;
@@ -339,7 +339,8 @@ void AnimationController::Pull() {
     }
     if (activated) return;
     if (Engine::Rigidbody* r = go->GetComponentInParent<Engine::Rigidbody>()) {
-        for (Engine::WheelCollider* wheel : r->GetComponentsInChildren<Engine::WheelCollider>()) wheel->SetBrakeTorque(0);
+        for (Engine::WheelCollider* wheel : r->GetComponentsInChildren<Engine::WheelCollider>())
+            wheel->SetBrakeTorque(0);
         PushBody(*r, 1.5f, 1, movingTargetOffset);
     }
 }

@@ -42,8 +42,8 @@ int RopeManager::RewardedRopeQuantity() { return RemoteCount(RewardedQuantityKey
 
 void RopeManager::Start() {
     // Read, not written: the saved value changes only with the count.
-    int count = Engine::Preferences::HasKey(QuantityKey) ? Engine::Preferences::GetInt(QuantityKey)
-                                                         : BaseRopeQuantity();
+    int count =
+        Engine::Preferences::HasKey(QuantityKey) ? Engine::Preferences::GetInt(QuantityKey) : BaseRopeQuantity();
     m_ropesQuantity = std::clamp(count, 0, MaxRopes);
     if (Engine::Text* text = m_watchButtonText.Get()) {
         std::string label = WatchButtonFormat;

@@ -112,9 +112,9 @@ struct ObstacleCase {
 
 TEST_F(Climbing, ObstaclesAreTypedByHeightAndHeadroom) {
     const ObstacleCase cases[] = {
-        {"low", 0.9f, 0, ObstacleType::ObstacleLow},      {"medium", 1.2f, 0, ObstacleType::ObstacleMedium},
-        {"high", 2.0f, 0, ObstacleType::ObstacleHigh},    {"too high", 3.5f, 0, ObstacleType::None},
-        {"no headroom", 0.9f, 1.6f, ObstacleType::None},  {"room", 0.9f, 2.1f, ObstacleType::ObstacleLow},
+        {"low", 0.9f, 0, ObstacleType::ObstacleLow},     {"medium", 1.2f, 0, ObstacleType::ObstacleMedium},
+        {"high", 2.0f, 0, ObstacleType::ObstacleHigh},   {"too high", 3.5f, 0, ObstacleType::None},
+        {"no headroom", 0.9f, 1.6f, ObstacleType::None}, {"room", 0.9f, 2.1f, ObstacleType::ObstacleLow},
     };
     float x = 0;
     for (const ObstacleCase& c : cases) {

@@ -108,7 +108,8 @@ TEST_P(FlightPitch, ASprintPitchIsLimitedNearTheGroundAsReported) {
     EXPECT_GE(pitch, c.lo);
     EXPECT_LE(pitch, c.hi);
 }
-INSTANTIATE_TEST_SUITE_P(Heights, FlightPitch, ::testing::Values(PitchCase{0.1f, 2, true, 4.99f, 5.01f}, PitchCase{40, 10, false, 329, 331}));
+INSTANTIATE_TEST_SUITE_P(Heights, FlightPitch,
+                         ::testing::Values(PitchCase{0.1f, 2, true, 4.99f, 5.01f}, PitchCase{40, 10, false, 329, 331}));
 
 TEST_F(Flight, FlyingIntoAWallSlidesAlongItAndTurnsTheTurnAnimationAround) {
     MakeFlyer({0, 30, 0});

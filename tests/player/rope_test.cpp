@@ -1,10 +1,10 @@
 // The hero's rope: shots by what they hit, their cooldown and rope cost, the
 // flight to a wall, pulls by kind, and the saved rope count with its
 // rewarded-video refill.
+#include "player/rope.h"
 #include "core/gameplay_utils.h"
 #include "platform/analytics.h"
 #include "player/climbing_sensors.h"
-#include "player/rope.h"
 #include "player/rope_manager.h"
 #include "services/files_ads_manager.h"
 #include "support/hero_fixture.h"
@@ -16,10 +16,10 @@ using Engine::Vector3;
 
 namespace {
 
-constexpr int WallLayer = 16;   // SimpleStaticObject
-constexpr int StopLayer = 15;   // ComplexStaticObject
-constexpr int PropLayer = 10;   // BigDynamic
-constexpr int LimbLayer = 11;   // SmallDynamic
+constexpr int WallLayer = 16;  // SimpleStaticObject
+constexpr int StopLayer = 15;  // ComplexStaticObject
+constexpr int PropLayer = 10;  // BigDynamic
+constexpr int LimbLayer = 11;  // SmallDynamic
 
 class RopeShots : public TestSupport::HeroTest {
 protected:
@@ -94,21 +94,21 @@ TEST_P(RopeShotTable, AShotTakesTheNearestUsableHitAndCostsOneRope) {
     EXPECT_EQ(controller->Rope()->failShoot, !c.active);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Hits, RopeShotTable,
-    ::testing::Values(ShotCase{"wall", 12, 0, 0, RopeShootState::FlyStarting, true},
-                      ShotCase{"prop", 0, 8, 0, RopeShootState::DragStarting, true},
-                      ShotCase{"prop before wall", 12, 8, 0, RopeShootState::DragStarting, true},
-                      ShotCase{"wall within a metre of the camera", -1.2f, 0, 0, RopeShootState::Default, false},
-                      ShotCase{"stopped", 12, 0, 6, RopeShootState::Default, false},
-                      ShotCase{"nothing", 0, 0, 0, RopeShootState::Default, false},
-                      ShotCase{"wall past the reach", 101, 0, 0, RopeShootState::Default, false}),
-    [](const auto& info) {
-        std::string n = info.param.name;
-        for (char& ch : n)
-            if (ch == ' ') ch = '_';
-        return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Hits, RopeShotTable,
+                         ::testing::Values(ShotCase{"wall", 12, 0, 0, RopeShootState::FlyStarting, true},
+                                           ShotCase{"prop", 0, 8, 0, RopeShootState::DragStarting, true},
+                                           ShotCase{"prop before wall", 12, 8, 0, RopeShootState::DragStarting, true},
+                                           ShotCase{"wall within a metre of the camera", -1.2f, 0, 0,
+                                                    RopeShootState::Default, false},
+                                           ShotCase{"stopped", 12, 0, 6, RopeShootState::Default, false},
+                                           ShotCase{"nothing", 0, 0, 0, RopeShootState::Default, false},
+                                           ShotCase{"wall past the reach", 101, 0, 0, RopeShootState::Default, false}),
+                         [](const auto& info) {
+                             std::string n = info.param.name;
+                             for (char& ch : n)
+                                 if (ch == ' ') ch = '_';
+                             return n;
+                         });
 
 TEST_F(RopeShots, PressesWithinTheCooldownFireOnceAndTheFreeWindowCostsOneRope) {
     MakeRoper(10);
@@ -153,8 +153,12 @@ TEST_F(RopeShots, TheReshootAtZeroNeverGoesBelowZero) {
 TEST_F(RopeShots, ARopeFlightEndsClingingHalfAMetreFromTheWall) {
     MakeRoper(10);
     Wall(15);
+    controller->staminaCost = 10;
+    player->StaminaRefillDelay = 1000;  // no refill during the test
     Shoot();
     ASSERT_EQ(controller->ropeState, RopeShootState::FlyStarting);
+    // The shot's cost, and the hop's jump.
+    EXPECT_NEAR(player->stats.stamina.Current, player->stats.stamina.Max - 10 - player->StaminaPerJump, 1e-3f);
     EXPECT_FALSE(controller->AnimOnGround());  // a hop off the ground
     Steps(21);
     EXPECT_EQ(controller->ropeState, RopeShootState::Flying);
