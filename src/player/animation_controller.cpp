@@ -295,7 +295,8 @@ void AnimationController::ScaleCapsule() {
     float target = factor * originalHeight;
     float dt = Engine::Time::DeltaTime();
     if (std::fabs(c->Height() - target) > 0.01f) c->SetHeight(Mathf::MoveTowards(c->Height(), target, 4 * dt));
-    c->SetCenter(Vector3::MoveTowards(c->Center(), Vector3(0, target * Half, 0), 2 * dt));
+    // A capsule laid down for a sprint flight keeps the centre the flight gave it.
+    if (c->Direction() == 1) c->SetCenter(Vector3::MoveTowards(c->Center(), Vector3(0, target * Half, 0), 2 * dt));
 }
 
 void AnimationController::ApplyExtraTurnRotation() {

@@ -219,7 +219,11 @@ void AnimationController::RopeFlying() {
     transform().LookAt(target.point);
     body->SetRotation(transform().Rotation());
     body->AddForce(TargetDirection() * ropeForce);
-    if (auto* weapons = weaponController.Get()) weapons->ActivateFists();
+    if (auto* weapons = weaponController.Get()) {
+        // Selected once: switching to the fists again every step would redo the weapon's set-up.
+        Game::Weapons::WeaponSlot* fists = weapons->WeaponSet.GetFirstSlotOfType(Game::Weapons::WeaponSlotTypes::None);
+        if (!fists || weapons->CurrentWeapon() != fists->WeaponInstance.Get()) weapons->ActivateFists();
+    }
     velocity = body->Velocity();
     if (animOnGround || hasWall || input.jump) {
         CancelRopeFlight();
