@@ -9,6 +9,7 @@
 #include "app/shop_visit.h"
 
 #include "platform/engine.h"
+#include "platform/engine/content_check.h"
 #include "platform/input.h"
 #include "platform/services/recorder.h"
 #include "platform/storage.h"
@@ -201,6 +202,9 @@ int RunMain(int argc, char** argv) {
                                   {"clock", o.clock ? o.clock->ToString("yyyy-MM-ddTHH:mm:ss") : std::string()},
                                   {"script", !scriptPath.empty()}});
         try {
+            // Bad scene content stops the run before anything of it starts
+            // (the save store's first save comes with the bootstrap objects).
+            Engine::CheckSceneContent(start);
             // A scene other than the start-up one is played as if the game had
             // reached it: the long-lived objects the start-up scene would have
             // made (the world settings' bootstrap list of templates) come first.

@@ -85,6 +85,29 @@ TEST_F(Runner, EveryBundledSceneLoadsAndRunsCleanly) {
     }
 }
 
+// A bundled game scene with one bad field: the run stops before anything of
+// it starts, so the data folder keeps no save file and no service journal.
+TEST_F(Runner, ABrokenSceneIsOneLineNamingTheFileAndFieldAndNothingIsSaved) {
+    namespace fs = std::filesystem;
+    std::string content = data_ + "/content";
+    fs::copy(OVERCITY_BUNDLED_CONTENT, content, fs::copy_options::recursive);
+    std::string scene = content + "/scenes/Game.json";
+    std::string text = *Engine::Storage::ReadAllText(scene);
+    const std::string first = "{\"template\": \"PoolManager\"},";
+    ASSERT_NE(text.find(first), std::string::npos);
+    text.replace(text.find(first), first.size(),
+                 first + R"({"name": "Crate", "components": {"BoxCollider": {"size": "big"}}},)");
+    Engine::Storage::WriteAllText(scene, text);
+    std::string saves = data_ + "/data";
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RunOvercity({"--content", content, "--data-dir", saves, "--scene", "Game", "--seconds", "1"}), 2);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(
+        err, "overcity: " + scene + ": object 'Crate': BoxCollider.size: expected a list of numbers, found a string\n");
+    ASSERT_TRUE(fs::is_directory(saves));
+    for (const auto& left : fs::directory_iterator(saves)) ADD_FAILURE() << "left in the data folder: " << left.path();
+}
+
 TEST_F(Runner, AChosenSceneStartsWithTheBootstrapObjects) {
     // The save store comes from the bootstrap list, so the game scene saves too.
     EXPECT_EQ(
