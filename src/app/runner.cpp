@@ -2,6 +2,7 @@
 
 #include "app/camera_report.h"
 #include "app/event_log.h"
+#include "app/game_visit.h"
 #include "app/hero_account.h"
 #include "app/options.h"
 #include "app/quest_session.h"
@@ -253,8 +254,13 @@ int RunMain(int argc, char** argv) {
                 std::this_thread::sleep_until(wall);
             }
         }
-        // Without a chosen scene or script, the default run ends at the shop.
-        if (o.scene.empty() && o.input.empty() && !Engine::Application::QuitRequested()) VisitShop(runtime, dt);
+        // Without a chosen scene or script, the default run goes on to the
+        // menu, its shop and a game, and ends back in the menu.
+        if (o.scene.empty() && o.input.empty() && !Engine::Application::QuitRequested()) {
+            EnterMenu(runtime, dt);
+            VisitShop(runtime, dt);
+            VisitGame(runtime, dt);
+        }
         runtime.QuitApplication();
         std::printf("Overcity: ran %d frames, %.2f game seconds, scene \"%s\", %d error(s)\n",
                     Engine::Time::FrameCount(), Engine::Time::TimeSinceStart(),

@@ -42,7 +42,7 @@ TEST_F(Runner, DefaultRunStartsUpAndWritesTheSaveFile) {
     EXPECT_TRUE(std::filesystem::exists(data_ + "/AppPreferences.json"));
 }
 
-TEST_F(Runner, DefaultRunEndsAtTheShopBuyingOnePackOfPistolAmmunition) {
+TEST_F(Runner, DefaultRunBuysOnePackOfPistolAmmunitionAtTheMenusShop) {
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
         testing::internal::CaptureStdout();
@@ -53,15 +53,48 @@ TEST_F(Runner, DefaultRunEndsAtTheShopBuyingOnePackOfPistolAmmunition) {
         EXPECT_NE(out.find("on sale today: "), std::string::npos);
         EXPECT_NE(out.find("asked of the advert library: Init x1"), std::string::npos);
     }
-    // Saved: the pistol ammunition (ID 20) in the money table, and what it cost.
+    // Saved: the pistol ammunition (ID 20) in the money table.
     auto saved = Engine::Json::Parse(*Engine::Storage::ReadAllText(data_ + "/AppPreferences.json"));
     EXPECT_EQ(saved.value("v1_3_BoughtItemsKeys0", std::string()), "{\"$content\":20,\"$type\":\"System.Int32\"}");
     EXPECT_EQ(saved.value("v1_3_BoughtItemsValues0", std::string()), "{\"$content\":2,\"$type\":\"System.Int32\"}");
-    EXPECT_EQ(saved.value("v1_3_MoneyPlayerInfo", std::string()), "{\"$content\":700,\"$type\":\"System.Int32\"}");
+}
+
+// The default run goes from the start-up scene to the menu, plays the first
+// quest in the game scene and leaves it by the HUD's "Exit game" question.
+// The second run finds the quest done and the kills counted.
+TEST_F(Runner, DefaultRunPlaysAGameFromTheMenuAndLeavesByExitGame) {
+    auto play = [&] {
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--seconds", "1"}), 0);
+        return testing::internal::GetCapturedStdout();
+    };
+    std::string first = play();
+    size_t at = 0;
+    for (const char* line :
+         {"menu    started 1 time(s) on this device; remote values fetched, live event \"Halloween\"",
+          "menu    event \"Halloween\" (\"Scary adventures are waiting for you!\") from 24-10-2026 to "
+          "02-11-2026, running",
+          "shop    bought one", "menu    the player taps Play", "scene   loaded \"Game\"",
+          "hud     'Start workin'' starting.", "quest   the hero shoots GangMember",
+          "hud     'Start workin'' complete!", "hud     200 money",
+          "achieve \"Street Cleaner\": 2 of 10 kills, 100 money at the target",
+          "game    asked \"Exit game\": \"Are you sure?\", answers yes", "scene   loaded \"Menu\"",
+          "menu    back in the menu, started 2 time(s)", "scene \"Menu\", 0 error(s)"}) {
+        size_t found = first.find(line, at);
+        EXPECT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << first;
+        if (found != std::string::npos) at = found;
+    }
+    // The first quest is done for good: the game offers the second one, and
+    // the kill achievement counts on from the saved record.
+    std::string second = play();
+    EXPECT_EQ(second.find("'Start workin'' starting."), std::string::npos) << second;
+    EXPECT_NE(second.find("menu    started 3 time(s)"), std::string::npos) << second;
+    EXPECT_NE(second.find("achieve \"Street Cleaner\": 2 of 10 kills"), std::string::npos) << second;
 }
 
 TEST_F(Runner, TheDefaultRunsMenuFetchesTheRemoteValuesAndSelectsTheLiveEvent) {
-    for (const char* launches : {"App Launch Count: 1\n", "App Launch Count: 2\n"}) {
+    // A run starts the menu twice, before its game and after it.
+    for (const char* launches : {"App Launch Count: 1\n", "App Launch Count: 3\n"}) {
         testing::internal::CaptureStdout();
         // The remote values speak at info level, below the console's default.
         EXPECT_EQ(RunOvercity(
