@@ -222,7 +222,8 @@ private:
     void RopeStage() {}
     void FlightMovement() {}
     void GlideCheck() {}
-    void AttackAnimation() {}
+    // The attack parameters, written at the end of every animation update.
+    void AttackAnimation();
 
     Engine::Ref<Engine::Rigidbody> rbody;
     Engine::Ref<Engine::Collider> coll;
@@ -236,6 +237,7 @@ private:
 
     struct ParameterIds {
         int Flying, NearWall, Gliding, UseSuperheroLandings, Strafe, StrafeDir, Forward, IsOnWater, Sprint, IsFlying,
-            GroundedSpeedMultiplier, IsMoving, Turn, Crouch, Reset, Die, OnGround, Jump, JumpLeg;
+            GroundedSpeedMultiplier, IsMoving, Turn, Crouch, Reset, Die, OnGround, Jump, JumpLeg, RangedWeaponShoot,
+            RangedWeaponType, RangedWeaponRecharge;
     } ids_{};
 };
