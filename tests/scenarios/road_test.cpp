@@ -73,23 +73,16 @@ private:
 
 bool Is(const Value& r, const char* event) { return r.value("event", std::string()) == event; }
 
-// The bundled game scene has no gang at the docks yet, and the fighter
-// template's body collider carries no damage receiver for shots to land on.
-// The scenario places its own two fighters there, on the line the hero aims
-// along: a copy of the gang fighter whose body passes hits to its status.
+// The bundled game scene has no gang at the docks yet: the scenario places
+// its own two fighters there, on the line the hero aims along.
 std::string ContentWithTheDocksGang(const std::string& root) {
     std::string content = root + "/content";
     fs::copy(OVERCITY_BUNDLED_CONTENT, content, fs::copy_options::recursive);
-    Value fighter = Engine::Json::Parse(*Engine::Storage::ReadAllText(content + "/templates/GangFighter.json"));
-    fighter["name"] = "DocksFighter";
-    for (auto& child : fighter["children"])
-        if (child["name"] == "Model") child["components"]["BodyPartDamageReciever"] = {{"RerouteEntity", "."}};
-    Engine::Storage::WriteAllText(content + "/templates/DocksFighter.json", fighter.dump(1));
     std::string scene = content + "/scenes/Game.json";
     Value game = Engine::Json::Parse(*Engine::Storage::ReadAllText(scene));
     for (auto [name, x, z] : {std::tuple{"DocksFighter1", 33.5, 41.35}, std::tuple{"DocksFighter2", 35.8, 43.4}})
         game["roots"].push_back(
-            {{"template", "DocksFighter"}, {"name", name}, {"position", {x, 0, z}}, {"euler", {0, 226, 0}}});
+            {{"template", "GangFighter"}, {"name", name}, {"position", {x, 0, z}}, {"euler", {0, 226, 0}}});
     Engine::Storage::WriteAllText(scene, game.dump(1));
     return content;
 }
@@ -137,7 +130,7 @@ TEST_F(Road, OneShotFromTheFireButtonToTheQuestsRewardThenPauseQuitAndReadBack) 
                                     r.value("reserve", -1) == 60;
                          }));
     int cast = road.Next("the shot is cast from the camera through the crosshair onto the first fighter",
-                         eventIs("cast", [&](auto& r) { return text(r, "hit") == "Model"; }));
+                         eventIs("cast", [&](auto& r) { return text(r, "hit") == "DocksFighter1"; }));
     int alarm = road.Next("the hit fighter raises its alarm of 20", eventIs("alarm", [&](auto& r) {
                               return text(r, "victim") == "DocksFighter1" && r.value("range", 0.0) == 20.0 &&
                                      !r.value("throttled", false);
