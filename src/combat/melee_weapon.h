@@ -18,6 +18,8 @@ public:
     int animationRandom = 0;
 
     void Fields(Engine::FieldVisitor& v) override;
+    // The weapon's damage, which its strikes deal.
+    virtual void SetDamage(float newDamage) { Damage = newDamage; }
 
     // Idle on cooldown, None without strikes, else a strike drawn at random.
     int GetMeleeAttackState();

@@ -39,6 +39,11 @@ void WeaponManager::StopShootSFX() {
     isFlashing = false;
 }
 
+void WeaponManager::ResetShootSFX() {
+    StopShootSFX();
+    if (Engine::Transform* flash = MuzzleFlash.Get()) flash->SetParent(&transform(), false);
+}
+
 void WeaponManager::StartTraceSfx(Engine::Transform*, Engine::GameObject*, Engine::Vector3 direction, float) {
     ++tracers;
     lastTracerDirection = direction;

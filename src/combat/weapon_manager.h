@@ -39,6 +39,9 @@ public:
     bool InfinityAmmo() const { return m_infinityAmmo; }
     void StartShootSFX(Engine::Transform* muzzle, ShotSFXType type);
     void StopShootSFX();
+    // Stops the shot effects and takes them back from the muzzle they were
+    // parented to, before the player object that holds it goes.
+    void ResetShootSFX();
     void StartTraceSfx(Engine::Transform* muzzle, Engine::GameObject* tracer, Engine::Vector3 direction, float length);
     void PlayShootAnimation();
     void CloseWeaponPanel();
