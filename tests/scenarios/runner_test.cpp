@@ -171,11 +171,12 @@ TEST_F(Runner, TheGameScenePlaysTheBundledSessionOfTouches) {
     for (const char* step : {R"(input   {"stick":[0,1]})", R"(input   {"look":[0.004,0]})",
                              R"(input   {"fire":"down","aim":[0,0.002]})", R"(input   {"focus":false})"})
         EXPECT_NE(out.find(step), std::string::npos) << step;
-    // After the quest, punch kills a second apart carry the combo on, and a shot empties the armour.
+    // After the quest (whose kills were made with the pistol it lends), punch
+    // kills a second apart build the fists' combo, and a shot empties the armour.
     size_t at = 0;
     for (const char* line :
-         {"combo   the meter shows \"X2 COMBO with Fists\"", "combo   the hero punches Sparring1 dead",
-          "combo   the meter shows \"X5 COMBO with Fists\"", "combo   armour 40 of 100",
+         {"combo   the hero punches Sparring1 dead", "combo   the meter shows \"X1 COMBO with Fists\"",
+          "combo   the meter shows \"X3 COMBO with Fists\"", "combo   armour 40 of 100",
           "combo   a 50 shot empties it: armour 0, health 100, no armour item owned"}) {
         size_t found = out.find(line, at);
         EXPECT_NE(found, std::string::npos) << line << "\n" << out;
