@@ -78,7 +78,7 @@ void VisitShop(Engine::Runtime& runtime, double dt) {
     // Coming back from a game round, the player is in the menu already.
     if (Engine::SceneManager::GetActiveScene().Name() != "Menu")
         runtime.LoadSceneNow("Menu", Engine::LoadSceneMode::Single);
-    Play(runtime, 2, dt);  // the shop starts, the adverts load
+    Play(runtime, 1, dt);  // the shop starts, the adverts load
     ShopManager* shop = ShopManager::Instance();
     if (!shop) {
         Say("the menu has no shop");

@@ -7,6 +7,7 @@
 #include "player/rope.h"
 #include "player/surface_sensor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Mathf = Engine::Mathf;
@@ -156,7 +157,10 @@ void AnimationController::ComputeParameterIds() {
             h("Die"),
             h("OnGround"),
             h("Jump"),
-            h("JumpLeg")};
+            h("JumpLeg"),
+            h("RangedWeaponShoot"),
+            h("RangedWeaponType"),
+            h("RangedWeaponRecharge")};
 }
 
 void AnimationController::InicializeWithoutDestroyChildAnimator() { FindComponents(); }
@@ -534,6 +538,23 @@ void AnimationController::UpdateAnimator() {
     }
     a->SetSpeed(animSpeedMultiplier >= 1 && moving && animOnGround && !isSuperFlying ? animSpeedMultiplier : 1);
     AttackAnimation();
+}
+
+// The ranged weapon's attack state drives the shooting and reloading states,
+// whose hooks start the shots.
+void AnimationController::AttackAnimation() {
+    Engine::Animator* a = mainAnimator.Get();
+    const Game::Weapons::AttackState* attack = input.AttackState;
+    if (!a || !attack) return;
+    // A state machine without shooting states has none of these parameters.
+    const auto& parameters = a->Parameters();
+    if (std::none_of(parameters.begin(), parameters.end(), [this](const Engine::AnimatorControllerParameter& p) {
+            return p.nameHash == ids_.RangedWeaponShoot;
+        }))
+        return;
+    a->SetBool(ids_.RangedWeaponShoot, attack->RangedAttackState == Game::Weapons::RangedAttackState::Shoot);
+    a->SetInteger(ids_.RangedWeaponType, static_cast<int>(attack->RangedWeaponType));
+    a->SetBool(ids_.RangedWeaponRecharge, attack->RangedAttackState == Game::Weapons::RangedAttackState::Recharge);
 }
 
 void AnimationController::OnAnimatorMove() {

@@ -82,8 +82,6 @@ public:
     AdvancedSettings advancedSettings;
     float jumpPower = 12;
     float airSpeed = 6;
-    // Scaled by the speed buff.
-    float climbingSpeed = 2;
     float airControl = 2;
     float gravityMultiplier = 1;
     bool useGravityMults = false;
@@ -101,9 +99,6 @@ public:
     bool debugLog = false;
     Engine::Ref<Engine::GameObject> characterModel;
     Engine::Ref<Engine::GameObject> sprintButton;
-    // The on-screen rope and flight controls, shown by what the character may do.
-    std::vector<Engine::Ref<Engine::GameObject>> shootRopeButtons;
-    std::vector<Engine::Ref<Engine::GameObject>> flyInputs;
     Engine::Ref<Engine::Animator> mainAnimator;
     Engine::Ref<::SurfaceSensor> surfaceSensor;
 
@@ -267,8 +262,6 @@ public:
     }
     float AirSpeed() const { return airSpeed; }
     void SetAirSpeed(float v) { airSpeed = v; }
-    float ClimbingSpeed() const { return climbingSpeed; }
-    void SetClimbingSpeed(float v) { climbingSpeed = v; }
     Engine::Animator* MainAnimator() const { return mainAnimator.Get(); }
     ::SurfaceSensor* SurfaceSensor() const;
     bool UseSuperheroLandings() const { return useSuperheroLandings; }
@@ -379,7 +372,8 @@ private:
     void RopeSound();
     void FlightMovement();
     void GlideCheck();
-    void AttackAnimation() {}
+    // The attack parameters, written at the end of every animation update.
+    void AttackAnimation();
 
     Engine::Ref<Engine::Rigidbody> rbody;
     Engine::Ref<Engine::Collider> coll;
@@ -397,6 +391,7 @@ private:
 
     struct ParameterIds {
         int Flying, NearWall, Gliding, UseSuperheroLandings, Strafe, StrafeDir, Forward, IsOnWater, Sprint, IsFlying,
-            GroundedSpeedMultiplier, IsMoving, Turn, Crouch, Reset, Die, OnGround, Jump, JumpLeg;
+            GroundedSpeedMultiplier, IsMoving, Turn, Crouch, Reset, Die, OnGround, Jump, JumpLeg, RangedWeaponShoot,
+            RangedWeaponType, RangedWeaponRecharge;
     } ids_{};
 };

@@ -1,3 +1,4 @@
+#include "platform/engine/content_check.h"
 #include "platform/storage.h"
 #include "platform/time.h"
 #include "support/engine_fixture.h"
@@ -138,6 +139,28 @@ TEST_F(Content, MalformedSceneFileNamesFileLineAndColumn) {
         EXPECT_EQ(e.Line(), 1);
     }
     EXPECT_THROW(Rt().LoadSceneNow("../settings/world", LoadSceneMode::Single), EngineError);
+}
+
+TEST_F(Content, ACheckedSceneIsBuiltAsideAndDroppedWithTheErrorALoadWouldGive) {
+    Make("Before");
+    size_t objectsBefore = Rt().AllObjects(true).size();
+    CheckSceneContent("Small");
+    EXPECT_EQ(Rt().AllObjects(true).size(), objectsBefore);
+    EXPECT_FALSE(SceneManager::GetSceneByName("Small").IsValid());
+    EXPECT_EQ(GameObject::Find("Hub"), nullptr);
+    try {
+        CheckSceneContent("BadField");
+        ADD_FAILURE() << "no error";
+    } catch (const EngineError& e) {
+        EXPECT_NE(std::string(e.what()).find("BadField.json: object 'B': Linker.speed"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(CheckSceneContent("Broken"), Json::ParseError);
+    EXPECT_THROW(CheckSceneContent("Nowhere"), EngineError);
+    EXPECT_EQ(Rt().AllObjects(true).size(), objectsBefore);
+    // The scene still loads after its check, and its hooks run once.
+    Rt().LoadSceneNow("Small", LoadSceneMode::Single);
+    ASSERT_NE(GameObject::Find("Hub"), nullptr);
+    EXPECT_EQ(GameObject::Find("Hub")->GetComponent<Linker>()->awakes, 1);
 }
 
 TEST_F(Content, AsynchronousLoadReportsProgressThenCompletes) {

@@ -20,6 +20,7 @@
 // loaded; "./Child/Grandchild" a path from the root of the same tree; "." that root;
 // "#id" an object of the same document by its "id"; null for none.
 #include "platform/engine.h"
+#include "platform/engine/content_check.h"
 #include "platform/internal/engine/runtime_core.h"
 #include "platform/internal/engine/scratch.h"
 #include "platform/storage.h"
@@ -618,6 +619,31 @@ public:
         refs_.clear();
     }
 
+    // Builds a scene document aside as a load would and drops it, throwing
+    // what the load would throw.
+    static void CheckScene(RuntimeCore& rt, const Json::Value& document, const std::string& src) {
+        if (!document.is_object()) throw EngineError(src + ": a scene must be a JSON object");
+        if (!document.contains("name") || TextOf(document["name"], src + ": \"name\"").empty())
+            throw EngineError(src + ": a scene needs a \"name\"");
+        if (document.contains("buildIndex")) IntOf(document["buildIndex"], INT_MIN, INT_MAX, src + ": \"buildIndex\"");
+        ContentLoader loader(rt, src);
+        std::vector<std::unique_ptr<GameObject>> staged;
+        rt.staged_ = &staged;
+        try {
+            if (document.contains("roots")) {
+                if (!document["roots"].is_array()) throw EngineError(src + ": \"roots\" must be a list");
+                for (auto& o : document["roots"]) loader.Build(o, nullptr, rt.nextSceneHandle_, false, nullptr, "");
+            }
+            loader.ResolveReferences();
+        } catch (...) {
+            loader.Abandon();
+            rt.staged_ = nullptr;
+            throw;
+        }
+        loader.Abandon();
+        rt.staged_ = nullptr;
+    }
+
     // Removes everything built so far without running hooks.
     void Abandon() {
         for (auto& r : created_)
@@ -1190,12 +1216,25 @@ Scene RuntimeCore::LoadSceneFromJson(const Json::Value& document, std::string_vi
     return Scene{handle};
 }
 
-void RuntimeCore::LoadSceneNow(const std::string& name, LoadSceneMode mode) {
+namespace {
+fs::path ScenePath(const RuntimeSettings& settings_, const std::string& name) {
     if (settings_.contentFolder.empty() || !Storage::IsValidResourceName(name))
         throw EngineError("Scene '" + name + "' couldn't be loaded: the content has no such scene");
     fs::path p = fs::path(settings_.contentFolder) / "scenes" / (name + ".json");
     if (!fs::exists(p)) throw EngineError("Scene '" + name + "' couldn't be loaded: the content has no such scene");
+    return p;
+}
+}  // namespace
+
+void RuntimeCore::LoadSceneNow(const std::string& name, LoadSceneMode mode) {
+    fs::path p = ScenePath(settings_, name);
     LoadSceneFromJson(Json::Parse(ReadFile(p), p.string()), p.string(), mode);
+}
+
+void CheckSceneContent(const std::string& name) {
+    RuntimeCore& rt = Core();
+    fs::path p = ScenePath(rt.Settings(), name);
+    ContentLoader::CheckScene(rt, Json::Parse(ReadFile(p), p.string()), p.string());
 }
 
 void RuntimeCore::QueueSceneLoad(std::string name, LoadSceneMode mode, AsyncOperationPtr op) {
