@@ -85,16 +85,18 @@ TEST_F(Runner, DefaultRunPlaysAGameFromTheMenuAndLeavesByExitGame) {
         if (found != std::string::npos) at = found;
     }
     // The first quest is done for good: the game offers the second one, and
-    // the kill achievement counts on from the saved record.
+    // the kill achievement counts on from the saved record (the survival
+    // round's zombie included).
     std::string second = play();
     EXPECT_EQ(second.find("'Start workin'' starting."), std::string::npos) << second;
-    EXPECT_NE(second.find("menu    started 3 time(s)"), std::string::npos) << second;
-    EXPECT_NE(second.find("achieve \"Street Cleaner\": 2 of 10 kills"), std::string::npos) << second;
+    EXPECT_NE(second.find("menu    started 4 time(s)"), std::string::npos) << second;
+    EXPECT_NE(second.find("achieve \"Street Cleaner\": 3 of 10 kills"), std::string::npos) << second;
 }
 
 TEST_F(Runner, TheDefaultRunsMenuFetchesTheRemoteValuesAndSelectsTheLiveEvent) {
-    // A run starts the menu twice, before its game and after it.
-    for (const char* launches : {"App Launch Count: 1\n", "App Launch Count: 3\n"}) {
+    // A run starts the menu three times: before its game, after it, and after
+    // its survival round.
+    for (const char* launches : {"App Launch Count: 1\n", "App Launch Count: 4\n"}) {
         testing::internal::CaptureStdout();
         // The remote values speak at info level, below the console's default.
         EXPECT_EQ(RunOvercity(
