@@ -28,14 +28,14 @@ protected:
     HitEntity* E(char name) { return entities_[static_cast<size_t>(name - 'A')]; }
 
     // "A2B1": subblocks of A twice then B once.
-    GenerableBlock Block(const std::string& spec, bool random = false) {
+    GenerableBlock Block(const std::string& layout, bool random = false) {
         GenerableBlock b;
         b.IsRandom = random;
-        for (size_t i = 0; i + 1 < spec.size(); i += 2) {
+        for (size_t i = 0; i + 1 < layout.size(); i += 2) {
             GenerableSubblock s;
-            s.Entity = E(spec[i]);
+            s.Entity = E(layout[i]);
             s.Modifier = &modifier_;
-            s.Count = spec[i + 1] - '0';
+            s.Count = layout[i + 1] - '0';
             b.Subblocks.push_back(s);
         }
         return b;
@@ -108,7 +108,9 @@ TEST_F(SpawnGenerators, EntriesWithNothingToSpawnAreSkippedFromTheStart) {
             data.m_Blocks = cases[i].blocks;
             DataGenerator g(data);
             EXPECT_EQ(g.HasCurrent(), !cases[i].expected.empty()) << i;
-            if (g.HasCurrent()) EXPECT_NE(g.CurrentSpawnPair().Entity, nullptr) << i;
+            if (g.HasCurrent()) {
+                EXPECT_NE(g.CurrentSpawnPair().Entity, nullptr) << i;
+            }
             EXPECT_EQ(Drain(g), cases[i].expected) << "case " << i << " seed " << seed;
             g.Reset();
             EXPECT_EQ(Drain(g), cases[i].expected) << "after reset, case " << i;

@@ -202,7 +202,7 @@ TEST(Events, ChangesDuringRaisesKeepEachRaiseOnItsOwnList) {
         calls.push_back("keep" + std::to_string(v));
         e.Remove(churn);  // churn is still called in this raise
         churn = e.Add([&](int w) { calls.push_back("churn" + std::to_string(w)); });
-        if (v == 2) e.Raise(20);  // a nested raise sees the list as changed so far
+        if (v == 2) e.Raise(20);  // a nested raise sees the list as it now stands
     });
     churn = e.Add([&](int w) { calls.push_back("first" + std::to_string(w)); });
     for (int v = 1; v <= 3; ++v) e.Raise(v);

@@ -2,7 +2,7 @@
 // and its meter, the fists' combo effects, the armour bar and the drop onto
 // the thin floor.
 #include "ai/entity_manager.h"
-#include "combat/special_weapon_combo_controller.h"
+#include "combat/weapon_combo_controller.h"
 #include "combat/weapon_controller.h"
 #include "platform/time.h"
 #include "player/body_armor_manager.h"
