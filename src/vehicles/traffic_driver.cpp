@@ -205,11 +205,15 @@ void TrafficDriver::Update() {
         klaxonTimeout = KlaxonTimeoutMin;
     }
 
+    // A block that no stay refreshed for 0.3 s expires, even when the count
+    // lands on 0 exactly.
+    if (stayTimeout > 0) {
+        stayTimeout -= dt;
+        if (stayTimeout <= 0) stayTimeout = -1;
+    }
     if (stayTimeout < 0) {
         stayTimeout = 0;
         roadBlocked = false;
-    } else if (stayTimeout > 0) {
-        stayTimeout -= dt;
     }
 
     Engine::Rigidbody* body = RootBody.Get();

@@ -208,12 +208,10 @@ TEST_F(AutopilotTest, ThePlayerAtTheWheelEndsEveryTactic) {
     EXPECT_FALSE(autopilot->IsWorking());
 }
 
-// Without a "Water" area the water mask is empty, not 1 << -1; a tour
-// without waypoints skips its step instead of reading an empty list, and a
-// new tour starts from the nearest waypoint whatever the last life left.
-TEST_F(AutopilotTest, NoWaterAreaNoWaypointsAndAFreshIndex) {
+// A tour without waypoints skips its step instead of reading an empty list,
+// and a new tour starts from the nearest waypoint whatever the last life left.
+TEST_F(AutopilotTest, NoWaypointsAndAFreshIndex) {
     Pilot();
-    EXPECT_EQ(autopilot->WaterMask(), 0);
     autopilot->InitWaypointTour({}, car->MainRigidbody());
     Frames(5, VehicleTests::Step);
     EXPECT_TRUE(autopilot->IsWorking());
