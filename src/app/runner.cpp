@@ -10,6 +10,7 @@
 #include "app/remote_content.h"
 #include "app/shop_visit.h"
 #include "app/survival_run.h"
+#include "app/traffic_run.h"
 
 #include "platform/engine.h"
 #include "platform/engine/content_check.h"
@@ -269,6 +270,7 @@ int RunMain(int argc, char** argv) {
             VisitShop(runtime, dt);
             VisitGame(runtime, dt);
             PlaySurvival(runtime, dt);
+            WatchTraffic(runtime, dt);
         }
         runtime.QuitApplication();
         std::printf("Overcity: ran %d frames, %.2f game seconds, scene \"%s\", %d error(s)\n",
