@@ -8,5 +8,6 @@ void RagdollWakeUper::DeInitRagdoll(bool, bool, bool, int) {}
 
 ENGINE_REGISTER(RagdollWakeUper, {});
 ENGINE_REGISTER(RagdollStatus, {});
+ENGINE_REGISTER(RagdollDamageReciever, {});
 ENGINE_REGISTER(RagdollMark, {});
 ENGINE_REGISTER(RagdollDrowning, {});

@@ -35,6 +35,13 @@ public:
     Engine::Ref<Engine::GameObject> mainRootObject;
 };
 
+// One main bone of a knocked-down body: hits on it stand for the whole body.
+class RagdollDamageReciever : public HitEntity {
+public:
+    Engine::Ref<RagdollStatus> RdStatus;
+    float DamageMultiplier = 1;
+};
+
 // Keeps a drowning body afloat at the water's height.
 class RagdollDrowning : public Engine::Component {
 public:
