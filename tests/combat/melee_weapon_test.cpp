@@ -4,6 +4,7 @@
 
 #include "ai/body_part_damage_reciever.h"
 #include "ai/npc_fixture.h"
+#include "combat/weapon_controller.h"
 #include "player/ragdoll_status.h"
 
 #include <gtest/gtest.h>
@@ -225,6 +226,29 @@ TEST_F(MeleeTest, DamageFollowsTheWeaponIntoEveryTrigger) {
     fists->SetDamage(42);
     EXPECT_EQ(Trigger(fists, 0)->Damage, 42);
     EXPECT_EQ(Trigger(fists, 1)->Damage, 42);
+}
+
+TEST_F(MeleeTest, ThePlayersMeleeStateStrikesOncePerVisitWithTheMoveReadAtEntry) {
+    SetAttackSpeed(1);
+    MeleeWeapon* fists = Fists(hero);
+    auto* holder = heroObject->AddComponent<Game::Weapons::WeaponController>();
+    holder->currentWeapon = fists;
+    auto* animator = heroObject->AddComponent<Engine::Animator>();
+    animator->SetController(
+        Engine::AnimatorController::FromJson(Engine::Json::Parse(R"({"parameters": [{"name": "Melee", "type": "int"}],
+            "clips": {"Idle": {"length": 1, "loop": true}},
+            "layers": [{"name": "Base", "default": "Idle", "states": [{"name": "Idle", "clip": "Idle"}]}]})"),
+                                             "HeroMelee"));
+    animator->SetInteger("Melee", static_cast<int>(MeleeAttackState::PunchRight1));
+    Game::Weapons::MeleeHitAssistant hook;
+    Engine::AnimatorStateInfo info;
+    hook.OnStateEnter(*animator, info, 0);
+    animator->SetInteger("Melee", static_cast<int>(MeleeAttackState::PunchLeft1));
+    for (int i = 0; i < 3; ++i) hook.OnStateUpdate(*animator, info, 0);
+    EXPECT_EQ(hook.weaponController.Get(), holder);
+    Seconds(0.3);
+    EXPECT_TRUE(Trigger(fists, 1)->AttackStatus()) << "the right hand, read at entry";
+    EXPECT_FALSE(Trigger(fists, 0)->AttackStatus());
 }
 
 }  // namespace
