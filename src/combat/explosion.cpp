@@ -2,6 +2,7 @@
 
 #include "ai/base_status_npc.h"
 #include "ai/body_part_damage_reciever.h"
+#include "combat/hit_target.h"
 #include "core/point_sound_manager.h"
 #include "platform/audio.h"
 #include "platform/log.h"
@@ -80,7 +81,7 @@ void Explosion::Init(HitEntity* initiator, float maxDamage, float explosionRange
 
 ExplodableTypes Explosion::GetExplodableType(const Engine::Collider& collider) {
     if (collider.GetComponent<PseudoDynamicObject>()) return ExplodableTypes::PDO;
-    HitEntity* entity = collider.GetComponent<HitEntity>();
+    HitEntity* entity = HitEntityOf(collider);
     if (dynamic_cast<BodyPartDamageReciever*>(entity)) return ExplodableTypes::BodyPartDMGReceiver;
     if (entity) return ExplodableTypes::HitEntity;
     if (collider.GetComponent<RagdollMark>()) return ExplodableTypes::Ragdoll;
@@ -122,11 +123,10 @@ void Explosion::ExplosionProcess() {
         currentForce = MaxForce * factor;
         currentDamage = currentMaxDamage * factor;
         switch (GetExplodableType(*collider)) {
-        case ExplodableTypes::HitEntity: ExplodeHitEntity(collider->GetComponent<HitEntity>(), *collider); break;
+        case ExplodableTypes::HitEntity: ExplodeHitEntity(HitEntityOf(*collider), *collider); break;
         case ExplodableTypes::BodyPartDMGReceiver:
-            ExplodeHitEntity(
-                static_cast<BodyPartDamageReciever*>(collider->GetComponent<HitEntity>())->RerouteEntity.Get(),
-                *collider);
+            ExplodeHitEntity(static_cast<BodyPartDamageReciever*>(HitEntityOf(*collider))->RerouteEntity.Get(),
+                             *collider);
             break;
         case ExplodableTypes::PDO:
             if (!TargetIsBlocked())

@@ -3,6 +3,7 @@
 #include "ai/body_part_damage_reciever.h"
 #include "ai/entity_manager.h"
 #include "ai/factions_manager.h"
+#include "combat/hit_target.h"
 #include "combat/weapon_controller.h"
 #include "core/game_manager.h"
 #include "platform/log.h"
@@ -45,7 +46,7 @@ bool MeleeDamageTrigger::WasHit(const HitEntity* victim) const {
 }
 
 void MeleeDamageTrigger::OnTriggerEnter(Engine::Collider& col) {
-    HitEntity* victim = col.GetComponent<HitEntity>();
+    HitEntity* victim = HitEntityOf(col);
     if (auto* part = dynamic_cast<BodyPartDamageReciever*>(victim)) {
         victim = part->RerouteEntity.Get();
     } else if (auto* bone = dynamic_cast<RagdollDamageReciever*>(victim)) {

@@ -3,6 +3,7 @@
 #include "ai/body_part_damage_reciever.h"
 #include "combat/effect_area.h"
 #include "combat/explosion.h"
+#include "combat/hit_target.h"
 #include "core/pool_manager.h"
 #include "platform/physics.h"
 #include "platform/rendering.h"
@@ -66,7 +67,7 @@ Explosion* Projectile::TakeExplosion() {
 void Projectile::DirectHit(const Engine::Collision& collision, HitEntity* owner, ::DamageType type,
                            float piercing) const {
     Engine::Collider* struck = collision.collider.Get();
-    HitEntity* entity = struck ? struck->GetComponent<HitEntity>() : nullptr;
+    HitEntity* entity = struck ? HitEntityOf(*struck) : nullptr;
     if (!entity) return;
     Vector3 point = transform().Position();
     Vector3 normal;
