@@ -18,9 +18,16 @@ void PoolEventProcessor::Add(Engine::GameObject* copy, const PoolEvent& callback
 
 void PoolEventProcessor::Run(Engine::GameObject* copy) {
     auto it = beforeReturnToPoolEvent_.find(copy);
-    if (it == beforeReturnToPoolEvent_.end()) return;
-    std::vector<PoolEvent> callbacks = std::move(it->second);
-    beforeReturnToPoolEvent_.erase(it);
+    if (it == beforeReturnToPoolEvent_.end() || it->second.empty()) return;
+    // The copy's entry stays with an emptied list that keeps its room, and the
+    // list being run comes from spares, so a warm copy's next life registers
+    // and returns without allocating. Callbacks may register on any copy.
+    std::vector<PoolEvent> callbacks;
+    if (!spareLists_.empty()) {
+        callbacks = std::move(spareLists_.back());
+        spareLists_.pop_back();
+    }
+    callbacks.swap(it->second);
     for (auto c = callbacks.rbegin(); c != callbacks.rend(); ++c) {
         try {
             (*c)(copy);
@@ -28,6 +35,8 @@ void PoolEventProcessor::Run(Engine::GameObject* copy) {
             // A failing callback must not keep the copy out of its pool.
         }
     }
+    callbacks.clear();
+    spareLists_.push_back(std::move(callbacks));
 }
 
 size_t PoolEventProcessor::Count(Engine::GameObject* copy) const {

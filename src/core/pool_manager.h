@@ -51,6 +51,7 @@ public:
 
 private:
     std::unordered_map<const Engine::GameObject*, std::vector<PoolEvent>> beforeReturnToPoolEvent_;
+    std::vector<std::vector<PoolEvent>> spareLists_;
 };
 
 class PoolManager : public Engine::Component, public Singleton<PoolManager> {
