@@ -4,6 +4,7 @@
 #include "combat/weapon_controller.h"
 #include "platform/ads.h"
 #include "player/player.h"
+#include "player/player_interactions_manager.h"
 #include "player/player_manager.h"
 #include "quests/qwest_hud.h"
 #include "services/ads_manager.h"
@@ -11,6 +12,8 @@
 #include "ui/player_info_manager.h"
 #include "ui/shop_manager.h"
 #include "ui/universal_yes_no_panel.h"
+#include "vehicles/drivable_vehicle.h"
+#include "vehicles/vehicle_status.h"
 
 #include <stdexcept>
 
@@ -21,6 +24,7 @@ ENGINE_REGISTER(HelpfullAdsManager, {});
 ENGINE_REGISTER(HealingAds);
 ENGINE_REGISTER(TimeAds);
 ENGINE_REGISTER(SecondBreathAds);
+ENGINE_REGISTER(RepairAds);
 ENGINE_REGISTER(MoneyAds);
 ENGINE_REGISTER(AmmoAds);
 ENGINE_REGISTER(RessurectAds);
@@ -93,6 +97,18 @@ void SecondBreathAds::Fields(Engine::FieldVisitor& v) {
 
 void SecondBreathAds::HelpAccepted() {
     if (Player* player = CurrentPlayer()) player->stats.stamina.Change(player->stats.stamina.Max * RecoveryProcent);
+}
+
+void RepairAds::Fields(Engine::FieldVisitor& v) {
+    HelpfulAds::Fields(v);
+    v.Field("RepairProcent", RepairProcent);
+}
+
+void RepairAds::HelpAccepted() {
+    PlayerInteractionsManager* access = PlayerInteractionsManager::InstanceOrNull();
+    Game::Vehicle::DrivableVehicle* vehicle = access ? access->LastDrivableVehicle.Get() : nullptr;
+    if (Game::Vehicle::VehicleStatus* status = vehicle ? vehicle->GetVehicleStatus() : nullptr)
+        status->Repair(status->Health.Max * RepairProcent);
 }
 
 void MoneyAds::Fields(Engine::FieldVisitor& v) {

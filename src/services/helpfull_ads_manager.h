@@ -62,6 +62,15 @@ public:
     void HelpAccepted() override;
 };
 
+// The player's last vehicle gains the share of its maximum health.
+class RepairAds : public HelpfulAds {
+public:
+    float RepairProcent = 0.5f;
+    void Fields(Engine::FieldVisitor& v) override;
+    HelpfullAdsType HelpType() const override { return HelpfullAdsType::VehicleRepair; }
+    void HelpAccepted() override;
+};
+
 // Money or gems; set to FreeMoney or FreeGems it serves the rewarded-money
 // buttons (the free gems themselves are paid by the advert manager).
 class MoneyAds : public HelpfulAds {

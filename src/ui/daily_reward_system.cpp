@@ -5,6 +5,7 @@
 #include "platform/ui.h"
 #include "services/files_ads_manager.h"
 #include "services/rewarded_grant.h"
+#include "ui/daily_bonuses_manager.h"
 #include "ui/game_item.h"
 #include "ui/player_info_manager.h"
 #include "ui/shop_manager.h"
@@ -17,6 +18,8 @@ ENGINE_REGISTER(DailyRewardSystem, {
     t.methods["AddExtraGemButton"] = ENGINE_METHOD(DailyRewardSystem, AddExtraGemButton);
     t.methods["CloseGemRewardObj"] = ENGINE_METHOD(DailyRewardSystem, CloseGemRewardObj);
 });
+ENGINE_REGISTER(DailyRewardWindow);
+ENGINE_REGISTER(DailyRewardReset);
 ENGINE_REGISTER(DayUI, { t.methods["ClaimButtonClicked"] = ENGINE_METHOD(DayUI, ClaimButtonClicked); });
 
 namespace {
@@ -233,3 +236,26 @@ void DailyRewardSystem::OnRewardedDone() {
     if (GemsRewardObj) GemsRewardObj->SetActive(false);
     RewardPanelShown = true;
 }
+
+// ---------------------------------------------------------------- the bonuses panel's tiles
+
+void DailyRewardWindow::Fields(Engine::FieldVisitor& v) {
+    v.Field("checkIcon", checkIcon);
+    v.Field("maskPanel", maskPanel);
+    v.Field("onSprite", onSprite);
+    v.Field("offSprite", offSprite);
+    v.Field("backgroundImage", backgroundImage);
+    v.Field("windowIndex", windowIndex);
+}
+
+void DailyRewardWindow::CheckAvailability() {
+    // Without a bonuses panel the index reads 0, as an uninitialised one's does.
+    DailyBonusesManager* bonuses = DailyBonusesManager::instance();
+    const bool reached = (bonuses ? bonuses->currentBonusIndex : 0) >= windowIndex;
+    if (Engine::Image* background = backgroundImage.Get())
+        background->SetSprite(reached ? onSprite.Get() : offSprite.Get());
+    if (maskPanel) maskPanel->SetActive(!reached);
+    if (checkIcon) checkIcon->SetActive(reached);
+}
+
+void DailyRewardReset::Start() { BaseProfile::StoreValue<int32_t>(0, "FirstTimeDailyReward"); }

@@ -52,6 +52,28 @@ public:
     void ClaimButtonClicked();
 };
 
+// A day tile of the daily bonuses panel: lit and ticked once the panel's
+// bonus index has reached it, dimmed behind its mask before.
+class DailyRewardWindow : public Engine::Component {
+public:
+    Engine::Ref<Engine::GameObject> checkIcon;
+    Engine::Ref<Engine::GameObject> maskPanel;
+    Engine::Ref<Engine::Sprite> onSprite;
+    Engine::Ref<Engine::Sprite> offSprite;
+    Engine::Ref<Engine::Image> backgroundImage;
+    int windowIndex = 0;
+
+    void Fields(Engine::FieldVisitor& v) override;
+    void OnEnable() override { CheckAvailability(); }
+    void CheckAvailability();
+};
+
+// Lets the daily bonuses panel open by itself again.
+class DailyRewardReset : public Engine::Component {
+public:
+    void Start() override;
+};
+
 class DailyRewardSystem : public Engine::Component, public Game::GlobalComponent::Singleton<DailyRewardSystem> {
 public:
     static constexpr int ExtraGemsCode = 101;

@@ -75,6 +75,15 @@ void VehicleStatus::RemoveCameraIgnoreCollision() {
     ignoreCollisionsInstance.clear();
 }
 
+void VehicleStatus::Repair(float amount) {
+    Health.Change(amount);
+    if (!burned) return;
+    if (Engine::GameObject* root = rootObject.Get())
+        if (auto* controller = root->GetComponentInChildren<VehicleController>()) controller->EnableEngine();
+    StopAllRoutines();
+    burned = false;
+}
+
 ENGINE_REGISTER(VehicleStatus);
 
 }  // namespace Game::Vehicle

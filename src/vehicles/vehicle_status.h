@@ -39,6 +39,9 @@ public:
     HitEntity* GetVehicleDriver() const;
     void SetCameraIgnoreCollision();
     void RemoveCameraIgnoreCollision();
+    // Health changes by the amount; a burning vehicle stops burning and its
+    // controller's engine runs again.
+    void Repair(float amount);
 
 private:
     std::vector<Engine::Ref<Game::Character::IgnoreCollision>> ignoreCollisionsInstance;

@@ -7,6 +7,7 @@
 #include "services/files_ads_manager.h"
 #include "services/rewarded_grant.h"
 #include "support/game_fixture.h"
+#include "ui/daily_bonuses_manager.h"
 #include "ui/daily_reward_system.h"
 #include "ui/player_info_manager.h"
 
@@ -125,6 +126,73 @@ TEST_F(DailyRewardTest, TheExtraGemsArePaidForTheCalendarsOwnVideo) {
     EXPECT_EQ(RewardedGrant::Stored(), RewardedGrant::Nothing);
     EXPECT_TRUE(c->RewardPanelShown);
     EXPECT_FALSE(c->GemsRewardObj->ActiveSelf());
+}
+
+}  // namespace
+
+namespace {
+
+class DailyTilesTest : public TestSupport::GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        MakeSaveStore();
+    }
+    DailyRewardWindow* Tile(int index) {
+        Engine::GameObject* go = Make("Tile" + std::to_string(index));
+        go->SetActive(false);
+        auto* tile = go->AddComponent<DailyRewardWindow>();
+        tile->windowIndex = index;
+        tile->checkIcon = Make("Check", &go->transform());
+        tile->maskPanel = Make("Mask", &go->transform());
+        tile->backgroundImage = Make("Background", &go->transform())->AddComponent<Engine::Image>();
+        tile->onSprite = &on;
+        tile->offSprite = &off;
+        go->SetActive(true);
+        return tile;
+    }
+    static bool Lit(const DailyRewardWindow* tile) {
+        return tile->checkIcon->ActiveSelf() && !tile->maskPanel->ActiveSelf();
+    }
+    Engine::Sprite on, off;
+};
+
+// Tiles up to the saved bonus index are lit; the index is read only in the
+// menu (build index 1), elsewhere it reads 0.
+TEST_F(DailyTilesTest, TilesUpToTheSavedBonusIndexAreLit) {
+    Game::GlobalComponent::BaseProfile::StoreValue<int32_t>(2, "BonusIndex");
+    Engine::SceneManager::SetActiveScene(Rt().CreateScene("Menu", 1));
+    auto* bonuses = Make("Bonuses")->AddComponent<DailyBonusesManager>();
+    ASSERT_TRUE(bonuses->inited);
+    EXPECT_EQ(bonuses->currentBonusIndex, 2);
+    EXPECT_EQ(DailyBonusesManager::instance(), bonuses);
+    const std::pair<int, bool> cases[] = {{0, true}, {2, true}, {3, false}};
+    for (auto [index, lit] : cases) {
+        DailyRewardWindow* tile = Tile(index);
+        EXPECT_EQ(Lit(tile), lit) << index;
+        EXPECT_EQ(tile->backgroundImage->GetSprite(), lit ? &on : &off) << index;
+        EXPECT_EQ(tile->maskPanel->ActiveSelf(), !lit) << index;
+    }
+    // The tile checks again each time it is shown.
+    DailyRewardWindow* third = Tile(3);
+    bonuses->currentBonusIndex = 3;
+    third->gameObject().SetActive(false);
+    third->gameObject().SetActive(true);
+    EXPECT_TRUE(Lit(third));
+
+    Engine::DestroyImmediate(bonuses->GetGameObject());
+    Engine::SceneManager::SetActiveScene(Rt().CreateScene("Game", 2));
+    auto* outside = Make("Bonuses")->AddComponent<DailyBonusesManager>();
+    EXPECT_FALSE(outside->inited);
+    EXPECT_TRUE(Lit(Tile(0)));
+    EXPECT_FALSE(Lit(Tile(1)));
+}
+
+TEST_F(DailyTilesTest, TheResetLetsTheBonusesPanelOpenAgain) {
+    Game::GlobalComponent::BaseProfile::StoreValue<int32_t>(1, "FirstTimeDailyReward");
+    Make("Reset")->AddComponent<DailyRewardReset>();
+    Frame();
+    EXPECT_EQ(Game::GlobalComponent::BaseProfile::GetValue<int32_t>("FirstTimeDailyReward"), 0);
 }
 
 }  // namespace

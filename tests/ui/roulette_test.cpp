@@ -3,6 +3,7 @@
 #include "platform/ui.h"
 #include "quests/survival_timer.h"
 #include "support/game_fixture.h"
+#include "ui/player_info_manager.h"
 
 #include <memory>
 #include <vector>
@@ -204,6 +205,62 @@ TEST_F(RouletteTest, AKillMidSpinReturnsTheChipAndASpinWithNothingGivableKeepsIt
     EXPECT_FALSE(again->Spinning());
     EXPECT_EQ(SurvivalRouletteController::instance()->Spins(), 1);
     EXPECT_TRUE(Log().Contains(Engine::LogLevel::Warning, "The roulette has no prize that can be given"));
+}
+
+}  // namespace
+
+namespace {
+
+class BundledRouletteTest : public TestSupport::BundledGameTest {};
+
+TEST_F(BundledRouletteTest, TheGameSceneSpinsABundledPrize) {
+    LoadBundledGame();
+    Frame();
+    SurvivalRouletteController* roulette = SurvivalRouletteController::instance();
+    ASSERT_NE(roulette, nullptr);
+    ASSERT_NE(WaveRouletteController::instance(), nullptr);
+    for (RouletteController* c : {static_cast<RouletteController*>(roulette),
+                                  static_cast<RouletteController*>(WaveRouletteController::instance())}) {
+        ASSERT_NE(c->Distribution(), nullptr);
+        float sum = 0;
+        for (const PrizeProbability& e : c->Distribution()->m_Distributions) sum += e.Probability;
+        EXPECT_NEAR(sum, 1.0f, 1e-6f);
+        EXPECT_EQ(c->Distribution()->Count(), 6);
+        EXPECT_EQ(c->LuckPrizes().size(), 2u);
+    }
+
+    RoulettePanel* panel = roulette->m_RoulettePanel.Get();
+    ASSERT_NE(panel, nullptr);
+    roulette->AddChips(1);
+    EXPECT_TRUE(roulette->m_ShowButton->ActiveSelf());
+    roulette->SetCurrent();
+    panel->gameObject().SetActive(true);
+    Frame();
+    ASSERT_EQ(panel->MovableCells.size(), 6u);
+    EXPECT_EQ(panel->CellSpace, 160);
+    EXPECT_EQ(panel->m_Description->GetText(), "You have 1 spins");
+
+    using Game::Character::PlayerInfoManager;
+    const int money = PlayerInfoManager::Money(), gems = PlayerInfoManager::Gems(),
+              experience = PlayerInfoManager::Experience();
+    panel->m_Slider->SetValueWithoutNotify(0);
+    panel->MouseDown();
+    panel->BeginDrag();
+    panel->m_Slider->SetValueWithoutNotify(0.6f);
+    panel->EndDrag();
+    Prize* drawn = panel->NeedPrize;
+    ASSERT_NE(drawn, nullptr);
+    for (int i = 0; i < 600 && panel->Spinning(); ++i) Frame(0.05);
+    EXPECT_FALSE(panel->Spinning());
+    EXPECT_EQ(panel->SelectedCell->Prize(), drawn);
+    EXPECT_EQ(roulette->Spins(), 0);
+    EXPECT_EQ(PersistantData::GetInt("ChipsSurvival"), 0);
+    // The shop lives in the menu, so the item prize cannot be drawn here; every
+    // other prize shows in the economy or unveils the hidden starter kit.
+    EXPECT_NE(drawn->Name(), "RouletteShotgun");
+    const bool paid = PlayerInfoManager::Money() != money || PlayerInfoManager::Gems() != gems ||
+                      PlayerInfoManager::Experience() != experience || PersistantData::HasKey("HideStarterKit");
+    EXPECT_TRUE(paid) << drawn->Name();
 }
 
 }  // namespace

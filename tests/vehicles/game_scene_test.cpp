@@ -5,7 +5,9 @@
 #include "platform/input.h"
 #include "platform/rendering.h"
 #include "player/player.h"
+#include "player/player_interactions_manager.h"
 #include "player/player_manager.h"
+#include "services/helpfull_ads_manager.h"
 #include "support/game_fixture.h"
 #include "ui/danger_indicator.h"
 #include "vehicles/car_controller.h"
@@ -86,6 +88,55 @@ TEST_F(GameSceneCar, ThePondDrownsTheEngine) {
     EXPECT_FALSE(controller->engineEnabled);
     EXPECT_TRUE(Game::UI::DangerIndicator::IsActive());
     EXPECT_EQ(Log().Count(Engine::LogLevel::Error), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+Engine::Routine CountFrames(int& frames) {
+    for (;;) {
+        ++frames;
+        co_await Engine::NextFrame();
+    }
+}
+
+// The rewarded repair mends the player's last car by half its maximum health
+// and puts out its fire: the engine runs again and the status's routines stop.
+TEST_F(GameSceneCar, ARepairHelpMendsTheLastCarAndPutsItOut) {
+    Player* hero = PlayerManager::Instance()->Player();
+    car->Drive(hero);
+    // Getting in names the car the player's last vehicle.
+    auto* access = PlayerInteractionsManager::InstanceOrNull();
+    ASSERT_NE(access, nullptr);
+    access->LastDrivableVehicle = car;
+    Frames(2);
+    auto* controller = car->controller.Get();
+    ASSERT_NE(controller, nullptr);
+    Game::Vehicle::VehicleStatus* status = car->GetVehicleStatus();
+    ASSERT_NE(status, nullptr);
+    status->Health.Setup(10, 100);
+    status->burned = true;
+    controller->DisableEngine();
+    int burning = 0;
+    status->StartRoutine(CountFrames(burning));
+    Frames(2);
+    ASSERT_GT(burning, 0);
+
+    Engine::GameObject* helpObject = Engine::GameObject::Create("Repair");
+    auto* repair = helpObject->AddComponent<RepairAds>();
+    EXPECT_EQ(repair->HelpType(), HelpfullAdsType::VehicleRepair);
+    repair->HelpAccepted();
+    EXPECT_FLOAT_EQ(status->Health.Current, 60);
+    EXPECT_FALSE(status->burned);
+    EXPECT_TRUE(controller->engineEnabled);
+    const int stopped = burning;
+    Frames(3);
+    EXPECT_EQ(burning, stopped);
+
+    // A second repair only adds health, clamped at the maximum.
+    repair->HelpAccepted();
+    EXPECT_FLOAT_EQ(status->Health.Current, 100);
 }
 
 }  // namespace
