@@ -2,6 +2,7 @@
 
 #include "ai/base_npc.h"
 #include "combat/explosion.h"
+#include "combat/target_manager.h"
 #include "core/pool_manager.h"
 
 #include <algorithm>
@@ -244,11 +245,12 @@ void SmartHumanoidAnimationController::Smash(HitEntity* owner, const std::vector
 }
 
 bool SmartHumanoidAnimationController::HasRobotInFront() const {
-    if (!rootTransform) return false;
+    // The way ahead is judged on what shots hit; without a target manager it counts as clear.
+    TargetManager* targets = TargetManager::Instance();
+    if (!rootTransform || !targets) return false;
     Engine::RaycastHit hit;
     Engine::Vector3 origin = rootTransform->Position() + Engine::Vector3::Up() * 3;
-    if (!Engine::Physics::Raycast(origin, rootTransform->Forward(), hit, 5, Engine::Physics::DefaultRaycastLayers))
-        return false;
+    if (!Engine::Physics::Raycast(origin, rootTransform->Forward(), hit, 5, targets->ShootingLayerMask)) return false;
     Engine::GameObject* other = hit.GetGameObject();
     return other && (other->CompareTag("Player") || other->CompareTag("Robot"));
 }

@@ -3,6 +3,7 @@
 #include "ai/base_status_npc.h"
 #include "ai/factions_manager.h"
 #include "ai/smart_humanoid_weapon_controller.h"
+#include "combat/ranged_weapon.h"
 #include "core/game_manager.h"
 #include "platform/log.h"
 #include "player/animation_controller.h"
@@ -123,6 +124,12 @@ void SmartHumanoidController::Init(BaseNPC* controlledNPC) {
     SwitchOnComfortWeapon(RangeAttackDistance);
     if (Engine::Collider* trigger = AutoAimTrigger.Get()) trigger->SetEnabled(true);
     if (Engine::NavMeshAgent* agent = NavMeshAgent.Get()) agent->SetEnabled(true);
+    // The fighter shoots from as far as its guns reach; with several, the last one listed sets it.
+    if (Game::Enemy::SmartHumanoidWeaponController* weapons = WeaponController.Get())
+        for (const auto& ref : weapons->Weapons)
+            if (auto* gun = dynamic_cast<Game::Weapons::RangedWeapon*>(ref.Get());
+                gun && gun->Archetype == Game::Weapons::WeaponArchetype::Ranged)
+                RangeAttackDistance = gun->RangedFireDistanceNPC;
     bigDynamicLM = MaskOf("BigDynamic");
     smallDynamicLM = MaskOf("SmallDynamic");
 }

@@ -1,6 +1,7 @@
 #include "app/runner.h"
 
 #include "app/camera_report.h"
+#include "app/combo_session.h"
 #include "app/event_log.h"
 #include "app/hero_account.h"
 #include "app/options.h"
@@ -225,7 +226,11 @@ int RunMain(int argc, char** argv) {
 
         // Without a script of inputs, the game scene plays its scripted session.
         std::optional<QuestSession> session;
-        if (o.input.empty()) session.emplace();
+        std::optional<ComboSession> combos;
+        if (o.input.empty()) {
+            session.emplace();
+            combos.emplace();
+        }
         HeroAccount hero;
         const double dt = 1.0 / o.fps;
         const long frames = static_cast<long>(std::llround(o.seconds * o.fps));
@@ -242,6 +247,7 @@ int RunMain(int argc, char** argv) {
             if (clock.fixed) Engine::WallClock::Advance(Engine::TimeSpan::FromSeconds(dt));
             camera.AfterFrame();
             if (session) session->Step();
+            if (combos) combos->Step(session && session->Done());
             hero.Step();
             if (o.realtime) {
                 wall +=

@@ -85,7 +85,7 @@ public:
     virtual void MeleeAttack(int attackState);
     // Applies a faster attack-speed stat; a slower one is never applied.
     virtual void UpdateStats(::Player* player);
-    void SetDamage(float newDamage);
+    virtual void SetDamage(float newDamage);
 
     void Attack(HitEntity*) override {}
     void Attack(HitEntity*, Engine::Vector3) override {}

@@ -76,4 +76,11 @@ inline std::span<const std::pair<WeaponNameList, const char*>> WeaponNameListMem
     return members;
 }
 
+// The member's name, empty for a value outside the list.
+inline const char* WeaponNameText(WeaponNameList weapon) {
+    for (const auto& [value, name] : WeaponNameListMembers())
+        if (value == weapon) return name;
+    return "";
+}
+
 }  // namespace Game::Weapons

@@ -70,6 +70,8 @@ public:
     AdvancedSettings advancedSettings;
     float jumpPower = 12;
     float airSpeed = 6;
+    // Scaled by the speed buff.
+    float climbingSpeed = 2;
     float airControl = 2;
     float gravityMultiplier = 1;
     bool useGravityMults = false;
@@ -87,6 +89,9 @@ public:
     bool debugLog = false;
     Engine::Ref<Engine::GameObject> characterModel;
     Engine::Ref<Engine::GameObject> sprintButton;
+    // The on-screen rope and flight controls, shown by what the character may do.
+    std::vector<Engine::Ref<Engine::GameObject>> shootRopeButtons;
+    std::vector<Engine::Ref<Engine::GameObject>> flyInputs;
     Engine::Ref<Engine::Animator> mainAnimator;
     Engine::Ref<::SurfaceSensor> surfaceSensor;
 
@@ -177,6 +182,8 @@ public:
     }
     float AirSpeed() const { return airSpeed; }
     void SetAirSpeed(float v) { airSpeed = v; }
+    float ClimbingSpeed() const { return climbingSpeed; }
+    void SetClimbingSpeed(float v) { climbingSpeed = v; }
     Engine::Animator* MainAnimator() const { return mainAnimator.Get(); }
     ::SurfaceSensor* SurfaceSensor() const;
     bool UseSuperheroLandings() const { return useSuperheroLandings; }

@@ -55,6 +55,9 @@ void HitEntity::Fields(Engine::FieldVisitor& v) {
 
 void HitEntity::Initialization(bool setUpHealth) {
     Dead = false;
+    // A pooled entity starts a new life: its last death's ability mark must
+    // not name the weapon of the next one.
+    KilledByAbillity = Game::Weapons::WeaponNameList::None;
     DiedEvent.Clear();
     if (setUpHealth) Health.Setup();
     EntityManager::Instance().Register(this);

@@ -551,6 +551,13 @@ void Player::ResetRotation() {
     transform().SetRotation(Quaternion::Euler(0, e.y, 0));
 }
 
+void Player::ResetRagdoll() {
+    Engine::GameObject* ragdoll = CurrentRagdoll();
+    if (!ragdoll) return;
+    if (auto* driver = ragdoll->GetComponentInChildren<::RagdollWakeUper>(true))
+        driver->DeInitRagdoll(Dead, false, true, 0);
+}
+
 void Player::BakeRootModelOnPose(Engine::GameObject* pose) {
     Engine::GameObject* model = rootModel.Get();
     if (pose && model) CopyTransformRecurse(pose->transform(), model->transform());

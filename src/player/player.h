@@ -70,6 +70,8 @@ public:
     bool FlyingSound = false;
     Engine::Event<> PlayerEnableEvent;
     Engine::Event<> PlayerDisableEvent;
+    // Raised with true when the body switches to riding and false when it switches back.
+    Engine::Event<bool> PlayerGetInOutVehicleEvent;
     Engine::Ref<PlayerInteractionsManager> playerInteractionsManager;
     static int smallDynamicLayerNumber;
     Game::Character::Input::InputFilter velocityFilter{10, 1};
@@ -129,6 +131,8 @@ public:
     void LostCurrentWeapon();
     // The player keeps only its yaw.
     void ResetRotation();
+    // A ragdoll standing in for the hero is ended at once, before his body is switched.
+    void ResetRagdoll();
     void BakeRootModelOnPose(Engine::GameObject* pose);
     void ApplyOffset(Engine::Vector3 offset);
 

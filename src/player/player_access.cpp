@@ -1,15 +1,23 @@
+#include "camera/camera_collision.h"
 #include "camera/camera_manager.h"
 #include "combat/weapon_controller.h"
+#include "combat/weapon_manager.h"
+#include "platform/log.h"
 #include "platform/physics.h"
 #include "player/animation_controller.h"
 #include "player/player.h"
 #include "player/player_initializer.h"
 #include "player/player_interactions_manager.h"
 #include "player/player_manager.h"
+#include "player/player_setuper.h"
 #include "player/ragdoll_status.h"
+#include "player/super_kick.h"
 #include "player/surface_sensor.h"
 #include "quests/game_event_manager.h"
 #include "vehicles/drivable_vehicle.h"
+#include "vehicles/transformer.h"
+
+#include <stdexcept>
 
 namespace {
 
@@ -140,6 +148,123 @@ void PlayerManager::SetCurrentPlayer(::Player* body) {
     currPlayerInstance = body ? &body->gameObject() : nullptr;
 }
 
+// ---------------------------------------------------------------- switching the hero
+
+void PlayerManager::LeaveBody() {
+    ::Player* hero = player.Get();
+    if (!hero) return;
+    if (Transformer* transformer = hero->GetComponent<Transformer>(); transformer && transformer->IsCarForm())
+        transformer->ResetToRobotForm();
+    if (PlayerInteractionsManager* access = PlayerInteractionsManager::Instance(); access && access->sitInVehicle)
+        access->InstantExitVehicle();
+    hero->ResetRagdoll();
+}
+
+void PlayerManager::SwitchPlayer(Engine::GameObject* playerTemplate) {
+    if (!playerTemplate) return;
+    PlayerSetuperHelper* defaults = GetDefaultHelper();
+    auto* cameras = Game::Character::CameraManager::Instance();
+    // The camera mode is looked up while the current hero still stands: a
+    // template naming a mode the rig lacks keeps the start mode.
+    Engine::Ref<CameraMode> startMode = cameras ? cameras->ActivateModeOnStart : Engine::Ref<CameraMode>();
+    if (const auto* wanted = playerTemplate->GetComponent<PlayerSetuperHelper>(); wanted && cameras) {
+        CameraMode* current = startMode.Get();
+        if (!current || current->Type() != wanted->CameraModeType) {
+            try {
+                startMode = cameras->GetCameraModeByType(wanted->CameraModeType);
+            } catch (const std::out_of_range& e) {
+                Engine::Debug::LogError(e.what());
+            }
+        }
+    }
+
+    LeaveBody();
+    Engine::GameObject* current = currPlayerInstance.Get();
+    Engine::Vector3 position = current ? current->transform().Position() : Engine::Vector3();
+    Engine::Quaternion rotation = current ? current->transform().Rotation() : Engine::Quaternion::Identity();
+    if (current && current != defaultPlayerInstance.Get()) {
+        if (auto* weapons = Game::Weapons::WeaponManager::Instance()) weapons->ResetShootSFX();
+        Engine::Destroy(current);
+    } else if (current) {
+        current->SetActive(false);
+    }
+
+    Engine::GameObject* made = Engine::Instantiate(playerTemplate, position, rotation);
+    made->SetActive(true);
+    currPlayerInstance = made;
+    PlayerSetuperHelper* helper = made->GetComponent<PlayerSetuperHelper>();
+    player = helper && helper->PlayerScript ? helper->PlayerScript.Get() : made->GetComponent<::Player>();
+    weaponController = helper && helper->WeaponController ? helper->WeaponController.Get()
+                                                          : made->GetComponent<Game::Weapons::WeaponController>();
+    animationController = helper && helper->AnimationController ? helper->AnimationController.Get()
+                                                                : made->GetComponent<::AnimationController>();
+
+    if (Engine::GameObject* ragdoll = playerRagdollInstance.Get()) {
+        if (ragdoll != defaultRagdollInstance.Get())
+            Engine::Destroy(ragdoll);
+        else
+            ragdoll->SetActive(false);
+    }
+    playerRagdollInstance.Reset();
+    if (::Player* hero = player.Get())
+        if (Engine::GameObject* ragdollTemplate = hero->Ragdoll.Get()) {
+            Engine::GameObject* ragdoll = Engine::Instantiate(ragdollTemplate);
+            ragdoll->SetActive(false);
+            playerRagdollInstance = ragdoll;
+        }
+
+    PlayerSetuper::SetUpManagers(helper, nullptr);
+    PlayerSetuper::SetUpUI(helper, defaults, nullptr);
+    if (helper && helper->Initializer) helper->Initializer->Initialaize();
+    if (cameras && helper) {
+        cameras->ActivateModeOnStart = startMode;
+        if (auto* collision = Game::Character::CameraCollision::Instance())
+            collision->SetCollisionConfig(helper->CollisionConfigName);
+    }
+    FinishSwitch(helper);
+}
+
+void PlayerManager::ResetPlayer() {
+    Engine::GameObject* current = currPlayerInstance.Get();
+    Engine::GameObject* original = defaultPlayerInstance.Get();
+    if (!original || current == original) return;
+    LeaveBody();
+    if (current) {
+        original->transform().SetPosition(current->transform().Position());
+        original->transform().SetRotation(Engine::Quaternion::LookRotation(current->transform().Forward()));
+    }
+    if (auto* weapons = Game::Weapons::WeaponManager::Instance()) weapons->ResetShootSFX();
+    if (current) Engine::Destroy(current);
+    original->SetActive(true);
+
+    PlayerSetuperHelper* defaults = GetDefaultHelper();
+    currPlayerInstance = original;
+    player = defaulPlayer;
+    weaponController = defaultWeaponController;
+    animationController = defaultAnimationController;
+    if (Engine::GameObject* ragdoll = playerRagdollInstance.Get(); ragdoll && ragdoll != defaultRagdollInstance.Get())
+        Engine::Destroy(ragdoll);
+    playerRagdollInstance = defaultRagdollInstance;
+    if (Engine::GameObject* ragdoll = playerRagdollInstance.Get()) ragdoll->SetActive(false);
+
+    PlayerSetuper::SetUpManagers(defaults, nullptr);
+    PlayerSetuper::SetUpUI(defaults, defaults, nullptr);
+    if (defaults && defaults->Initializer) defaults->Initializer->Initialaize();
+    if (auto* cameras = Game::Character::CameraManager::Instance()) {
+        cameras->ActivateModeOnStart = defaulCameraMode;
+        if (auto* collision = Game::Character::CameraCollision::Instance()) collision->SetCollisionConfig("Default");
+    }
+    FinishSwitch(defaults);
+}
+
+void PlayerManager::FinishSwitch(PlayerSetuperHelper*) {
+    if (auto* cameras = Game::Character::CameraManager::Instance()) cameras->ResetCameraMode();
+    using Game::GlobalComponent::Qwest::GameEventManager;
+    if (GameEventManager* hub = GameEventManager::InstanceOrNull()) hub->RefreshQwestArrow();
+    if (::Player* hero = defaulPlayer.Get())
+        if (SuperKick* kick = hero->GetComponentInChildren<SuperKick>(true)) kick->Reset();
+}
+
 PlayerSetuperHelper* PlayerManager::GetDefaultHelper() {
     if (!defaultHelper) SetDefualtPlayer();
     return defaultHelper.Get();
@@ -241,6 +366,24 @@ bool PlayerInteractionsManager::TeleportPlayerToPosition(Engine::Vector3 positio
     if (teleport_.IsRunning()) StopRoutine(teleport_);
     teleport_ = StartRoutine(Teleport(position, rotation));
     return true;
+}
+
+void PlayerInteractionsManager::InstantExitVehicle() {
+    ::Player* hero = Player();
+    if (!hero || !hero->transform().Parent()) return;
+    if (auto* vehicle = hero->transform().Parent()->GetComponentInParent<Game::Vehicle::DrivableVehicle>())
+        LastDrivableVehicle = vehicle;
+    hero->transform().SetParent(nullptr);
+    hero->ResetRotation();
+    if (auto* cameras = Game::Character::CameraManager::Instance()) {
+        if (CameraMode* start = cameras->ActivateModeOnStart.Get()) cameras->SetMode(start);
+        cameras->SetCameraTarget(&hero->transform());
+    }
+    inVehicle = false;
+    sitInVehicle = false;
+    hero->PlayerGetInOutVehicleEvent.Raise(false);
+    using Game::GlobalComponent::Qwest::GameEventManager;
+    if (GameEventManager* hub = GameEventManager::InstanceOrNull()) hub->RefreshQwestArrow();
 }
 
 Engine::Routine PlayerInteractionsManager::Teleport(Engine::Vector3 position, Engine::Quaternion rotation) {

@@ -20,6 +20,8 @@ struct RagdolChanger {
 class PlayerDieManager : public Engine::Component, public Game::GlobalComponent::Singleton<PlayerDieManager> {
 public:
     std::vector<RagdolChanger> RagdolChangers;
+    // Raised with the game time of the hero's death.
+    Engine::Event<float> PlayerDiedEvent;
 
     // The stored manager, else the first a scene search finds; none without one.
     static PlayerDieManager* Instance() { return InstanceOrFind(); }

@@ -57,6 +57,8 @@ public:
         return TeleportPlayerToPosition(target.Position(), target.Rotation());
     }
     bool IsTeleporting() const { return teleport_.IsRunning(); }
+    // Puts a seated hero on foot at once, without the exit animation.
+    void InstantExitVehicle();
 
     void Awake() override;
     void Fields(Engine::FieldVisitor& v) override;

@@ -42,6 +42,11 @@ public:
     // back); its weapon holder and locomotion become the current ones.
     void SetCurrentPlayer(::Player* body);
     PlayerSetuperHelper* GetDefaultHelper();
+    // The hero becomes an instance of the template at the same place; its
+    // set-up binds it to the scene's managers and controls.
+    void SwitchPlayer(Engine::GameObject* playerTemplate);
+    // Back to the default hero, at the current one's place; nothing while he is current.
+    void ResetPlayer();
     // The current player's ragdoll, made from its template on first use.
     Engine::GameObject* PlayerRagdoll();
     // In a vehicle its driver; knocked down, the ragdoll's status; else the player.
@@ -70,6 +75,9 @@ public:
 
 private:
     void LookUpOn(Engine::GameObject* hero);
+    // Robot form, on foot, no ragdoll: what a switch needs of the body that goes.
+    void LeaveBody();
+    void FinishSwitch(PlayerSetuperHelper* helper);
     Engine::Ref<::Player> player;
     Engine::Ref<Game::Weapons::WeaponController> weaponController;
     Engine::Ref<::AnimationController> animationController;

@@ -11,11 +11,7 @@
 namespace Game::GlobalComponent::Qwest {
 
 namespace {
-const char* WeaponName(Game::Weapons::WeaponNameList weapon) {
-    for (const auto& [value, name] : Game::Weapons::WeaponNameListMembers())
-        if (value == weapon) return name;
-    return "";
-}
+const char* WeaponName(Game::Weapons::WeaponNameList weapon) { return Game::Weapons::WeaponNameText(weapon); }
 }  // namespace
 
 // ---------------------------------------------------------------- counter

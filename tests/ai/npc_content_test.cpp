@@ -4,12 +4,17 @@
 #include "ai/base_npc.h"
 #include "ai/base_status_npc.h"
 #include "ai/factions_manager.h"
+#include "ai/simple_humanoid_controller.h"
 #include "ai/smart_humanoid_controller.h"
 #include "ai/smart_humanoid_weapon_controller.h"
+#include "combat/ranged_weapon.h"
+#include "combat/weapon_controller.h"
 #include "core/pool_manager.h"
+#include "platform/navigation.h"
 #include "player/player.h"
 #include "player/player_manager.h"
 #include "support/game_fixture.h"
+#include "world/sector_manager.h"
 
 #include <memory>
 #include <string>
@@ -69,6 +74,90 @@ TEST_F(NpcContent, EveryNpcTemplateWalksFightsAndDies) {
         EXPECT_TRUE(status->Dead);
         EXPECT_FALSE(PoolManager::Instance().IsInUse(status->GetGameObject()));
         Frames(5, 0.02);
+    }
+}
+
+TEST_F(NpcContent, TheHerosBulletHurtsEveryNpcTemplate) {
+    ASSERT_NE(hero, nullptr);
+    Game::Weapons::WeaponController* holder = hero->WeaponController();
+    holder->ChooseSlot(2);
+    auto* pistol = dynamic_cast<Game::Weapons::RangedWeapon*>(holder->CurrentWeapon());
+    ASSERT_NE(pistol, nullptr);
+    for (const char* name : {"Pedestrian", "CowardCivilian", "GangFighter", "PoliceOfficer"}) {
+        SCOPED_TRACE(name);
+        auto* status = PoolManager::Instance().GetFromPool<HumanoidStatusNPC>(
+            Engine::LoadTemplate(name), hero->transform().Position() + Engine::Vector3(0, 0, 8));
+        ASSERT_NE(status, nullptr);
+        Frames(15, 0.02);  // past the pistol's cooldown
+        const float health = status->Health.Current;
+        pistol->Attack(hero, status);
+        EXPECT_LT(status->Health.Current, health) << "no trigger or model collider swallows the shot";
+        PoolManager::Instance().ReturnToPool(status->GetGameObject());
+    }
+}
+
+TEST_F(NpcContent, AWalkerKeepsWalkingPastAFighterAndItsSenses) {
+    ASSERT_NE(hero, nullptr);
+    auto spawn = [&](const char* name, Engine::Vector3 offset) {
+        return PoolManager::Instance().GetFromPool<HumanoidStatusNPC>(Engine::LoadTemplate(name),
+                                                                      hero->transform().Position() + offset);
+    };
+    HumanoidStatusNPC* fighter = spawn("GangFighter", Engine::Vector3(-6, 0, 30));
+    fighter->GetComponent<HumanoidNPC>()->ChangeController(NPCControllerType::Smart);
+    HumanoidStatusNPC* walker = spawn("CowardCivilian", Engine::Vector3(0, 0, 30));
+    auto* legs = dynamic_cast<SimpleHumanoidController*>(walker->GetComponent<HumanoidNPC>()->CurrentController());
+    ASSERT_NE(legs, nullptr);
+    const Engine::Vector3 start = walker->transform().Position();
+    legs->SetMovePoint(start + Engine::Vector3(0, 0, 20));
+    Frames(150, 0.02);
+    EXPECT_GT((walker->transform().Position() - start).Magnitude(), 2.0f)
+        << "another NPC's sight sphere is no obstacle in front";
+    auto* smart = dynamic_cast<SmartHumanoidController*>(fighter->GetComponent<HumanoidNPC>()->CurrentController());
+    ASSERT_NE(smart, nullptr);
+    ASSERT_EQ(smart->TargetInSightSensor().size(), 1u) << "while it still sees the walker";
+    EXPECT_EQ(smart->TargetInSightSensor()[0].Get(), walker);
+}
+
+TEST_F(NpcContent, TheBlockIsWalkableAndActiveWhereItsPeopleStand) {
+    Engine::NavMeshData* mesh = Engine::NavigationSystem::Get().Mesh(0);
+    ASSERT_NE(mesh, nullptr) << "the scene builds its navigation mesh";
+    const Engine::Vector3 spots[] = {{0, 0, 20}, {30, 0, 20}, {-40, 0, -30}, {60, 0, -60}};
+    for (Engine::Vector3 spot : spots) {
+        SCOPED_TRACE(spot.x);
+        Engine::NavMeshHit hit;
+        EXPECT_TRUE(mesh->SamplePosition(spot, hit, 0.5f, Engine::NavMesh::AllAreas));
+        EXPECT_TRUE(SectorManager::Instance().IsInActiveSector(spot));
+    }
+    // The ledge is a block to go round, not to walk through.
+    Engine::NavMeshPath path;
+    ASSERT_TRUE(mesh->CalculatePath({-20, 0, 6}, {-4, 0, 6}, Engine::NavMesh::AllAreas, path));
+    EXPECT_GT(Engine::NavMeshData::PathLength(path), 16.5f);
+}
+
+TEST_F(NpcContent, AlarmedFightersShootTheHeroWithTheirPistols) {
+    ASSERT_NE(hero, nullptr);
+    float x = 0;
+    for (const char* name : {"GangFighter", "PoliceOfficer"}) {
+        SCOPED_TRACE(name);
+        Engine::Vector3 at = hero->transform().Position() + Engine::Vector3(x, 0, 8);
+        x += 3;
+        auto* status = PoolManager::Instance().GetFromPool<HumanoidStatusNPC>(Engine::LoadTemplate(name), at);
+        ASSERT_NE(status, nullptr);
+        status->OnStatusAlarm(hero);
+        auto* fighter =
+            dynamic_cast<SmartHumanoidController*>(status->GetComponent<HumanoidNPC>()->CurrentController());
+        ASSERT_NE(fighter, nullptr);
+        auto* pistol = dynamic_cast<Game::Weapons::RangedWeapon*>(fighter->WeaponController->CurrentWeapon());
+        ASSERT_NE(pistol, nullptr) << "the gun is drawn first";
+        EXPECT_EQ(pistol->AmmoType, Game::Weapons::AmmoTypes::mm9);
+        EXPECT_EQ(pistol->AmmoCount(), 48) << "four magazines, the first one loaded";
+        EXPECT_FLOAT_EQ(fighter->RangeAttackDistance, pistol->RangedFireDistanceNPC);
+        const float health = hero->Health.Current;
+        Frames(250, 0.02);
+        EXPECT_LT(pistol->AmmoCount(), 48) << "it fired";
+        EXPECT_LT(hero->Health.Current, health) << "and hit";
+        PoolManager::Instance().ReturnToPool(status->GetGameObject());
+        hero->Health.Current = hero->Health.Max;
     }
 }
 

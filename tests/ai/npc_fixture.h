@@ -43,7 +43,8 @@ constexpr const char* kFighterAnimator = R"({
     {"name": "MeleeWeaponType", "type": "int"}, {"name": "RangedWeaponType", "type": "int"},
     {"name": "RangedWeaponShoot", "type": "bool"}, {"name": "RangedWeaponRecharge", "type": "bool"},
     {"name": "ForceGet", "type": "bool"}, {"name": "DeadInCar", "type": "bool"},
-    {"name": "VehicleType", "type": "int"}, {"name": "StartInCar", "type": "trigger"}],
+    {"name": "VehicleType", "type": "int"}, {"name": "StartInCar", "type": "trigger"},
+    {"name": "DoSmash", "type": "bool"}],
   "clips": {"Idle": {"length": 1, "loop": true}},
   "layers": [{"name": "Base", "default": "Idle", "states": [{"name": "Idle", "clip": "Idle"}]}]
 })";

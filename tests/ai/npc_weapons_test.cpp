@@ -100,6 +100,28 @@ TEST_F(NpcWeaponsTest, ASingleDryGunIsKept) {
     EXPECT_EQ(weapons->CurrentWeapon(), gun);
 }
 
+TEST_F(NpcWeaponsTest, TheFighterShootsFromAsFarAsItsLastListedGunReaches) {
+    Template(R"({"name": "TwoGuns", "components": [{"type": "WeaponForSmartHumanoidNPC"}], "children": [
+        {"name": "Near", "components": [{"type": "CountingGun", "Archetype": 0, "RangedFireDistanceNPC": 25}]},
+        {"name": "Fists", "components": [{"type": "CountingFists", "Archetype": 2}]},
+        {"name": "Far", "components": [{"type": "CountingGun", "Archetype": 0, "RangedFireDistanceNPC": 40}]}]})");
+    Template(R"({"name": "FistsOnly", "components": [{"type": "WeaponForSmartHumanoidNPC"}], "children": [
+        {"name": "Fists", "components": [{"type": "CountingFists", "Archetype": 2}]}]})");
+    struct Case {
+        const char* holder;
+        float distance;
+    } cases[] = {{"TwoGuns", 40}, {"FistsOnly", 15}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.holder);
+        Engine::GameObject* npcTemplate =
+            NpcTemplate(std::string("With") + c.holder, Faction::Gang, ActionType::Agressive, "",
+                        std::string(R"(, "UsingWeapons": "@)") + c.holder + "\"");
+        HumanoidStatusNPC* status = nullptr;
+        Weapons(npcTemplate, status);
+        EXPECT_FLOAT_EQ(Fighter(status)->RangeAttackDistance, c.distance);
+    }
+}
+
 TEST_F(NpcWeaponsTest, TheAttackPictureFollowsTheWeapon) {
     HumanoidStatusNPC* status = nullptr;
     SmartHumanoidWeaponController* weapons = Weapons(armed, status);

@@ -2,6 +2,7 @@
 // machine's parameters and the wait after a vehicle exit.
 #include "ai/smart_humanoid_animation_controller.h"
 
+#include "combat/target_manager.h"
 #include "npc_fixture.h"
 
 #include <cmath>
@@ -74,6 +75,35 @@ TEST_F(LocomotionTest, TheAttackStateBecomesMeleeOrRangedParameters) {
     EXPECT_TRUE(animator->GetBool("DoMelee"));
     EXPECT_EQ(animator->GetInteger("Melee"), 3);
     EXPECT_EQ(animator->GetInteger("MeleeWeaponType"), 1);
+}
+
+TEST_F(LocomotionTest, ARobotPunchesWhatItsShotsWouldHitAheadAndSmashesOtherwise) {
+    HumanoidStatusNPC* robot = Spawn(npcTemplate, Vector3(30, 0, 0));
+    robot->GetGameObject()->SetTag("Robot");
+    Root(robot)->ChangeController(BaseNPC::NPCControllerType::Smart);
+    SmartHumanoidAnimationController* legs = Fighter(robot)->AnimationController.Get();
+    ASSERT_NE(legs, locomotion) << "a copy of its own";
+    legs->SmashPrefab = Template(R"({"name": "TestSmash"})");
+    // The player, 3 m up and 2 m ahead of the robot, on the character layer.
+    Engine::GameObject* ahead = Make("Ahead");
+    ahead->SetTag("Player");
+    ahead->SetLayer(9);
+    ahead->transform().SetPosition(Vector3(30, 3, 2));
+    ahead->AddComponent<Engine::BoxCollider>();
+    Engine::Animator* robotAnimator = Root(robot)->NPCAnimator.Get();
+    SmartHumanoidAnimationController::Input in = LookingAt(0);
+    in.AttackState.MeleeAttackState = static_cast<Game::Weapons::MeleeAttackState>(1);
+    auto smashes = [&] {
+        legs->Move(in);
+        return robotAnimator->GetBool("DoSmash");
+    };
+    EXPECT_TRUE(smashes()) << "without a target manager the way counts as clear";
+    auto* targets = Make("Aim")->AddComponent<::TargetManager>();
+    targets->ShootingLayerMask = 1 << 9;
+    EXPECT_FALSE(smashes());
+    EXPECT_EQ(robotAnimator->GetInteger("Melee"), 1);
+    targets->ShootingLayerMask = 1 << 0;
+    EXPECT_TRUE(smashes()) << "a layer shots pass through hides nothing";
 }
 
 TEST_F(LocomotionTest, AVehicleExitBlocksMovingForItsWaitButNotThePoolsNextUser) {

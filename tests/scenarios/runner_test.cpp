@@ -115,6 +115,16 @@ TEST_F(Runner, TheGameScenePlaysTheBundledSessionOfTouches) {
     for (const char* step : {R"(input   {"stick":[0,1]})", R"(input   {"look":[0.004,0]})",
                              R"(input   {"fire":"down","aim":[0,0.002]})", R"(input   {"focus":false})"})
         EXPECT_NE(out.find(step), std::string::npos) << step;
+    // After the quest, punch kills a second apart carry the combo on, and a shot empties the armour.
+    size_t at = 0;
+    for (const char* line :
+         {"combo   the meter shows \"X2 COMBO with Fists\"", "combo   the hero punches Sparring1 dead",
+          "combo   the meter shows \"X5 COMBO with Fists\"", "combo   armour 40 of 100",
+          "combo   a 50 shot empties it: armour 0, health 100, no armour item owned"}) {
+        size_t found = out.find(line, at);
+        EXPECT_NE(found, std::string::npos) << line << "\n" << out;
+        if (found != std::string::npos) at = found;
+    }
 }
 
 TEST_F(Runner, TheAccountOfTheHeroWalksSprintsJumpsLandsAndSwims) {
@@ -123,12 +133,13 @@ TEST_F(Runner, TheAccountOfTheHeroWalksSprintsJumpsLandsAndSwims) {
         RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--scene", "Game", "--seconds", "20"});
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(code, 0) << out;
-    // In the order the session plays them: under the low ceiling the jump is
-    // refused, past it the hero jumps, lands and walks into the pool.
+    // In the order the session plays them: the hero jumps and lands, sprints,
+    // is refused a jump under the low ceiling, and past it jumps into the
+    // pool (the fists' speed combo from the quest's kills carries him there).
     size_t at = 0;
-    for (const char* line : {"hero    stands at", "hero    starts walking", "hero    state Sprint, camera \"Sprint\"",
-                             "hero    state Default, camera \"Default\"", "hero    asks to jump, refused",
-                             "hero    jumps", "hero    lands after", "hero    swims at"}) {
+    for (const char* line : {"hero    stands at", "hero    starts walking", "hero    jumps", "hero    lands after",
+                             "hero    state Sprint, camera \"Sprint\"", "hero    state Default, camera \"Default\"",
+                             "hero    asks to jump, refused", "hero    jumps", "hero    swims at"}) {
         size_t found = out.find(line, at);
         EXPECT_NE(found, std::string::npos) << line << "\n" << out;
         if (found != std::string::npos) at = found;

@@ -1,0 +1,69 @@
+#include "app/combo_session.h"
+
+#include "platform/time.h"
+#include "platform/ui.h"
+#include "player/body_armor_manager.h"
+#include "player/combo_manager.h"
+#include "player/player.h"
+#include "player/player_manager.h"
+
+#include <cstdio>
+
+namespace App {
+
+void ComboSession::Say(const std::string& text) const {
+    std::printf("[%8.3f] combo   %s\n", Engine::Time::TimeSinceStart(), text.c_str());
+}
+
+void ComboSession::Punch() {
+    PlayerManager* players = PlayerManager::InstanceOrNull();
+    Player* hero = players ? players->Player() : nullptr;
+    if (!hero) return;
+    Engine::GameObject* go = Engine::GameObject::Create("Sparring" + std::to_string(kills_ + 1));
+    go->transform().SetPosition(hero->transform().Position() + hero->transform().Forward());
+    auto* victim = go->AddComponent<HitEntity>();
+    victim->Faction = Faction::Gang;
+    victim->Initialization(true);
+    Engine::Vector3 at = go->transform().Position();
+    victim->OnHit(DamageType::MeleeHit, hero, victim->Health.Max * 2, at, at - hero->transform().Position(), 0);
+    Engine::Destroy(go);
+}
+
+void ComboSession::Step(bool ready) {
+    ComboManager* combos = ComboManager::InstanceOrNull();
+    float now = Engine::Time::TimeSinceStart();
+    if (combos && combos->ComboMeterText) {
+        const std::string& meter =
+            combos->ComboPanel && combos->ComboPanel->ActiveSelf() ? combos->ComboMeterText->GetText() : std::string();
+        if (meter != lastMeter_) {
+            Say(meter.empty() ? "the meter goes off" : "the meter shows \"" + meter + "\"");
+            lastMeter_ = meter;
+        }
+    }
+    if (!ready || !combos) return;
+    if (next_ < 0) next_ = now + 1;
+    if (now < next_) return;
+    if (kills_ < 3) {
+        Punch();
+        ++kills_;
+        next_ = now + 1;
+        Say("the hero punches Sparring" + std::to_string(kills_) + " dead: weapon combo X" +
+            std::to_string(combos->WeaponComboInfo().ComboMultiplier));
+        return;
+    }
+    if (armourDone_) return;
+    armourDone_ = true;
+    PlayerManager* players = PlayerManager::InstanceOrNull();
+    Player* hero = players ? players->Player() : nullptr;
+    BodyArmorManager* armour = BodyArmorManager::Instance();
+    if (!hero || !armour) return;
+    armour->BodyArmor.Set(40);
+    Say("armour " + std::to_string(int(armour->BodyArmor.Current)) + " of " +
+        std::to_string(int(armour->BodyArmor.Max)));
+    hero->OnHit(DamageType::Bullet, nullptr, 50, hero->transform().Position(), Engine::Vector3(0, 0, 1), 0);
+    Say("a 50 shot empties it: armour " + std::to_string(int(armour->BodyArmor.Current)) + ", health " +
+        std::to_string(int(hero->Health.Current)) +
+        (armour->BodyArmor.Current > 0 ? ", refilled from an owned item" : ", no armour item owned"));
+}
+
+}  // namespace App

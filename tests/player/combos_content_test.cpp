@@ -1,0 +1,85 @@
+// The bundled game scene's combos, armour and the hero's guard: the counter
+// and its meter, the fists' combo effects, the armour bar and the drop onto
+// the thin floor.
+#include "ai/entity_manager.h"
+#include "combat/special_weapon_combo_controller.h"
+#include "combat/weapon_controller.h"
+#include "platform/time.h"
+#include "player/body_armor_manager.h"
+#include "player/character_stat_display.h"
+#include "player/combo_manager.h"
+#include "player/dont_go_through_things.h"
+#include "player/player.h"
+#include "player/player_manager.h"
+#include "support/game_fixture.h"
+
+namespace {
+
+class CombosContent : public TestSupport::BundledGameTest {
+protected:
+    void SetUp() override {
+        BundledGameTest::SetUp();
+        LoadBundledGame();
+        Frames(30, 0.02);
+        hero = PlayerManager::Instance()->Player();
+    }
+    // A bystander the hero punches dead.
+    void Punch() {
+        HitEntity* victim = Make("Sparring")->AddComponent<HitEntity>();
+        victim->Faction = Faction::Gang;
+        victim->Initialization(true);
+        victim->OnHit(DamageType::MeleeHit, hero, 1000, Engine::Vector3(), Engine::Vector3(0, 0, 1), 0);
+    }
+    Player* hero = nullptr;
+};
+
+TEST_F(CombosContent, ThreePunchKillsASecondApartMakeAComboThatStartsTheFistsBuffs) {
+    ASSERT_NE(hero, nullptr);
+    ComboManager* combos = ComboManager::Instance();
+    ASSERT_NE(combos, nullptr);
+    EXPECT_FLOAT_EQ(combos->maxTimeBetweenKills, 3);
+    Engine::Transform* fists = hero->transform().Find("Fists");
+    ASSERT_NE(fists, nullptr);
+    auto* controller = fists->GetGameObject()->GetComponent<Game::Weapons::SpecialWeaponComboController>();
+    ASSERT_NE(controller, nullptr);
+    ASSERT_EQ(controller->comboEffectTriggers.size(), 2u);
+    EXPECT_EQ(controller->comboEffectTriggers[0].ComboEffects.size(), 3u);
+    ASSERT_EQ(hero->WeaponController()->CurrentWeapon(), fists->GetGameObject()->GetComponent<Game::Weapons::Weapon>());
+
+    for (int kill = 0; kill < 3; ++kill) {
+        Punch();
+        Frames(50, 0.02);
+    }
+    EXPECT_EQ(combos->WeaponComboInfo().ComboMultiplier, 3);
+    EXPECT_EQ(combos->ComboMeterText->GetText(), "X3 COMBO with Fists");
+    auto* damage = fists->GetGameObject()->GetComponent<DamageBurstCombo>();
+    EXPECT_TRUE(damage->IsActive());
+    EXPECT_TRUE(hero->RDCollInvul());
+    EXPECT_TRUE(fists->Find("Trail/Streak")->GetGameObject()->ActiveSelf());
+    // The combo's buffs run out after their five seconds.
+    Frames(300, 0.02);
+    EXPECT_FALSE(damage->IsActive());
+    EXPECT_FALSE(hero->RDCollInvul());
+    EXPECT_FALSE(combos->ComboPanel->ActiveSelf());
+}
+
+TEST_F(CombosContent, TheArmourTakesTheHeroesMaximumAndShowsItsBar) {
+    BodyArmorManager* armour = BodyArmorManager::Instance();
+    ASSERT_NE(armour, nullptr);
+    EXPECT_FLOAT_EQ(armour->BodyArmor.Max, hero->Health.Max);
+    ASSERT_NE(armour->BodyArmor.StatDisplay.Get(), nullptr);
+}
+
+TEST_F(CombosContent, ADropOfFortyMetresStopsOnTheThinFloor) {
+    auto* guard = hero->GetComponent<DontGoThroughThings>();
+    ASSERT_NE(guard, nullptr);
+    EXPECT_EQ(guard->layerMask & (1 << hero->gameObject().Layer()), 0);
+    hero->GetComponent<Engine::Rigidbody>()->SetPosition({-80, 40.5f, -80});
+    guard->SetPrevPostion(Engine::Vector3(-80, 41.5f, -80));
+    Frames(250, 0.02);
+    // The landing knocks him down on the floor: he never reaches the ground below it.
+    EXPECT_GT(hero->transform().Position().y, 0.1f);
+    EXPECT_LT(hero->transform().Position().y, 1.5f);
+}
+
+}  // namespace
