@@ -4,6 +4,7 @@
 #include "ai/factions_manager.h"
 #include "ai/smart_humanoid_controller.h"
 #include "ai/talking_object.h"
+#include "platform/event_record.h"
 #include "player/player_interactions_manager.h"
 #include "player/surface_sensor.h"
 #include "world/sector_manager.h"
@@ -110,6 +111,8 @@ void BaseNPC::ChangeController(NPCControllerType type, BaseControllerNPC*& contr
                                      gameObject().Name() + "' not assigned!");
         InitController(controllerTemplate);
         currentControllerType = type;
+        if (Engine::EventRecord::Enabled())
+            Engine::EventRecord::Add("controller", {{"npc", gameObject().Name()}, {"controller", NameOf(type)}});
     }
     controller = currentNpcController.Get();
 }

@@ -219,6 +219,8 @@ void FactionsManager::UpdateCopRelationSlider() {
     if (copStars > MaxStars) copStars = MaxStars;
     if (Engine::Slider* points = CopRelationSubSlider.Get()) points->SetValue(copPoints);
     if (Engine::Slider* stars = CopRelationSlider.Get()) stars->SetValue(static_cast<float>(copStars));
+    if (Engine::EventRecord::Enabled())
+        Engine::EventRecord::Add("wanted", {{"policeRelation", value}, {"stars", copStars}});
 }
 
 bool FactionsManager::IsSavedFaction(Faction faction) {

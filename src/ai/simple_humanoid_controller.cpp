@@ -9,8 +9,8 @@
 
 #include <limits>
 
-using Game::Vehicle::RoadPoint;
-using Game::Vehicle::TrafficManager;
+using Game::Traffic::RoadPoint;
+using Game::Traffic::TrafficManager;
 
 // ---------------------------------------------------------------- SimpleHumanoidController
 
@@ -104,7 +104,7 @@ void PedestrianHumanoidController::FixedUpdate() {
 void PedestrianHumanoidController::Init(BaseNPC* controlledNPC) {
     SimpleHumanoidController::Init(controlledNPC);
     if (currentFromPoint) return;
-    TrafficManager* traffic = TrafficManager::Instance();
+    TrafficManager* traffic = TrafficManager::InstanceOrNull();
     currentFromPoint = traffic ? traffic->FindClosestPedestrianPoint(controlledNPC->transform().Position()) : nullptr;
     // With no sidewalk point in its sector the pedestrian stands for good.
     if (!currentFromPoint) return;
@@ -125,7 +125,7 @@ void PedestrianHumanoidController::InitPedestrianPath(const RoadPoint* from, con
 }
 
 void PedestrianHumanoidController::RecalcMovePoint() {
-    TrafficManager* traffic = TrafficManager::Instance();
+    TrafficManager* traffic = TrafficManager::InstanceOrNull();
     if (traffic && currentFromPoint && currentToPoint) {
         Engine::Vector3 start, end;
         traffic->CalcTargetSidewalkPoint(currentFromPoint, currentToPoint, currentLine, start, end);

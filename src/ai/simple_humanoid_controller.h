@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace Game::Vehicle {
+namespace Game::Traffic {
 struct RoadPoint;
 }
 
@@ -52,11 +52,11 @@ public:
     void Init(BaseNPC* controlledNPC) override;
     void DeInit() override;
     // The route the traffic gives a pedestrian it spawns on a lane.
-    void InitPedestrianPath(const Game::Vehicle::RoadPoint* from, const Game::Vehicle::RoadPoint* to, int line);
+    void InitPedestrianPath(const Game::Traffic::RoadPoint* from, const Game::Traffic::RoadPoint* to, int line);
     void RecalcMovePoint();
 
-    const Game::Vehicle::RoadPoint* CurrentFromPoint() const { return currentFromPoint; }
-    const Game::Vehicle::RoadPoint* CurrentToPoint() const { return currentToPoint; }
+    const Game::Traffic::RoadPoint* CurrentFromPoint() const { return currentFromPoint; }
+    const Game::Traffic::RoadPoint* CurrentToPoint() const { return currentToPoint; }
     int CurrentLine() const { return currentLine; }
 
 private:
@@ -64,8 +64,8 @@ private:
 
     std::optional<Game::GlobalComponent::SlowUpdateProc> slowUpdateProc;
     // Graph records live as long as their scene's traffic manager.
-    const Game::Vehicle::RoadPoint* currentFromPoint = nullptr;
-    const Game::Vehicle::RoadPoint* currentToPoint = nullptr;
+    const Game::Traffic::RoadPoint* currentFromPoint = nullptr;
+    const Game::Traffic::RoadPoint* currentToPoint = nullptr;
     int currentLine = 1;
     float stayingTime = 0;
 };

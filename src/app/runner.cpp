@@ -3,13 +3,16 @@
 #include "app/camera_report.h"
 #include "app/combo_session.h"
 #include "app/event_log.h"
+#include "app/game_visit.h"
 #include "app/hero_account.h"
 #include "app/options.h"
 #include "app/quest_session.h"
 #include "app/remote_content.h"
 #include "app/shop_visit.h"
+#include "app/survival_run.h"
 
 #include "platform/engine.h"
+#include "platform/engine/content_check.h"
 #include "platform/input.h"
 #include "platform/services/recorder.h"
 #include "platform/storage.h"
@@ -202,6 +205,9 @@ int RunMain(int argc, char** argv) {
                                   {"clock", o.clock ? o.clock->ToString("yyyy-MM-ddTHH:mm:ss") : std::string()},
                                   {"script", !scriptPath.empty()}});
         try {
+            // Bad scene content stops the run before anything of it starts
+            // (the save store's first save comes with the bootstrap objects).
+            Engine::CheckSceneContent(start);
             // A scene other than the start-up one is played as if the game had
             // reached it: the long-lived objects the start-up scene would have
             // made (the world settings' bootstrap list of templates) come first.
@@ -255,8 +261,15 @@ int RunMain(int argc, char** argv) {
                 std::this_thread::sleep_until(wall);
             }
         }
-        // Without a chosen scene or script, the default run ends at the shop.
-        if (o.scene.empty() && o.input.empty() && !Engine::Application::QuitRequested()) VisitShop(runtime, dt);
+        // Without a chosen scene or script, the default run goes on to the
+        // menu, its shop and a game, back to the menu, and then plays a round
+        // of survival.
+        if (o.scene.empty() && o.input.empty() && !Engine::Application::QuitRequested()) {
+            EnterMenu(runtime, dt);
+            VisitShop(runtime, dt);
+            VisitGame(runtime, dt);
+            PlaySurvival(runtime, dt);
+        }
         runtime.QuitApplication();
         std::printf("Overcity: ran %d frames, %.2f game seconds, scene \"%s\", %d error(s)\n",
                     Engine::Time::FrameCount(), Engine::Time::TimeSinceStart(),

@@ -75,8 +75,10 @@ void PrintAdvertRequests() {
 
 void VisitShop(Engine::Runtime& runtime, double dt) {
     Say("the player goes to the menu's shop");
-    runtime.LoadSceneNow("Menu", Engine::LoadSceneMode::Single);
-    Play(runtime, 2, dt);  // the shop starts, the adverts load
+    // Coming back from a game round, the player is in the menu already.
+    if (Engine::SceneManager::GetActiveScene().Name() != "Menu")
+        runtime.LoadSceneNow("Menu", Engine::LoadSceneMode::Single);
+    Play(runtime, 1, dt);  // the shop starts, the adverts load
     ShopManager* shop = ShopManager::Instance();
     if (!shop) {
         Say("the menu has no shop");

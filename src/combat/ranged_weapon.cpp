@@ -8,6 +8,7 @@
 #include "combat/weapon_manager.h"
 #include "core/game_manager.h"
 #include "platform/audio.h"
+#include "platform/event_record.h"
 #include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/routine.h"
@@ -282,6 +283,14 @@ bool RangedWeapon::PrepareAttack() {
         if (WeaponManager* presentation = WeaponManager::Instance()) presentation->PlayShootAnimation();
     }
     ChangeAmmo(-1);
+    if (Engine::EventRecord::Enabled()) {
+        HitEntity* owner = WeaponOwner.Get();
+        Engine::EventRecord::Add("shot", {{"weapon", Name},
+                                          {"owner", owner ? owner->gameObject().Name() : std::string()},
+                                          {"magazine", ammoInCartridgeCount},
+                                          {"reserve", ReserveCount()},
+                                          {"finite", IsFiniteAmmo}});
+    }
     PerformAttackEvent.Raise(this);
     return true;
 }

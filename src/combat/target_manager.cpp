@@ -5,6 +5,7 @@
 #include "combat/ranged_weapon.h"
 #include "combat/weapon_controller.h"
 #include "core/base_profile.h"
+#include "platform/event_record.h"
 #include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
@@ -204,7 +205,21 @@ CastResult& TargetManager::ShootFromCamera(HitEntity* owner, Vector3 scatterVect
     }
     direction = (direction + scatterVector).Normalized();
     shotDirVector = direction;
-    return CastWithRay(owner, Ray(origin, direction), maxShotDistance);
+    CastResult& result = CastWithRay(owner, Ray(origin, direction), maxShotDistance);
+    if (Engine::EventRecord::Enabled()) {
+        const HitEntity* victim = result.HitEntity.Get();
+        Vector3 eye = camera->transform().Position();
+        Engine::EventRecord::Add(
+            "cast", {{"owner", owner->gameObject().Name()},
+                     {"camera", Engine::Json::Value::array({eye.x, eye.y, eye.z})},
+                     {"crosshair", Engine::Json::Value::array({aim.direction.x, aim.direction.y, aim.direction.z})},
+                     {"origin", Engine::Json::Value::array({origin.x, origin.y, origin.z})},
+                     {"direction", Engine::Json::Value::array({direction.x, direction.y, direction.z})},
+                     {"hit", victim ? victim->gameObject().Name() : std::string()},
+                     {"object", result.TargetObject ? result.TargetObject->Name() : std::string()},
+                     {"target", static_cast<int>(result.TargetType)}});
+    }
+    return result;
 }
 
 CastResult& TargetManager::ShootFromCamera(HitEntity* owner, Vector3 scatterVector,

@@ -6,6 +6,7 @@
 #include "core/pool_manager.h"
 #include "platform/animation.h"
 #include "platform/audio.h"
+#include "platform/event_record.h"
 #include "platform/log.h"
 #include "platform/ui.h"
 #include "player/hit_entity.h"
@@ -101,7 +102,11 @@ void WeaponController::Deinitialization() {
 }
 
 void WeaponController::Attack() {
-    if (!CurrentWeapon()) return;
+    Weapon* weapon = CurrentWeapon();
+    if (!weapon) return;
+    // Asked on every step while fire is held: recorded when it changes.
+    if (attackTargetParameters.AttackMethod != AttackMethod::Attack && Engine::EventRecord::Enabled())
+        Engine::EventRecord::Add("attack", {{"weapon", weapon->Name}, {"method", "Attack"}});
     attackTargetParameters.AttackMethod = AttackMethod::Attack;
 }
 
@@ -446,11 +451,17 @@ void ShootingAssistant::OnStateUpdate(Engine::Animator&, const Engine::AnimatorS
     if (!shooted) {
         WeaponController* holder = weaponController.Get();
         auto* slots = Game::Character::Input::InputManager::Existing();
-        if (holder && slots && slots->GetInput(Game::Character::Input::InputType::Fire, false))
+        if (holder && slots && slots->GetInput(Game::Character::Input::InputType::Fire, false)) {
+            if (Engine::EventRecord::Enabled())
+                Engine::EventRecord::Add("fire hook", {{"armedAt", armedAt}, {"normalizedTime", info.normalizedTime}});
             holder->AttackWithWeapon();
+        }
     }
     shooted = true;
-    if (info.normalizedTime > 0.09f) shooted = false;
+    if (info.normalizedTime > 0.09f) {
+        shooted = false;
+        armedAt = info.normalizedTime;
+    }
 }
 
 namespace {

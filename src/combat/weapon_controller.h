@@ -167,6 +167,8 @@ class ShootingAssistant : public Engine::StateMachineBehaviour {
 public:
     Engine::Ref<WeaponController> weaponController;
     bool shooted = false;
+    // The normalised time of the update that let the next one fire.
+    float armedAt = 0;
 
     void OnStateEnter(Engine::Animator& animator, const Engine::AnimatorStateInfo& info, int layer) override;
     void OnStateUpdate(Engine::Animator& animator, const Engine::AnimatorStateInfo& info, int layer) override;

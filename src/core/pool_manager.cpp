@@ -19,14 +19,10 @@ void PoolEventProcessor::Add(Engine::GameObject* copy, const PoolEvent& callback
 void PoolEventProcessor::Run(Engine::GameObject* copy) {
     auto it = beforeReturnToPoolEvent_.find(copy);
     if (it == beforeReturnToPoolEvent_.end() || it->second.empty()) return;
-    // The copy's entry stays with an emptied list that keeps its room, and the
-    // list being run comes from spares, so a warm copy's next life registers
-    // and returns without allocating. Callbacks may register on any copy.
+    // The copy's entry and both lists' memory are kept for its next trip, so
+    // a warm pool's callbacks allocate nothing; a callback may add new ones.
     std::vector<PoolEvent> callbacks;
-    if (!spareLists_.empty()) {
-        callbacks = std::move(spareLists_.back());
-        spareLists_.pop_back();
-    }
+    callbacks.swap(spare_);
     callbacks.swap(it->second);
     for (auto c = callbacks.rbegin(); c != callbacks.rend(); ++c) {
         try {
@@ -36,7 +32,7 @@ void PoolEventProcessor::Run(Engine::GameObject* copy) {
         }
     }
     callbacks.clear();
-    spareLists_.push_back(std::move(callbacks));
+    if (callbacks.capacity() > spare_.capacity()) spare_.swap(callbacks);
 }
 
 size_t PoolEventProcessor::Count(Engine::GameObject* copy) const {
@@ -140,7 +136,9 @@ Engine::GameObject* PoolManager::GetFromPoolNotInitable(const std::string& poolN
     Engine::GameObject* copy = vacant.back().Get();
     copy->GetTransform()->SetParent(nullptr, true);
     copy->GetTransform()->SetPositionAndRotation(position, rotation);
-    copies_.at(copy).inUse = true;
+    CopyRecord& taken = copies_.at(copy);
+    taken.inUse = true;
+    ++taken.take;
     activeItems_.push_back(copy);
     if (IsDebug) debugItemsInUse_[copy] = Engine::Time::TimeSinceLevelLoad();
     vacant.pop_back();
@@ -205,14 +203,17 @@ bool PoolManager::ReturnToPool(Engine::GameObject* copy) {
 }
 
 bool PoolManager::ReturnToPoolWithDelay(Engine::GameObject* copy, float delay) {
-    if (!InUse(copy) || !GetGameObject()->ActiveInHierarchy()) return false;
-    StartRoutine(ReturnLater(copy, delay));
+    const CopyRecord* record = InUse(copy);
+    if (!record || !GetGameObject()->ActiveInHierarchy()) return false;
+    StartRoutine(ReturnLater(copy, record->take, delay));
     return true;
 }
 
-Engine::Routine PoolManager::ReturnLater(Engine::Ref<Engine::GameObject> copy, float delay) {
+Engine::Routine PoolManager::ReturnLater(Engine::Ref<Engine::GameObject> copy, uint64_t take, float delay) {
     co_await Engine::WaitForSeconds(delay);
-    if (copy) ReturnToPool(copy.Get());
+    // A copy that went back and was taken again meanwhile belongs to its new user.
+    const CopyRecord* record = copy ? InUse(copy.Get()) : nullptr;
+    if (record && record->take == take) ReturnToPool(copy.Get());
 }
 
 bool PoolManager::AddBeforeReturnEvent(Engine::GameObject* copy, const PoolEventProcessor::PoolEvent& callback) {

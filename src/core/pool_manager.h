@@ -51,7 +51,7 @@ public:
 
 private:
     std::unordered_map<const Engine::GameObject*, std::vector<PoolEvent>> beforeReturnToPoolEvent_;
-    std::vector<std::vector<PoolEvent>> spareLists_;
+    std::vector<PoolEvent> spare_;
 };
 
 class PoolManager : public Engine::Component, public Singleton<PoolManager> {
@@ -149,6 +149,8 @@ private:
         VacantList* vacant;
         bool inUse;
         Engine::Ref<Engine::GameObject> self;  // tells a live copy from a new object at a freed address
+        // Counts the takes, so that a delayed return acts only on the take that asked for it.
+        uint64_t take = 0;
     };
     Engine::GameObject* MakeCopy(PoolConfig& config, VacantList& vacant);
     int FillStep(PoolFillRequest& request);
@@ -156,7 +158,7 @@ private:
     const CopyRecord* InUse(const Engine::GameObject* copy) const;
     void AutoFill();
     void DebugListing();
-    Engine::Routine ReturnLater(Engine::Ref<Engine::GameObject> copy, float delay);
+    Engine::Routine ReturnLater(Engine::Ref<Engine::GameObject> copy, uint64_t take, float delay);
 
     std::unordered_map<std::string, VacantList> storage_;
     std::unordered_map<const Engine::GameObject*, CopyRecord> copies_;

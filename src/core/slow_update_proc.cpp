@@ -36,6 +36,7 @@ void SlowUpdateProc::ProceedOnFixedUpdate() {
 
 void SlowUpdateProc::ScheduleNextRun(float step) {
     const double wait = TimeLeft() + static_cast<double>(updateTime);
+    scheduledWait_ = wait;
     if (step > 0 && wait > 0) {
         const double steps = std::round(wait / step);
         if (steps >= 1 && std::abs(wait - steps * step) <= kWholeStepsTolerance * wait) {

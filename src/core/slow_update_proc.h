@@ -28,7 +28,9 @@ public:
     float UpdateTime() const { return updateTime; }
     void SetUpdateTime(float period) { updateTime = period; }
     // Inside the callback: the time since the previous run (the period on the first run).
-    float DeltaTime() const { return static_cast<float>(updateTime - TimeLeft()); }
+    float DeltaTime() const {
+        return static_cast<float>((scheduledWait_ < 0 ? updateTime : scheduledWait_) - TimeLeft());
+    }
 
     SlowUpdateDelegate slowUpdate;
 
@@ -39,6 +41,9 @@ private:
     void ScheduleNextRun(float step);
 
     float updateTime;
+    // The wait last scheduled (the period plus what the run before was late
+    // or early); negative before the first run.
+    double scheduledWait_ = -1;
     // The time left while counting down in seconds; 0 or less is due.
     double updateCurrentTime = 0;
     // The time left while counting whole steps of `stepLength_`; 0 is due.

@@ -1,5 +1,7 @@
 #include "core/zarpo_serializier.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <set>
 
@@ -259,4 +261,268 @@ Engine::Json::Value ReadObject(const Engine::Json::Value& in) {
 }
 
 }  // namespace ZarpoDetail
+}  // namespace Game::GlobalComponent
+
+// ---------------------------------------------------------------- flat shared records
+
+namespace Game::GlobalComponent {
+namespace {
+
+class SharedRecordReader {
+public:
+    SharedRecordReader(std::string_view text, std::string_view source) : text_(text), source_(source) {}
+
+    ZarpoSharedText Read() {
+        ZarpoSharedText out;
+        SkipSpace();
+        out.rootLine = line_;
+        bool needValue = true;
+        for (;;) {
+            if (needValue) {
+                SkipSpace();
+                if (pos_ >= text_.size()) Fail("unexpected end of text");
+                char c = text_[pos_];
+                if (c == '{' || c == '[') {
+                    Open(c == '{');
+                    SkipSpace();
+                    if (pos_ < text_.size() && text_[pos_] == (c == '{' ? '}' : ']')) {
+                        ++pos_;
+                        Close(out);
+                        needValue = false;
+                    } else if (c == '{') {
+                        ReadKey();
+                    }
+                    continue;
+                }
+                Deliver(ReadScalar(), out);
+                needValue = false;
+                continue;
+            }
+            if (stack_.empty()) break;
+            SkipSpace();
+            if (pos_ >= text_.size()) Fail("unexpected end of text");
+            Frame& f = stack_.back();
+            char c = text_[pos_];
+            if (c == ',') {
+                ++pos_;
+                if (f.isObject) ReadKey();
+                needValue = true;
+            } else if (c == (f.isObject ? '}' : ']')) {
+                ++pos_;
+                Close(out);
+            } else {
+                Fail(f.isObject ? "expected ',' or '}'" : "expected ',' or ']'");
+            }
+        }
+        SkipSpace();
+        if (pos_ != text_.size()) Fail("unexpected text after the document");
+        out.root = std::move(root_);
+        return out;
+    }
+
+private:
+    struct Frame {
+        Engine::Json::Value value;
+        std::string key;
+        std::string id, type;
+        bool isObject = false;
+        bool isRecord = false;
+        bool empty = true;
+        int line = 0;
+        // Plain levels since the nearest record (or the document).
+        size_t depth = 0;
+    };
+
+    [[noreturn]] void Fail(const std::string& why) const {
+        throw Engine::Json::ParseError(std::string(source_), line_, static_cast<int>(pos_ - lineStart_) + 1, why);
+    }
+
+    void SkipSpace() {
+        while (pos_ < text_.size()) {
+            char c = text_[pos_];
+            if (c == '\n') {
+                ++line_;
+                lineStart_ = pos_ + 1;
+            } else if (c != ' ' && c != '\t' && c != '\r') {
+                break;
+            }
+            ++pos_;
+        }
+    }
+
+    void Open(bool isObject) {
+        Frame f;
+        f.isObject = isObject;
+        f.line = line_;
+        f.value = isObject ? Engine::Json::Value::object() : Engine::Json::Value::array();
+        f.depth = stack_.empty() ? 1 : stack_.back().depth + 1;
+        if (f.depth > Engine::Json::kMaxDepth) Fail("nesting too deep");
+        ++pos_;
+        stack_.push_back(std::move(f));
+    }
+
+    void ReadKey() {
+        SkipSpace();
+        if (pos_ >= text_.size() || text_[pos_] != '"') Fail("expected a member name");
+        stack_.back().key = ReadString();
+        SkipSpace();
+        if (pos_ >= text_.size() || text_[pos_] != ':') Fail("expected ':'");
+        ++pos_;
+    }
+
+    void Deliver(Engine::Json::Value&& v, ZarpoSharedText&) {
+        if (stack_.empty()) {
+            root_ = std::move(v);
+            return;
+        }
+        Frame& f = stack_.back();
+        if (!f.isObject) {
+            f.value.push_back(std::move(v));
+            return;
+        }
+        if (f.empty && f.key == "$id" && v.is_string()) {
+            // A record: its members nest from here as from the document's top.
+            f.isRecord = true;
+            f.id = v.get<std::string>();
+            f.depth = 0;
+        } else if (f.isRecord && f.key == "$type" && v.is_string()) {
+            f.type = v.get<std::string>();
+        } else {
+            f.value[f.key] = std::move(v);
+        }
+        f.empty = false;
+    }
+
+    void Close(ZarpoSharedText& out) {
+        Frame f = std::move(stack_.back());
+        stack_.pop_back();
+        if (!f.isRecord) {
+            Deliver(std::move(f.value), out);
+            return;
+        }
+        if (out.byId.count(f.id)) {
+            throw ZarpoError(std::string(source_) + ":" + std::to_string(f.line) + ": the id \"" + f.id +
+                             "\" names two records");
+        }
+        out.byId.emplace(f.id, out.records.size());
+        Engine::Json::Value ref = Engine::Json::Value::object();
+        ref["$ref"] = f.id;
+        out.records.push_back(ZarpoSharedRecord{std::move(f.id), std::move(f.type), f.line, std::move(f.value)});
+        Deliver(std::move(ref), out);
+    }
+
+    std::string ReadString() {
+        size_t start = ++pos_;
+        bool escaped = false;
+        while (pos_ < text_.size()) {
+            char c = text_[pos_];
+            if (c == '"') break;
+            if (static_cast<unsigned char>(c) < 0x20) Fail("control character in a string");
+            if (c == '\\') {
+                escaped = true;
+                ++pos_;
+            }
+            ++pos_;
+        }
+        if (pos_ >= text_.size()) Fail("unterminated string");
+        std::string_view body = text_.substr(start, pos_ - start);
+        ++pos_;
+        if (!escaped) return std::string(body);
+        // Escapes are rare in these texts: the JSON parser decodes them.
+        std::string quoted = "\"" + std::string(body) + "\"";
+        try {
+            return Engine::Json::Parse(JsonText::NormalizeTypedEscapes(quoted), source_).get<std::string>();
+        } catch (const Engine::Json::ParseError&) {
+            Fail("invalid escape in a string");
+        }
+    }
+
+    Engine::Json::Value ReadScalar() {
+        char c = text_[pos_];
+        if (c == '"') return ReadString();
+        for (const auto& [word, value] : {std::pair<std::string_view, int>{"true", 1}, {"false", 0}, {"null", -1}})
+            if (text_.substr(pos_, word.size()) == word) {
+                pos_ += word.size();
+                if (value < 0) return nullptr;
+                return value == 1;
+            }
+        return ReadNumber();
+    }
+
+    Engine::Json::Value ReadNumber() {
+        size_t start = pos_;
+        auto digits = [&] {
+            size_t from = pos_;
+            while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
+            return pos_ - from;
+        };
+        bool negative = pos_ < text_.size() && text_[pos_] == '-';
+        if (negative) ++pos_;
+        size_t intStart = pos_;
+        size_t intDigits = digits();
+        if (intDigits == 0) Fail("expected a value");
+        if (intDigits > 1 && text_[intStart] == '0') Fail("leading zero in a number");
+        bool fractional = false;
+        if (pos_ < text_.size() && text_[pos_] == '.') {
+            ++pos_;
+            fractional = true;
+            if (digits() == 0) Fail("expected a digit after '.'");
+        }
+        if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+            ++pos_;
+            fractional = true;
+            if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
+            if (digits() == 0) Fail("expected a digit in the exponent");
+        }
+        const char* first = text_.data() + start;
+        const char* last = text_.data() + pos_;
+        if (!fractional) {
+            if (negative) {
+                int64_t i = 0;
+                if (std::from_chars(first, last, i).ec == std::errc()) return i;
+            } else {
+                uint64_t u = 0;
+                if (std::from_chars(first, last, u).ec == std::errc()) return u;
+            }
+        }
+        double d = 0;
+        auto result = std::from_chars(first, last, d);
+        if (result.ec != std::errc() || !std::isfinite(d)) Fail("number beyond the double range");
+        return d;
+    }
+
+    std::string_view text_;
+    std::string_view source_;
+    size_t pos_ = 0;
+    size_t lineStart_ = 0;
+    int line_ = 1;
+    std::vector<Frame> stack_;
+    Engine::Json::Value root_;
+};
+
+}  // namespace
+
+ZarpoSharedText ZarpoSharedRecords::Read(std::string_view text, std::string_view sourceName) {
+    return SharedRecordReader(text, sourceName).Read();
+}
+
+bool ZarpoSharedRecords::RefOf(const Engine::Json::Value& value, std::string& id) {
+    if (!value.is_object() || value.size() != 1) return false;
+    auto it = value.find("$ref");
+    if (it == value.end() || !it->is_string()) return false;
+    id = it->get<std::string>();
+    return true;
+}
+
+void ZarpoSharedRecords::WriteRef(std::string& out, std::string_view id) {
+    out += "{\"$ref\":";
+    JsonText::AppendTypedString(out, id);
+    out += '}';
+}
+
+void ZarpoSharedRecords::WriteIdMember(std::string& out, std::string_view id) {
+    out += "\"$id\":";
+    JsonText::AppendTypedString(out, id);
+}
+
 }  // namespace Game::GlobalComponent

@@ -577,6 +577,47 @@ struct ZarpoType<ZarpoObjectDictionary> {
     }
 };
 
+// ---------------------------------------------------------------- flat shared records
+
+// Large graphs of shared records (the road graphs: thousands of points that
+// link to each other both ways) are read without recursion, and references
+// resolve after the whole text, forward ones included. The reader walks the
+// text with its own stack: every object whose first member is "$id" becomes a
+// record of its own, and its place in the enclosing value holds
+// {"$ref":"<id>"}, so a chain of any length nests no deeper than one record.
+struct ZarpoSharedRecord {
+    std::string id;
+    // The record's "$type", empty when it has none.
+    std::string type;
+    // The line on which the record's object opens.
+    int line = 0;
+    // The members besides "$id" and "$type", inner records as references.
+    Engine::Json::Value members;
+};
+
+struct ZarpoSharedText {
+    // The document with its records replaced by references.
+    Engine::Json::Value root;
+    int rootLine = 1;
+    // In the order the records close (inner before outer).
+    std::vector<ZarpoSharedRecord> records;
+    std::unordered_map<std::string, size_t> byId;
+};
+
+class ZarpoSharedRecords {
+public:
+    // Engine::Json::ParseError ("<source>:<line>:<column>: <reason>") on
+    // malformed text; ZarpoError ("<source>:<line>: ...") for an id used by
+    // two records. Plain values nest at most Engine::Json::kMaxDepth deep
+    // between two records.
+    static ZarpoSharedText Read(std::string_view text, std::string_view sourceName);
+    // The id of a reference value ({"$ref":"<id>"} and nothing else).
+    static bool RefOf(const Engine::Json::Value& value, std::string& id);
+    // The written forms: a reference, and the first member of a record.
+    static void WriteRef(std::string& out, std::string_view id);
+    static void WriteIdMember(std::string& out, std::string_view id);
+};
+
 // ---------------------------------------------------------------- the facade
 
 class ZarpoSerializier {

@@ -57,10 +57,14 @@ public:
     }
     // Removes every listener whose object is the given one.
     void RemoveAllOf(const void* object) {
-        auto next = std::make_shared<List>();
+        if (Unshared()) {
+            std::erase_if(*list_, [object](const Entry& e) { return e.object == object || !Live(e); });
+            return;
+        }
+        auto next = Fresh();
         for (auto& e : *list_)
             if (e.object != object && Live(e)) next->push_back(e);
-        list_ = std::move(next);
+        Replace(std::move(next));
     }
 
     // Replaces the whole list by one listener (an assignment of the event).
@@ -68,7 +72,12 @@ public:
         Clear();
         Add(std::move(fn));
     }
-    void Clear() { list_ = std::make_shared<List>(); }
+    void Clear() {
+        if (Unshared())
+            list_->clear();
+        else
+            Replace(Fresh());
+    }
 
     // Listeners whose owner is destroyed do not count.
     bool HasListeners() const {
@@ -83,7 +92,7 @@ public:
     }
 
     void Raise(Args... args) const {
-        std::shared_ptr<const List> snapshot = list_;  // no copy: changes replace the list
+        std::shared_ptr<const List> snapshot = list_;  // no copy: changes during the raise replace the list
         for (const Entry& e : *snapshot)
             if (Live(e)) e.fn(args...);
     }
@@ -117,14 +126,37 @@ private:
             return Ref<Object>();
     }
 
+    // No raise holds the list: it may change in place, keeping its memory.
+    bool Unshared() const { return list_.use_count() == 1; }
+    // A list for a change during a raise: the one a finished raise let go
+    // of when there is one, so that steady changes allocate nothing.
+    std::shared_ptr<List> Fresh() {
+        if (spare_ && spare_.use_count() == 1) {
+            std::shared_ptr<List> next = std::move(spare_);
+            next->clear();
+            return next;
+        }
+        return std::make_shared<List>();
+    }
+    void Replace(std::shared_ptr<List> next) {
+        spare_ = std::move(list_);
+        list_ = std::move(next);
+    }
+
     ListenerId Push(Handler fn, const void* object, MemberKey member, Ref<Object> owner, bool owned = false) {
-        auto next = std::make_shared<List>();
+        if (Unshared()) {
+            std::erase_if(*list_, [](const Entry& e) { return !Live(e); });
+            ListenerId id = ++nextId_;
+            list_->push_back(Entry{id, std::move(fn), object, member, owner, owned});
+            return id;
+        }
+        auto next = Fresh();
         next->reserve(list_->size() + 1);
         for (auto& e : *list_)
             if (Live(e)) next->push_back(e);
         ListenerId id = ++nextId_;
         next->push_back(Entry{id, std::move(fn), object, member, owner, owned});
-        list_ = std::move(next);
+        Replace(std::move(next));
         return id;
     }
 
@@ -133,17 +165,26 @@ private:
         const List& cur = *list_;
         for (size_t i = cur.size(); i-- > 0;) {
             if (Live(cur[i]) && pred(cur[i])) {
-                auto next = std::make_shared<List>();
+                if (Unshared()) {
+                    list_->erase(list_->begin() + static_cast<std::ptrdiff_t>(i));
+                    std::erase_if(*list_, [](const Entry& e) { return !Live(e); });
+                    return;
+                }
+                auto next = Fresh();
                 next->reserve(cur.size() - 1);
                 for (size_t j = 0; j < cur.size(); ++j)
                     if (j != i && Live(cur[j])) next->push_back(cur[j]);
-                list_ = std::move(next);
+                Replace(std::move(next));
                 return;
             }
         }
     }
 
-    std::shared_ptr<const List> list_ = std::make_shared<List>();
+    // A raise walks a shared snapshot; changes while one runs replace the list.
+    std::shared_ptr<List> list_ = std::make_shared<List>();
+    // The list a change during a raise replaced, reused by the next such
+    // change once no raise holds it (its listeners stay until then).
+    std::shared_ptr<List> spare_;
     ListenerId nextId_ = 0;
 };
 

@@ -2,9 +2,12 @@
 
 #include "camera/camera_manager.h"
 #include "combat/weapon_controller.h"
+#include "player/climbing_sensors.h"
 #include "player/player.h"
+#include "player/rope.h"
 #include "player/surface_sensor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Mathf = Engine::Mathf;
@@ -37,6 +40,9 @@ void AnimationController::AdvancedSettings::Fields(Engine::FieldVisitor& v) {
     v.Field("climbVelocityHigh", climbVelocityHigh);
     v.Field("DefaultSpeedMult", DefaultSpeedMult);
     v.Field("UnderWaterSpeedMult", UnderWaterSpeedMult);
+    v.Field("IdlelookAtWeights", IdlelookAtWeights);
+    v.Field("AimlookAtWeights", AimlookAtWeights);
+    v.Field("FlyAimlookAtWeights", FlyAimlookAtWeights);
 }
 
 void AnimationController::Fields(Engine::FieldVisitor& v) {
@@ -73,6 +79,38 @@ void AnimationController::Fields(Engine::FieldVisitor& v) {
     v.Field("superFlyDefaultSprintSpeed", superFlyDefaultSprintSpeed);
     v.Field("fallToGlideSpeed", fallToGlideSpeed);
     v.Field("minHeightForGlide", minHeightForGlide);
+    v.Field("flyRotationLerpMult", flyRotationLerpMult);
+    v.Field("maxAngleNearTheGround", maxAngleNearTheGround);
+    v.Field("verticalCapsule", verticalCapsule);
+    v.Field("horizontalCapsule", horizontalCapsule);
+    v.Field("flyInputs", flyInputs);
+    v.Field("flyInputsCd", flyInputsCd);
+    v.Field("superheroAirSpeed", superheroAirSpeed);
+    v.Field("superheroFastAirSpeed", superheroFastAirSpeed);
+    v.Field("maxGlideAngle", maxGlideAngle);
+    v.Field("climbingSpeed", climbingSpeed);
+    v.Field("climbingForwardSpeed", climbingForwardSpeed);
+    v.Field("jumpOffTheWallForce", jumpOffTheWallForce);
+    v.Field("climbDotParameter", climbDotParameter);
+    v.Field("climbingSensors", climbingSensors);
+    v.Field("rope", rope);
+    v.Field("wallsLayerMask", wallsLayerMask);
+    v.Field("dragLayerMask", dragLayerMask);
+    v.Field("doNotShootThroughThisLayerMask", doNotShootThroughThisLayerMask);
+    v.Field("maxRopeXzDistance", maxRopeXzDistance);
+    v.Field("ropeStartForce", ropeStartForce);
+    v.Field("ropeForce", ropeForce);
+    v.Field("targetOffset", targetOffset);
+    v.Field("flyStartDelay", flyStartDelay);
+    v.Field("dragDelay", dragDelay);
+    v.Field("ropeExpandTime", ropeExpandTime);
+    v.Field("ropeStraighteningTime", ropeStraighteningTime);
+    v.Field("dragVerticalSpeedComponent", dragVerticalSpeedComponent);
+    v.Field("cooldownTime", cooldownTime);
+    v.Field("staminaCost", staminaCost);
+    v.Field("shootRopeButtons", shootRopeButtons);
+    v.Field("disabledShootButtons", disabledShootButtons);
+    v.Field("LowStaminaText", LowStaminaText);
 }
 
 void AnimationController::Awake() { lastStarted = this; }
@@ -90,6 +128,7 @@ void AnimationController::FindComponents() {
     isPlayer = player.Get() != nullptr;
     if (!surfaceSensor) surfaceSensor = GetComponentInChildren<::SurfaceSensor>(true);
     if (!mainAnimator) mainAnimator = GetComponentInChildren<Engine::Animator>(true);
+    if (!climbingSensors) climbingSensors = GetComponentInChildren<ClimbingSensors>(true);
     capsule = dynamic_cast<Engine::CapsuleCollider*>(coll.Get());
     if (Engine::CapsuleCollider* c = capsule.Get()) {
         originalHeight = c->Height();
@@ -118,7 +157,10 @@ void AnimationController::ComputeParameterIds() {
             h("Die"),
             h("OnGround"),
             h("Jump"),
-            h("JumpLeg")};
+            h("JumpLeg"),
+            h("RangedWeaponShoot"),
+            h("RangedWeaponType"),
+            h("RangedWeaponRecharge")};
 }
 
 void AnimationController::InicializeWithoutDestroyChildAnimator() { FindComponents(); }
@@ -137,6 +179,9 @@ void AnimationController::Initialization() {
     UpdatePlayerStats();
     if (auto* cameras = Game::Character::CameraManager::Instance())
         if (Engine::Camera* camera = cameras->VantorCamera.Get()) cameraTransform = &camera->transform();
+    simpleStaticLayer_ = Engine::LayerMask::NameToLayer("SimpleStaticObject");
+    complexStaticLayer_ = Engine::LayerMask::NameToLayer("ComplexStaticObject");
+    smallDynamicLayer_ = Engine::LayerMask::NameToLayer("SmallDynamic");
 }
 
 void AnimationController::UpdatePlayerStats() {
@@ -254,7 +299,8 @@ void AnimationController::ScaleCapsule() {
     float target = factor * originalHeight;
     float dt = Engine::Time::DeltaTime();
     if (std::fabs(c->Height() - target) > 0.01f) c->SetHeight(Mathf::MoveTowards(c->Height(), target, 4 * dt));
-    c->SetCenter(Vector3::MoveTowards(c->Center(), Vector3(0, target * Half, 0), 2 * dt));
+    // A capsule laid down for a sprint flight keeps the centre the flight gave it.
+    if (c->Direction() == 1) c->SetCenter(Vector3::MoveTowards(c->Center(), Vector3(0, target * Half, 0), 2 * dt));
 }
 
 void AnimationController::ApplyExtraTurnRotation() {
@@ -320,7 +366,7 @@ void AnimationController::GroundCheck() {
                 }
                 KeepYawOnly();
             }
-            gliding = false;
+            StopGlide();
             if (body) body->SetUseGravity(false);
         }
         if (animOnGround && animState == AnimState::Jump) animState = defAnimState;
@@ -449,9 +495,9 @@ void AnimationController::UpdateAnimator() {
     if (!a || !a->IsInitialized()) return;
     float dt = Engine::Time::DeltaTime();
     bool swimming = IsSwimming();
-    a->SetBool(ids_.Flying, false);
+    a->SetBool(ids_.Flying, ropeState == RopeShootState::FlyStarting || ropeState == RopeShootState::Flying);
     a->SetApplyRootMotion(animOnGround || isSuperFlying || swimming);
-    a->SetBool(ids_.NearWall, false);
+    a->SetBool(ids_.NearWall, hasWall);
     a->SetBool(ids_.Gliding, gliding);
     a->SetBool(ids_.UseSuperheroLandings, useSuperheroLandings);
     a->SetBool(ids_.Strafe, isAiming);
@@ -486,8 +532,29 @@ void AnimationController::UpdateAnimator() {
         a->SetFloat(ids_.JumpLeg, (cycle < Half ? 1.0f : -1.0f) * forwardAmount);
     }
     bool moving = input.camMove.Magnitude() > 0;
+    if (!climbTrigger.empty()) {
+        a->SetTrigger(climbTriggerHash);
+        climbTrigger.clear();
+    }
     a->SetSpeed(animSpeedMultiplier >= 1 && moving && animOnGround && !isSuperFlying ? animSpeedMultiplier : 1);
     AttackAnimation();
+}
+
+// The ranged weapon's attack state drives the shooting and reloading states,
+// whose hooks start the shots.
+void AnimationController::AttackAnimation() {
+    Engine::Animator* a = mainAnimator.Get();
+    const Game::Weapons::AttackState* attack = input.AttackState;
+    if (!a || !attack) return;
+    // A state machine without shooting states has none of these parameters.
+    const auto& parameters = a->Parameters();
+    if (std::none_of(parameters.begin(), parameters.end(), [this](const Engine::AnimatorControllerParameter& p) {
+            return p.nameHash == ids_.RangedWeaponShoot;
+        }))
+        return;
+    a->SetBool(ids_.RangedWeaponShoot, attack->RangedAttackState == Game::Weapons::RangedAttackState::Shoot);
+    a->SetInteger(ids_.RangedWeaponType, static_cast<int>(attack->RangedWeaponType));
+    a->SetBool(ids_.RangedWeaponRecharge, attack->RangedAttackState == Game::Weapons::RangedAttackState::Recharge);
 }
 
 void AnimationController::OnAnimatorMove() {
@@ -504,6 +571,10 @@ void AnimationController::OnAnimatorMove() {
         body->SetRotation(transform().Rotation());
     } else if (isSuperFlying) {
         FlightMovement();
+    } else if (animState == AnimState::WallClimb) {
+        ClimbingMotion(*a, *body);
+    } else if (animState == AnimState::Obstacle) {
+        ObstacleMotion(*a, *body);
     } else {
         body->SetRotation(a->DeltaRotation() * a->RootRotation());
         if ((animOnGround || IsSwimming()) && dt > 0) {
@@ -518,6 +589,24 @@ void AnimationController::OnAnimatorMove() {
     isAiming = (animState == AnimState::MoveAim || animState == AnimState::FlyAim) && !recharging;
 }
 
+void AnimationController::OnAnimatorIK(int) {
+    Engine::Animator* a = mainAnimator.Get();
+    if (!a || !useIkLook || !input.AttackState) return;
+    const Game::Weapons::AttackState& attack = *input.AttackState;
+    const LookAtWeights* w = &advancedSettings.IdlelookAtWeights;
+    Engine::Vector2 offset;
+    if (attack.Aim || attack.CanAttack) {
+        w = isSuperFlying ? &advancedSettings.FlyAimlookAtWeights : &advancedSettings.AimlookAtWeights;
+        if (auto* weapons = weaponController.Get())
+            if (const Game::Weapons::Weapon* weapon = weapons->CurrentWeapon()) offset = weapon->AimOffset;
+    }
+    a->SetLookAtWeight(w->weight, w->bodyWeight, w->headWeight, w->eyesWeight, w->clampWeight);
+    if (Engine::Transform* t = lookTarget.Get()) lookPos = t->Position();
+    // The offset is an angle: scaled by the distance to the look point.
+    float d = Vector3::Distance(transform().Position(), lookPos);
+    a->SetLookAtPosition(lookPos + transform().Right() * offset.x * d + transform().Up() * offset.y * d);
+}
+
 // ---------------------------------------------------------------- the controller's own step
 
 void AnimationController::FixedUpdate() {
@@ -527,6 +616,7 @@ void AnimationController::FixedUpdate() {
         body->SetVelocity(dir.Normalized() * 2 * moveSpeedMultiplier);
     }
     ++fuCounts;
+    if (useSuperFly) RestoreFlyInputs();
     if (animOnGround && !stepOnGround_)
         if (::Player* hero = player.Get()) hero->ResetRotation();
     stepOnGround_ = animOnGround;
@@ -567,7 +657,14 @@ void AnimationController::Reset() {
     velocity = Vector3();
     prevFallVelocity = Vector3();
     if (::SurfaceSensor* sensor = surfaceSensor.Get()) sensor->SetAboveGround(true);
+    hasWall = false;
     isSuperFlying = false;
+    if (::Player* hero = player.Get()) {
+        // A flight cut short keeps no knock-down immunity it gave.
+        if (flightRaisedCollInvul_) hero->SetRDCollInvul(false);
+        if (flightRaisedExpInvul_) hero->SetRDExpInvul(false);
+    }
+    flightRaisedCollInvul_ = flightRaisedExpInvul_ = false;
     defAnimState = AnimState::Move;
     Move(input);
 }
@@ -580,14 +677,14 @@ void AnimationController::SetCapsuleToVertical() {
     Engine::CapsuleCollider* c = capsule.Get();
     if (!c || c->Direction() == 1) return;
     c->SetDirection(1);
-    c->SetCenter(Vector3(0, 1, 0));
+    c->SetCenter(verticalCapsule);
 }
 
 void AnimationController::SetCapsuleToHorizontal() {
     Engine::CapsuleCollider* c = capsule.Get();
     if (!c) return;
     c->SetDirection(2);
-    c->SetCenter(Vector3(0, 0.55f, 0));
+    c->SetCenter(horizontalCapsule);
 }
 
 bool AnimationController::CanShootInCurrentState() const {
@@ -630,4 +727,22 @@ bool AnimationController::PreventStandingInLowHeadroom() {
     return false;
 }
 
-ENGINE_REGISTER(AnimationController, {});
+void AnimationController::pickup() {
+    Engine::Animator* animator = mainAnimator.Get();
+    if (!animator) return;
+    for (const Engine::AnimatorControllerParameter& p : animator->Parameters())
+        if (p.name == "PickUp") {
+            animator->SetTrigger(p.nameHash);
+            return;
+        }
+}
+
+void AnimationController::HideLowStamina() {
+    if (Engine::GameObject* warning = LowStaminaText.Get()) warning->SetActive(false);
+}
+
+ENGINE_REGISTER(AnimationController, {
+    t.methods["HideLowStamina"] = ENGINE_METHOD(AnimationController, HideLowStamina);
+    t.methods["ClimbEnd"] = ENGINE_METHOD(AnimationController, ClimbEnd);
+    t.methods["RopeFlyReshoot"] = ENGINE_METHOD(AnimationController, RopeFlyReshoot);
+});

@@ -7,26 +7,34 @@
 // attack animations are stages of the same pipeline behind their switches.
 #pragma once
 
+#include "ai/smart_humanoid_animation_controller.h"
 #include "combat/weapon.h"
 #include "platform/animation.h"
 #include "platform/engine.h"
 #include "platform/event.h"
 #include "platform/physics.h"
+#include "player/obstacle_helper.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
+class ClimbingSensors;
 class Player;
+class Rope;
 class SurfaceSensor;
 
 namespace Game::Weapons {
 class WeaponController;
 }
 
+enum class RopeShootState { FlyStarting = 0, DragStarting = 1, Flying = 2, Default = 3 };
+
 enum class AnimState { Move = 0, MoveAim, Crouch, Death, Obstacle, Jump, WallClimb, GetInOutVehicle, Fly, FlyAim };
 
-class AnimationController : public Engine::Component, public Engine::AnimatorMoveHandler {
+class AnimationController : public Engine::Component,
+                            public Engine::AnimatorMoveHandler,
+                            public Engine::AnimatorIKHandler {
 public:
     static constexpr int BaseLayer = 0;
     static constexpr float Half = 0.5f;
@@ -63,6 +71,10 @@ public:
         float climbVelocityLow = 1, climbVelocityMedium = 1, climbVelocityHigh = 1;
         float DefaultSpeedMult = 1;
         float UnderWaterSpeedMult = 0.5f;
+        // The hero's look weights: a stronger head and some body.
+        LookAtWeights IdlelookAtWeights{1, 0.2f, 2.5f, 0, 0.5f};
+        LookAtWeights AimlookAtWeights{1, 0.2f, 2.5f, 0, 0.5f};
+        LookAtWeights FlyAimlookAtWeights{1, 0.2f, 2.5f, 0, 0.5f};
         void Fields(Engine::FieldVisitor& v);
     };
 
@@ -70,8 +82,6 @@ public:
     AdvancedSettings advancedSettings;
     float jumpPower = 12;
     float airSpeed = 6;
-    // Scaled by the speed buff.
-    float climbingSpeed = 2;
     float airControl = 2;
     float gravityMultiplier = 1;
     bool useGravityMults = false;
@@ -89,9 +99,6 @@ public:
     bool debugLog = false;
     Engine::Ref<Engine::GameObject> characterModel;
     Engine::Ref<Engine::GameObject> sprintButton;
-    // The on-screen rope and flight controls, shown by what the character may do.
-    std::vector<Engine::Ref<Engine::GameObject>> shootRopeButtons;
-    std::vector<Engine::Ref<Engine::GameObject>> flyInputs;
     Engine::Ref<Engine::Animator> mainAnimator;
     Engine::Ref<::SurfaceSensor> surfaceSensor;
 
@@ -110,6 +117,44 @@ public:
     float superFlySpeed = 10, superFlyBackwardsSpeed = 5, superFlyStrafeSpeed = 5, superFlySprintSpeed = 30;
     float fallToGlideSpeed = 10;
     float minHeightForGlide = 5;
+    float flyRotationLerpMult = 10;
+    float maxAngleNearTheGround = 5;
+    Engine::Vector3 verticalCapsule{0, 1, 0};
+    Engine::Vector3 horizontalCapsule{0, 0.55f, 0};
+    std::vector<Engine::Ref<Engine::GameObject>> flyInputs;
+    float flyInputsCd = 1;
+    float superheroAirSpeed = 5;
+    float superheroFastAirSpeed = 10;
+    float maxGlideAngle = 45;
+
+    // Wall climbing and vaults.
+    float climbingSpeed = 2;
+    float climbingForwardSpeed = 3;
+    float jumpOffTheWallForce = 500;
+    float climbDotParameter = 0.5f;
+    Engine::Ref<ClimbingSensors> climbingSensors;
+    // The rope line at the wrist.
+    Engine::Ref<::Rope> rope;
+    int wallsLayerMask = 0;
+    int dragLayerMask = 0;
+    int doNotShootThroughThisLayerMask = 0;
+    float maxRopeXzDistance = 100;
+    // The reach of a shot straight up or down, where the horizontal reach gives none.
+    static constexpr float MaxRopeDistance = 200;
+    float ropeStartForce = 1000;
+    float ropeForce = 800;
+    Engine::Vector3 targetOffset{0, 1, 0};
+    float flyStartDelay = 0.4f;
+    float dragDelay = 0.5f;
+    float ropeExpandTime = 0.2f, ropeStraighteningTime = 0.2f;
+    float dragVerticalSpeedComponent = 5;
+    float cooldownTime = 1;
+    float staminaCost = 0;
+    std::vector<Engine::Ref<Engine::GameObject>> shootRopeButtons;
+    std::vector<Engine::Ref<Engine::GameObject>> disabledShootButtons;
+    Engine::Ref<Engine::GameObject> LowStaminaText;
+    static constexpr float RopeButtonDelay = 0.5f;
+    static constexpr float LowStaminaWarningTime = 2;
 
     // Run-time state.
     AnimState animState = AnimState::Move;
@@ -118,6 +163,10 @@ public:
     float forwardAmount = 0, turnAmount = 0, strafeAmount = 0;
     float turnAnimMult = 1;
     Engine::Vector3 lookPos;
+    // Off for one frame of a ground smash.
+    bool useIkLook = true;
+    // Looked at instead of the input's point when set.
+    Engine::Ref<Engine::Transform> lookTarget;
     Engine::Vector3 velocity;
     bool animOnGround = true;
     bool previousIsAnimOnGround = true;
@@ -129,8 +178,34 @@ public:
     bool isSuperFlying = false;
     bool gliding = false;
     bool flyNearWalls = false;
+    bool resetNearWalls = false;
+    bool flyCameraEnabled = false;
+    // Normalised impulse of the last contact with static city geometry in flight.
+    Engine::Vector3 collisionNormal;
+    // No toggle yet: the first one is always allowed.
+    float flyInputsCDstart = -Engine::Mathf::Infinity;
     bool ropeActive = false;
+    RopeShootState ropeState = RopeShootState::Default;
+    // The rope's target: its point, normal and collider.
+    Engine::RaycastHit target;
+    Engine::Vector3 movingTargetOffset;
+    float startTime = 0;
+    // No shot yet: the first one is never cooled down.
+    float cooldownStartTime = -Engine::Mathf::Infinity;
+    // The low-stamina warning was shown for this shortage.
+    bool once = false;
+    // Physics-step time the rope buttons have been hidden.
+    float activateTimer = 0;
     bool isGetinOutState = false;
+    bool hasWall = false;
+    Engine::Vector3 wallNormal;
+    bool tweening = false;
+    bool reverseTurn = false;
+    Obstacle obstacle;
+    // The vault trigger armed for the next animation update; empty when none.
+    std::string climbTrigger;
+    int climbTriggerHash = 0;
+    float climbVelocity = 1;
     float meleeWeaponAttackSpeedMultipler = 1;
     float originalHeight = 0;
     float defaultDrag = 0;
@@ -151,20 +226,25 @@ public:
     void Start() override;
     void FixedUpdate() override;
     void OnAnimatorMove() override;
+    // The look step: head and body towards the look point, offset by the weapon's aim.
+    void OnAnimatorIK(int layer) override;
 
     void Initialization();
     void InicializeWithoutDestroyChildAnimator();
     void SetAnimator(Engine::Animator* animator) { mainAnimator = animator; }
+    // The pick-up-from-floor animation, on an animator that has it.
+    void pickup();
     void Move(const Input& in);
     void Reset();
     void ResetDrag();
     void UpdatePlayerStats();
     void SetCapsuleToVertical();
     void SetCapsuleToHorizontal();
-    void ResetCollisionNormal() {}
-    // Flight makes the hero immune to knock-downs by explosions or by collisions.
-    void SetExplosionInvulStatus(bool on) { rdExpInvulOnFly = on; }
-    void SetCollisionInvulStatus(bool on) { rdCollInvulOnFly = on; }
+    void ResetCollisionNormal();
+    // Flight makes the hero immune to knock-downs by explosions or by collisions;
+    // clearing one in flight lowers at once what this flight raised.
+    void SetExplosionInvulStatus(bool on);
+    void SetCollisionInvulStatus(bool on);
     bool ExplosionInvulStatus() const { return rdExpInvulOnFly; }
     bool CollisionInvulStatus() const { return rdCollInvulOnFly; }
 
@@ -182,8 +262,6 @@ public:
     }
     float AirSpeed() const { return airSpeed; }
     void SetAirSpeed(float v) { airSpeed = v; }
-    float ClimbingSpeed() const { return climbingSpeed; }
-    void SetClimbingSpeed(float v) { climbingSpeed = v; }
     Engine::Animator* MainAnimator() const { return mainAnimator.Get(); }
     ::SurfaceSensor* SurfaceSensor() const;
     bool UseSuperheroLandings() const { return useSuperheroLandings; }
@@ -192,10 +270,49 @@ public:
     float MaxHigh() const { return maxHigh; }
     float OverHighDamagePerTic() const { return overHighDamagePerTic; }
     bool FlyNearWalls() const { return flyNearWalls; }
+    bool UseRopeWhileFlying() const { return useRopeWhileFlying; }
+    bool IsGliding() const { return gliding; }
+    void SetIsGliding(bool on) { gliding = on; }
+    const std::vector<Engine::Ref<Engine::GameObject>>& FlyInputs() const { return flyInputs; }
+    void SetUseSuperFly(bool on) { useSuperFly = on; }
+    void SetKeepFlyingAfterRagdoll(bool on) { keepFlyingAfterRagdoll = on; }
+    void SetUseRopeWhileFlying(bool on) { useRopeWhileFlying = on; }
+    void SetMaxHigh(float v) { maxHigh = v; }
+    void SetOverHighDamagePerTic(float v) { overHighDamagePerTic = v; }
+
+    void OnCollisionEnter(const Engine::Collision& collision) override;
+    void OnCollisionStay(const Engine::Collision& collision) override;
+    void OnCollisionExit(const Engine::Collision& collision) override;
 
     bool CanShootInCurrentState() const;
     bool NeedSpeedCheckInCurrentState() const;
     bool NeedCollisionCheckInCurrentState() const;
+    bool HasWall() const { return hasWall; }
+    void SetHasWall(bool on);
+    bool IsWallClimbing() const { return animState == AnimState::WallClimb; }
+    bool EnableClimbWalls() const { return enableClimbWalls; }
+    void SetEnableClimbWalls(bool on) { enableClimbWalls = on; }
+    float ClimbingSpeed() const { return climbingSpeed; }
+    void SetClimbingSpeed(float v) { climbingSpeed = v; }
+    // Ends a vault (animation event) or any climb (resurrection).
+    void ClimbEnd();
+    // A normal steep enough to climb.
+    bool IsClimbAngle(Engine::Vector3 normal) const;
+    bool IsRopeFlying() const { return ropeActive; }
+    bool UseRope() const { return useRope; }
+    ::Rope* Rope() const;
+    const std::vector<Engine::Ref<Engine::GameObject>>& ShootRopeButtons() const { return shootRopeButtons; }
+    const std::vector<Engine::Ref<Engine::GameObject>>& DisabledShootRopeButtons() const {
+        return disabledShootButtons;
+    }
+    // From the rigid body to the rope's target point.
+    Engine::Vector3 TargetDirection() const;
+    float TargetDistance() const;
+    // The speed of a pull at distance d: none past the reach of the curve.
+    static float PullSpeed(float d);
+    // Rope state Default, then a shot (an animation event).
+    void RopeFlyReshoot();
+    void HideLowStamina();
     bool CanStartSuperFly() const { return animState != AnimState::WallClimb && !ropeActive; }
     bool CanJump() const;
     bool CanRotate() const;
@@ -223,13 +340,40 @@ private:
     Engine::Routine SprintRamp();
 
     // The stages of the flight, climbing, rope and attack Parts.
-    void SuperFlyManagement() {}
-    void ObstacleCheck() {}
-    void WallClimbCheck() {}
-    void RopeStage() {}
-    void FlightMovement() {}
-    void GlideCheck() {}
-    void AttackAnimation() {}
+    void SuperFlyManagement();
+    void StartSuperFly();
+    void StopSuperFly();
+    void ToggleFlyInputs();
+    void RestoreFlyInputs();
+    bool HeightForGlide() const;
+    void StartGlide();
+    void StopGlide();
+    bool IsStaticCityLayer(int layer) const {
+        return layer >= 0 && (layer == simpleStaticLayer_ || layer == complexStaticLayer_);
+    }
+    void ObstacleCheck();
+    void WallClimbCheck();
+    void JumpOffTheWall();
+    void FaceTheWall(const Engine::Collision& collision);
+    void ClimbingMotion(Engine::Animator& a, Engine::Rigidbody& body);
+    void ObstacleMotion(Engine::Animator& a, Engine::Rigidbody& body);
+    void RopeStage();
+    void ShootRope();
+    void BeginFlyStage();
+    void BeginDragStage();
+    void RopeFlightStart();
+    void RopeFlying();
+    void FinishRopeFlight();
+    void CancelRopeFlight();
+    void Pull();
+    void PushBody(Engine::Rigidbody& r, float along, float up, Engine::Vector3 offset);
+    void HideShowButtons();
+    void SpendRopeStamina();
+    void RopeSound();
+    void FlightMovement();
+    void GlideCheck();
+    // The attack parameters, written at the end of every animation update.
+    void AttackAnimation();
 
     Engine::Ref<Engine::Rigidbody> rbody;
     Engine::Ref<Engine::Collider> coll;
@@ -240,9 +384,14 @@ private:
     Engine::Ref<Engine::Transform> cameraTransform;
     Engine::RoutineHandle sprintRamp_;
     bool stepOnGround_ = true;
+    std::vector<Engine::RaycastHit> ropeHits_;
+    int simpleStaticLayer_ = -1, complexStaticLayer_ = -1, smallDynamicLayer_ = -1;
+    // What this flight raised of the hero's knock-down invulnerability counters.
+    bool flightRaisedCollInvul_ = false, flightRaisedExpInvul_ = false;
 
     struct ParameterIds {
         int Flying, NearWall, Gliding, UseSuperheroLandings, Strafe, StrafeDir, Forward, IsOnWater, Sprint, IsFlying,
-            GroundedSpeedMultiplier, IsMoving, Turn, Crouch, Reset, Die, OnGround, Jump, JumpLeg;
+            GroundedSpeedMultiplier, IsMoving, Turn, Crouch, Reset, Die, OnGround, Jump, JumpLeg, RangedWeaponShoot,
+            RangedWeaponType, RangedWeaponRecharge;
     } ids_{};
 };

@@ -465,4 +465,3 @@ void Human::CheckReloadOnWakeUp() {
 }
 
 ENGINE_REGISTER(Human, {});
-ENGINE_REGISTER(PlayerDieManager, {});

@@ -2,6 +2,7 @@
 
 #include "ai/entity_manager.h"
 #include "camera/camera_manager.h"
+#include "camera/camera_mode.h"
 #include "camera/effect_manager.h"
 #include "combat/ammo_manager.h"
 #include "combat/explosion.h"
@@ -12,13 +13,16 @@
 #include "player/animation_controller.h"
 #include "player/character_sensor.h"
 #include "player/character_stat_display.h"
+#include "player/control_panels.h"
 #include "player/controls.h"
 #include "player/input_manager.h"
+#include "player/player_die_manager.h"
 #include "player/player_interactions_manager.h"
 #include "player/ragdoll_status.h"
 #include "player/surface_sensor.h"
 #include "services/helpfull_ads_manager.h"
 #include "ui/danger_indicator.h"
+#include "world/mini_map.h"
 
 #include <cmath>
 
@@ -514,6 +518,92 @@ void Player::OnCollisionSpecific(const Engine::Collision& collision) {
     }
 }
 
+void Player::OnDie() {
+    if (Dead) return;
+    Dead = true;
+    // A running cut-scene stops on it; the hero's death books no kill.
+    DiedEvent.Raise();
+    PlayerInteractionsManager* access = playerInteractionsManager.Get();
+    if (!access) access = PlayerInteractionsManager::Instance();
+    if (access && access->inVehicle) {
+        DieInCar();
+        return;
+    }
+    Human::OnDie();
+    if (PlayerDieManager* deaths = PlayerDieManager::Instance()) deaths->OnPlayerDie();
+}
+
+void Player::DieInCar() {
+    PlayerDieManager* deaths = PlayerDieManager::Instance();
+    if (!deaths) return;
+    deaths->dieInCar = true;
+    deaths->OnPlayerDie();
+}
+
+void Player::AddHealth(float amount) {
+    Health.Change(amount);
+    Engine::GameObject* ragdoll = currentRagdoll.Get();
+    if (!ragdoll) return;
+    // The status of the get-up driver stands for the lying body.
+    auto* driver = ragdoll->GetComponentInChildren<::RagdollWakeUper>(true);
+    RagdollStatus* status = driver && driver->mainObject ? driver->rdStatus.Get() : nullptr;
+    if (status) status->Health.Change(amount);
+}
+
+void Player::ResetRagdoll() {
+    Engine::GameObject* ragdoll = currentRagdoll.Get();
+    if (::RagdollWakeUper* driver = ragdoll ? ragdoll->GetComponentInChildren<::RagdollWakeUper>(true) : nullptr)
+        driver->DeInitRagdoll(Dead, false, true, 0);
+}
+
+void Player::Resurrect() {
+    HitEntity::Resurrect();
+    ClearCurrentRagdoll();
+    StopAllRoutines();
+    MoveToCar = false;
+
+    gameObject().SetActive(true);
+    transform().SetParent(nullptr, true);
+    if (Engine::Collider* collider = _collider.Get()) collider->SetEnabled(true);
+    if (Engine::Rigidbody* body = _rigidbody ? _rigidbody.Get() : MainRigidbody()) {
+        body->SetIsKinematic(false);
+        body->SetVelocity(Vector3());
+    }
+    if (::CharacterSensor* sensor = CharacterSensor.Get()) sensor->gameObject().SetActive(true);
+    SetEnabled(true);
+
+    Dead = false;
+    Health.Setup();
+    stats.stamina.Setup();
+    CheckReloadOnWakeUp();
+
+    if (auto* animator = GetComponent<Engine::Animator>()) {
+        animator->SetEnabled(true);
+        animator->Rebind();
+    }
+    AnimationController* controller = animController.Get();
+    if (controller) {
+        controller->SetEnabled(true);
+        controller->Reset();
+    }
+
+    if (CameraManager* cameras = CameraManager::Instance()) {
+        cameras->SetCameraTarget(&transform());
+        cameras->ResetCameraMode();
+        if (CameraMode* current = cameras->GetCurrentCameraMode()) {
+            current->SetCameraConfigMode("Default");
+            current->Reset();
+        }
+    }
+    if (MiniMap* map = MiniMap::Instance()) map->SetTarget(&gameObject());
+
+    ResetMoveState();
+    if (ControlsPanelManager* controls = ControlsPanelManager::Instance())
+        controls->SwitchSubPanel(ControlsType::Character, 0);
+    if (SurfaceSensor* sensor = BodySurfaceSensor()) sensor->Reset();
+    if (controller) controller->ResetCollisionNormal();
+}
+
 void Player::OnDieSpecific() {
     Engine::GameObject* ragdoll = currentRagdoll.Get();
     if (::RagdollWakeUper* driver = ragdoll ? ragdoll->GetComponentInChildren<::RagdollWakeUper>(true) : nullptr) {
@@ -549,13 +639,6 @@ void Player::LostCurrentWeapon() {
 void Player::ResetRotation() {
     Vector3 e = transform().EulerAngles();
     transform().SetRotation(Quaternion::Euler(0, e.y, 0));
-}
-
-void Player::ResetRagdoll() {
-    Engine::GameObject* ragdoll = CurrentRagdoll();
-    if (!ragdoll) return;
-    if (auto* driver = ragdoll->GetComponentInChildren<::RagdollWakeUper>(true))
-        driver->DeInitRagdoll(Dead, false, true, 0);
 }
 
 void Player::BakeRootModelOnPose(Engine::GameObject* pose) {

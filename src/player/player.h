@@ -91,6 +91,14 @@ public:
     void OnCollisionEnter(const Engine::Collision& collision) override;
 
     void Initialization(bool setUpHealth) override;
+    // The hero's own death: the death manager handles the rest.
+    void OnDie() override;
+    // Every part of the body back to its walking state.
+    void Resurrect() override;
+    // The model is switched: a lying stand-in ends at once.
+    void ResetRagdoll();
+    // The death at the wheel: marked for the death report, then handled.
+    void DieInCar();
     // The hero is never returned to the pool: he stays as his ragdoll.
     void OnDieSpecific() override;
     void Footsteps() override;
@@ -122,8 +130,8 @@ public:
     void LandingExplosion();
     void ChangeStaminaForJump();
 
-    // Clamped to the maximum.
-    void AddHealth(float amount) { Health.Change(amount); }
+    // Clamped to the maximum; a lying stand-in's status gains as much.
+    void AddHealth(float amount);
     void ShowWeapon();
     bool CheckIsPlayerWeapon(const Game::Weapons::Weapon* weapon);
     // One pack of the current weapon's ammunition.
@@ -131,8 +139,6 @@ public:
     void LostCurrentWeapon();
     // The player keeps only its yaw.
     void ResetRotation();
-    // A ragdoll standing in for the hero is ended at once, before his body is switched.
-    void ResetRagdoll();
     void BakeRootModelOnPose(Engine::GameObject* pose);
     void ApplyOffset(Engine::Vector3 offset);
 

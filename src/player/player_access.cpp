@@ -328,6 +328,14 @@ void PlayerInteractionsManager::Fields(Engine::FieldVisitor& v) {
     v.Field("characterHips", characterHips);
     v.Field("skeletonInVehicle", skeletonInVehicle);
     v.Field("driverHips", driverHips);
+    v.Field("GetInMetroButton", GetInMetroButton);
+}
+
+void PlayerInteractionsManager::NewNearestVehicle(Game::Vehicle::DrivableVehicle* vehicle) {
+    if (!vehicle) return;
+    for (const auto& listed : nearestVehicles)
+        if (listed.Get() == vehicle) return;
+    nearestVehicles.emplace_back(vehicle);
 }
 
 ::Player* PlayerInteractionsManager::Player() const {

@@ -5,6 +5,8 @@
 #include "core/singleton.h"
 #include "platform/engine.h"
 
+#include <vector>
+
 class AnimationController;
 class Player;
 
@@ -24,6 +26,10 @@ public:
     Engine::Ref<Engine::Transform> characterHips;
     Engine::Ref<Engine::Transform> skeletonInVehicle;
     Engine::Ref<Engine::Transform> driverHips;
+    // The on-screen button that takes the metro, shown near a station.
+    Engine::Ref<Engine::GameObject> GetInMetroButton;
+    // The vehicles the character sensor touches, in the order first touched.
+    std::vector<Engine::Ref<Game::Vehicle::DrivableVehicle>> nearestVehicles;
 
     // The recorded manager, or the first found in the open scenes (also one
     // whose scene is still being created, before its own creation hook).
@@ -59,6 +65,10 @@ public:
     bool IsTeleporting() const { return teleport_.IsRunning(); }
     // Puts a seated hero on foot at once, without the exit animation.
     void InstantExitVehicle();
+
+    // Adds the vehicle unless it is listed.
+    void NewNearestVehicle(Game::Vehicle::DrivableVehicle* vehicle);
+    void ClearNearestVehicle() { nearestVehicles.clear(); }
 
     void Awake() override;
     void Fields(Engine::FieldVisitor& v) override;

@@ -3,12 +3,20 @@
 // down), and the player's trigger that others recognise it by.
 #pragma once
 
+#include "core/slow_update_proc.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
+#include "platform/rendering.h"
 
 #include <array>
+#include <optional>
+#include <vector>
 
+class HitEntity;
 class Player;
+namespace Game::GlobalComponent {
+class UnderwaterEffect;
+}
 
 struct SurfaceStatePack {
     bool AboveGround = false;
@@ -80,11 +88,54 @@ private:
     std::array<Engine::RaycastHit, MaxHits> currentHits{};
 };
 
-// The player's sensor; while the hero sits in a vehicle it runs his drowning check.
+// The player's sensor: while the hero sits in a vehicle it runs his drowning
+// check, and it tells the underwater view where the surface is.
 class PlayerSurfaceSensor : public SurfaceSensor {
 public:
     Engine::Ref<::Player> player;
+    Engine::Ref<Game::GlobalComponent::UnderwaterEffect> underwaterEffect;
 
     void Fields(Engine::FieldVisitor& v) override;
+    void Awake() override;
     void FixedUpdate() override;
+    void Init() override;
+    void OnResurrect(float resurrectionTime);
+};
+
+// Drowns the watched entity once it sinks DepthForDrowning below the surface
+// of the water it is in.
+class CharacterWaterSensor : public WaterSensor {
+public:
+    static constexpr float slowUpdateTime = 0.25f;
+
+    float DepthForDrowning = 1.6f;
+    Engine::Ref<HitEntity> currentHitEntity;
+
+    void Fields(Engine::FieldVisitor& v) override;
+    void Awake() override;
+    void FixedUpdate() override;
+
+    using WaterSensor::Init;
+    // A fresh count and surface, then the entity to watch: a pooled sensor
+    // carries no water over from its last body.
+    void Init(HitEntity* hitEntity);
+    void DrowningWatch();
+
+private:
+    std::optional<Game::GlobalComponent::SlowUpdateProc> slowUpdateProc;
+};
+
+// The scene-wide water spray: its emitters play once where asked.
+class WaterSpraySFX : public Engine::Component {
+public:
+    std::vector<Engine::Ref<Engine::ParticleSystem>> emmiters;
+
+    static WaterSpraySFX* Instance() { return instance_.Get(); }
+    static void ResetInstance() { instance_ = nullptr; }
+
+    void Awake() override;
+    void Emit(Engine::Vector3 position);
+
+private:
+    static Engine::Ref<WaterSpraySFX> instance_;
 };

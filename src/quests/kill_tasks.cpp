@@ -123,7 +123,8 @@ void MassacreTask::PlayerKill(HitEntity* enemy) {
         FactionsManager* factions = FactionsManager::Instance();
         factions->ChangePlayerRelations(Faction::Police, -factions->GetPlayerRelationsValue(Faction::Police));
     }
-    if (Game::Vehicle::TrafficManager* traffic = Game::Vehicle::TrafficManager::Instance()) traffic->CalmDownCops();
+    if (Game::Traffic::TrafficManager* traffic = Game::Traffic::TrafficManager::InstanceOrNull())
+        traffic->CalmDownCops();
     PlayerInteractionsManager* access = PlayerInteractionsManager::Instance();
     Player* hero = access ? access->Player() : nullptr;
     EntityManager::Instance().ReturnAllLivingRagdollsAroundPoint(

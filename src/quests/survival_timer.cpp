@@ -1,14 +1,26 @@
 #include "quests/survival_timer.h"
 
+#include "quests/game_mode_manager.h"
+
 #include <cmath>
 
 namespace Vorlan::GameModes {
 
+ENGINE_REGISTER(SurvivalTimerInterpreter);
+
 namespace {
+// A seed table and the table shown, kept apart.
+struct Tables {
+    std::shared_ptr<ResultTable> current;
+    std::shared_ptr<ResultTable> seed;
+};
+
 struct State {
     float startedTime = 0;
     bool isStarted = false;
     int wave = -1;
+    Tables survival;
+    Tables waves;
 };
 State& S() {
     static State state;
@@ -16,7 +28,39 @@ State& S() {
     (void)resetRegistered;
     return state;
 }
+
+Engine::Event<>& ResetEvent(Engine::Event<>& event) {
+    Engine::Runtime::AddResetHook([&event] { event.Clear(); });
+    return event;
+}
+
+PlayerInfo& ResetInfo(PlayerInfo& info) {
+    Engine::Runtime::AddResetHook([&info] { info.OnValueUpdate.Clear(); });
+    return info;
+}
+
+std::shared_ptr<ResultTable> CopyOf(const ResultTable& table) {
+    return std::make_shared<ResultTable>(table.ResultLines(), table.IsInvers());
+}
+
+bool SetTableOf(Tables& tables, std::shared_ptr<ResultTable> table) {
+    if (table == tables.current) return false;
+    tables.current = std::move(table);
+    return true;
+}
+
+void AddPlayerLine(ResultTable& table, const PlayerInfo& info) {
+    table.Add(ResultLine(PlayerInfo::PlayerName(), info.Value()));
+}
 }  // namespace
+
+// ---------------------------------------------------------------- survival
+
+PlayerInfo& SurvivalTimer::SurvivalPlayerInfo() {
+    static PlayerInfo info(SurvivalResultKey, SurvivalDefaultValue);
+    static PlayerInfo& registered = ResetInfo(info);
+    return registered;
+}
 
 float& SurvivalTimer::StartedTime() { return S().startedTime; }
 bool& SurvivalTimer::IsStarted() { return S().isStarted; }
@@ -37,7 +81,69 @@ void SurvivalTimer::Start() {
 float SurvivalTimer::Stop() {
     if (!IsStarted()) return 0;
     IsStarted() = false;
-    return Engine::Time::TimeSinceStart() - StartedTime();
+    float t = Engine::Time::TimeSinceStart() - StartedTime();
+    if (t > 0) ResultHandler(t);
+    return t;
+}
+
+void SurvivalTimer::ResultHandler(float t) {
+    SurvivalPlayerInfo().CheckResult(std::floor(t), false);
+    UpdateTable();
+    PlayerInfo::SetCurrentTable(S().survival.current);
+}
+
+void SurvivalTimer::UpdateTable() {
+    Tables& tables = S().survival;
+    if (tables.seed) tables.current = CopyOf(*tables.seed);
+    if (!tables.current) return;
+    AddPlayerLine(*tables.current, SurvivalPlayerInfo());
+    OnTableUpdate().Raise();
+}
+
+ResultTable* SurvivalTimer::Table() { return S().survival.current.get(); }
+
+void SurvivalTimer::SetTable(std::shared_ptr<ResultTable> table) {
+    if (SetTableOf(S().survival, std::move(table))) OnTableUpdate().Raise();
+}
+
+std::shared_ptr<ResultTable> SurvivalTimer::InitTable(std::shared_ptr<ResultTable> table) {
+    if (!table) return nullptr;
+    S().survival.seed = CopyOf(*table);
+    SetTable(table);
+    return table;
+}
+
+void SurvivalTimer::Clear() {
+    SurvivalPlayerInfo().Clear();
+    if (S().survival.seed) SetTable(CopyOf(*S().survival.seed));
+}
+
+Engine::Event<>& SurvivalTimer::OnTableUpdate() {
+    static Engine::Event<> event;
+    static Engine::Event<>& registered = ResetEvent(event);
+    return registered;
+}
+
+void SurvivalTimerInterpreter::RuleBegin() {
+    Manager::OnFinal().Add(this, &SurvivalTimerInterpreter::StopTimer);
+    SurvivalTimer::Start();
+}
+
+void SurvivalTimerInterpreter::RuleRestart() {
+    SurvivalTimer::Stop();
+    SurvivalTimer::Start();
+}
+
+void SurvivalTimerInterpreter::RuleEnd() { SurvivalTimer::Stop(); }
+
+void SurvivalTimerInterpreter::StopTimer() { SurvivalTimer::Stop(); }
+
+// ---------------------------------------------------------------- waves
+
+PlayerInfo& ArenaWave::WavePlayerInfo() {
+    static PlayerInfo info(WaveResultKey, WaveDefaultValue);
+    static PlayerInfo& registered = ResetInfo(info);
+    return registered;
 }
 
 int ArenaWave::Number() { return S().wave; }
@@ -57,6 +163,45 @@ void ArenaWave::Reset() {
 void ArenaWave::Next() {
     ++S().wave;
     OnNumberUpdate().Raise(S().wave);
+}
+
+ResultTable* ArenaWave::Table() { return S().waves.current.get(); }
+
+void ArenaWave::SetTable(std::shared_ptr<ResultTable> table) {
+    if (SetTableOf(S().waves, std::move(table))) OnTableUpdate().Raise();
+}
+
+std::shared_ptr<ResultTable> ArenaWave::InitTable(std::shared_ptr<ResultTable> table) {
+    if (!table) return nullptr;
+    S().waves.seed = CopyOf(*table);
+    AddPlayerLine(*table, WavePlayerInfo());
+    SetTable(table);
+    return table;
+}
+
+void ArenaWave::Clear() {
+    WavePlayerInfo().Clear();
+    if (S().waves.seed) SetTable(CopyOf(*S().waves.seed));
+}
+
+void ArenaWave::SaveCurrentValue() {
+    WavePlayerInfo().CheckResult(static_cast<float>(Number()), false);
+    UpdateTable();
+    PlayerInfo::SetCurrentTable(S().waves.current);
+}
+
+void ArenaWave::UpdateTable() {
+    Tables& tables = S().waves;
+    if (tables.seed) tables.current = CopyOf(*tables.seed);
+    if (!tables.current) return;
+    AddPlayerLine(*tables.current, WavePlayerInfo());
+    OnTableUpdate().Raise();
+}
+
+Engine::Event<>& ArenaWave::OnTableUpdate() {
+    static Engine::Event<> event;
+    static Engine::Event<>& registered = ResetEvent(event);
+    return registered;
 }
 
 }  // namespace Vorlan::GameModes

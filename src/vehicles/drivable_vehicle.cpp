@@ -564,6 +564,5 @@ void DrivableVehicle::Effects(const Engine::Collision& collision) {
 
 ENGINE_REGISTER(VehicleSpecific);
 ENGINE_REGISTER(DrivableVehicle);
-ENGINE_REGISTER(Autopilot);
 
 }  // namespace Game::Vehicle

@@ -285,10 +285,9 @@ private:
     GlobalComponent::PoolEventProcessor::PoolEvent showSimpleModel;
 };
 
-// The navigation driver of police cars, race opponents and transformer cars.
-class Autopilot : public Engine::Component {};
-
 }  // namespace Game::Vehicle
 
 // What reads a vehicle's controller reads it through this header.
 #include "vehicles/vehicle_controller.h"
+// And the navigation drivers that may sit in it.
+#include "vehicles/autopilot.h"

@@ -1,16 +1,31 @@
 #include "vehicles/traffic_driver.h"
 
-#include "ai/base_npc.h"
 #include "core/pool_manager.h"
+#include "platform/physics.h"
 #include "vehicles/drivable_vehicle.h"
 #include "vehicles/traffic_manager.h"
 
 namespace Game::Traffic {
 
+void TrafficDriver::Init(Engine::Rigidbody* rootBody, Engine::Transform*, const RoadPoint* from, const RoadPoint* to,
+                         int lane) {
+    rootBodyRef = rootBody;
+    fromPoint = from;
+    toPoint = to;
+    line = lane;
+}
+
+void TrafficDriver::DeInit() {
+    rootBodyRef = nullptr;
+    fromPoint = nullptr;
+    toPoint = nullptr;
+    line = 1;
+}
+
 void TrafficDriver::DestroyVehicle() {
     Vehicle::DrivableVehicle* vehicle = GetComponentInParent<Vehicle::DrivableVehicle>();
     if (!vehicle) return;
-    if (Vehicle::TrafficManager* traffic = Vehicle::TrafficManager::Instance()) {
+    if (TrafficManager* traffic = TrafficManager::InstanceOrNull()) {
         traffic->TrafficVehicleOutOfRange(vehicle, this);
         return;
     }

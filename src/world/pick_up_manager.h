@@ -1,65 +1,96 @@
-// The pick-up factory of the scene.
+// The scene's pick-up factory and registry, and the loot containers that
+// group what one killed character dropped.
 #pragma once
 
 #include "combat/weapon.h"
 #include "core/singleton.h"
+#include "platform/audio.h"
 #include "platform/engine.h"
+#include "platform/ui.h"
+#include "world/pick_up_kinds.h"
 
+#include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace Game::Items {
 class GameItem;
 }
+namespace Game::UI {
+class LootPanel;
+}
 
-// A loot container: the drops of one body.
+// A loot container: the drops of one body, shown together in the loot panel.
 class HumanLoot : public Engine::Component {
 public:
-    std::string Id;
-    // The pick-ups placed for this body, in the order they were placed.
-    std::vector<Engine::Ref<Engine::GameObject>> PickUps;
+    const std::string& ID() const { return m_id; }
+    void SetID(std::string id) { m_id = std::move(id); }
+    const std::vector<Engine::Ref<PickUp>>& PickUps() const { return m_pickUps; }
 
-    void Register(Engine::GameObject* pickUp) {
-        if (pickUp) PickUps.emplace_back(pickUp);
-    }
+    // Files the pick-up here; it answers to this container alone from now on.
+    void AddPickUp(PickUp* pickUp);
+    // Empties the list; the pick-ups no longer name this container.
+    void Clear();
+    // Opens the loot panel with this container's pick-ups.
+    void OnLootTook();
+
+private:
+    std::string m_id;
+    std::vector<Engine::Ref<PickUp>> m_pickUps;
 };
-
-enum class HealthPackType : int32_t { Random = -1, Small = 0, Medium = 1, Large = 2 };
 
 class PickUpManager : public Engine::Component, public Game::GlobalComponent::Singleton<PickUpManager> {
 public:
-    struct BulletsPickup {
-        Game::Weapons::AmmoTypes BulletType = Game::Weapons::AmmoTypes::None;
-        Engine::Ref<Engine::GameObject> Prefab;
-        void Fields(Engine::FieldVisitor& v) {
-            v.Field("BulletType", BulletType);
-            v.Field("Prefab", Prefab);
-        }
+    using HealthPackType = ::HealthPackType;
+    enum class PickupType : int32_t {
+        Money = 0,
+        Bullets = 1,
+        HealthPack = 2,
+        QuestItem = 3,
+        EnegryPack = 4,
+        Weapon = 5,
+        Collection = 6
     };
 
-    Engine::Ref<Game::Items::GameItem> HealthKitGameItem;
-    Engine::Ref<Game::Items::GameItem> BodyArmorGameItem;
+    // The most pick-ups placed through the manager at one time.
+    static constexpr int MaxPlacedPickups = 20;
+    // The money range, both ends included.
+    static inline int MinMoney = 90;
+    static inline int MaxMoney = 130;
+
+    Engine::Ref<Game::UI::LootPanel> m_lootPanel;
     // While set, deaths drop nothing.
     bool m_isNotLooting = false;
-    std::vector<Engine::Ref<Engine::GameObject>> MoneyPickups;
-    // By kind: Small, Medium, Large.
-    std::vector<Engine::Ref<Engine::GameObject>> HealthPackPickups;
-    std::vector<BulletsPickup> BulletsPickups;
-    std::vector<Engine::Ref<Engine::GameObject>> EnergyPickups;
-    std::vector<Engine::Ref<Engine::GameObject>> BodyArmorPickups;
+    // Entry 0 is the ammunition icon of the loot panel.
+    std::vector<Engine::Ref<Engine::Sprite>> Icons;
+    // The templates of every kind.
+    std::vector<Engine::Ref<PickUp>> Pickups;
+    // Clip names.
+    std::string MoneyPickupSound, BulletsPickupSound, HealthPackPickupSound, QuestItemPickupSound,
+        WeaponItemPickupSound;
+    // The shop items standing for health kits and body armour.
+    Engine::Ref<Game::Items::GameItem> HealthKitGameItem;
+    Engine::Ref<Game::Items::GameItem> BodyArmorGameItem;
 
-    // The recorded manager, or the first found in the open scenes.
+    // The recorded manager, or the first found in the open scenes; none when
+    // the scene has no pick-ups (the callers then drop nothing).
     static PickUpManager* Instance() { return InstanceOrFind(); }
 
     void Awake() override;
     void Fields(Engine::FieldVisitor& v) override;
 
-    // Each places a pooled copy of its pick-up template at the position; an
-    // error names the missing template.
+    // Files every template of Pickups under its kind (done at creation).
+    void RegisterTemplates();
+
+    bool IsNotLooting() const { return m_isNotLooting; }
+
+    // Each places a pooled copy of its kind's template at the position, in
+    // the container when one is given; an error names a missing template.
     void GenerateMoneyOnPoint(Engine::Vector3 position, HumanLoot* loot);
     void GenerateBulletsOnPoint(Engine::Vector3 position, Game::Weapons::AmmoTypes kind, HumanLoot* loot);
-    void GenerateHealthPackOnPoint(Engine::Vector3 position, HealthPackType kind, HumanLoot* loot);
     void GenerateEnergyOnPoint(Engine::Vector3 position, HumanLoot* loot);
+    void GenerateHealthPackOnPoint(Engine::Vector3 position, HealthPackType kind, HumanLoot* loot);
     void GenerateBodyArmorOnPoint(Engine::Vector3 position, HumanLoot* loot);
 
     // A loot container named id + "'s loot", unless one with the id exists.
@@ -67,8 +98,38 @@ public:
     // The last container with the id, or none.
     HumanLoot* GetLoot(const std::string& id) const;
 
-private:
-    void Place(Engine::GameObject* prefab, Engine::Vector3 position, HumanLoot* loot);
+    // The bookkeeping of a take: the kind's sound, the taken set, the placed list.
+    void OnTakedPickup(PickUp* pickUp);
+    bool PickupWasTaked(const PickUp* pickUp) const { return takedPickup.count(pickUp) != 0; }
+    // A pick-up went back to the pool: its placed entry no longer stands for it.
+    void OnPickUpReturned(PickUp* pickUp);
 
-    std::vector<Engine::Ref<HumanLoot>> loots;
+    void DisplayLootScreen();
+    void UpdateLootsUI(const std::vector<Engine::Ref<PickUp>>& pickUps, HumanLoot* loot);
+
+    // Inspection: the placed pick-ups, oldest first, and how many are live.
+    size_t PlacedCount() const { return dropedPickup.size(); }
+    PickUp* PlacedAt(size_t i) const { return dropedPickup[i].pickUp.Get(); }
+
+private:
+    struct Placed {
+        Engine::Ref<PickUp> pickUp;
+        // Back in the pool since it was placed: evicting it must not take
+        // the object away from whoever holds it now.
+        bool stale = false;
+    };
+    void Place(PickUp* prefab, Engine::Vector3 position, HumanLoot* loot);
+    void RegisterPickup(PickUp* pickUp, HumanLoot* loot);
+
+    std::vector<Engine::Ref<HumanLoot>> m_humanLoots;
+    // The template tables, in the order of Pickups.
+    std::vector<Engine::Ref<MoneyPickup>> moneyPickupPrefabs;
+    std::vector<Engine::Ref<BulletsPickup>> bulletsPickupPrefabs;
+    std::vector<Engine::Ref<HealthPickup>> healthPackPrefabs;
+    std::vector<Engine::Ref<EnergyPickup>> energyPackPrefabs;
+    std::vector<Engine::Ref<WeaponPickup>> weaponPackPrefabs;
+    std::vector<Engine::Ref<CollectionPickup>> CollectionPackPrefabs;
+    std::vector<Engine::Ref<BodyArmorPickUp>> BodyArmorPackPrefabs;
+    std::vector<Placed> dropedPickup;
+    std::unordered_set<const PickUp*> takedPickup;
 };

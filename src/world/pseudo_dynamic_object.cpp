@@ -1,7 +1,6 @@
 #include "world/pseudo_dynamic_object.h"
 
 #include "platform/animation.h"
-#include "platform/physics.h"
 
 void PseudoDynamicObject::Fields(Engine::FieldVisitor& v) {
     v.Field("BodyMass", BodyMass);
@@ -9,12 +8,13 @@ void PseudoDynamicObject::Fields(Engine::FieldVisitor& v) {
 }
 
 void PseudoDynamicObject::ReplaceOnDynamic(Engine::Vector3 force, Engine::Vector3 torque) {
-    if (auto* animator = GetComponent<Engine::Animator>(); animator && animator->Enabled()) animator->SetEnabled(false);
+    if (auto* animation = GetComponent<Engine::Animator>(); animation && animation->Enabled())
+        animation->SetEnabled(false);
     if (!body_) {
         body_ = GetComponent<Engine::Rigidbody>();
         if (!body_) body_ = gameObject().AddComponent<Engine::Rigidbody>();
         body_->SetMass(BodyMass);
-        limitUntil_ = Engine::Time::TimeSinceStartAsDouble() + SpeedLimitTime;
+        limitUntil_ = Engine::Time::FixedTime() + SpeedLimitTime;
     }
     body_->AddForce(force, Engine::ForceMode::Impulse);
     body_->AddTorque(torque, Engine::ForceMode::Impulse);
@@ -22,9 +22,9 @@ void PseudoDynamicObject::ReplaceOnDynamic(Engine::Vector3 force, Engine::Vector
 
 void PseudoDynamicObject::FixedUpdate() {
     Engine::Rigidbody* body = body_.Get();
-    if (!body || Engine::Time::TimeSinceStartAsDouble() > limitUntil_) return;
+    if (!body || Engine::Time::FixedTime() > limitUntil_) return;
     Engine::Vector3 v = body->Velocity();
     if (v.Magnitude() > MaxVelocity) body->SetVelocity(v.Normalized() * MaxVelocity);
 }
 
-ENGINE_REGISTER(PseudoDynamicObject);
+ENGINE_REGISTER(PseudoDynamicObject, {});

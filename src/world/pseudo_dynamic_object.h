@@ -1,26 +1,26 @@
-// A static prop that becomes physical when pushed: its first push gives it a
-// rigid body and caps its speed for a few seconds; every push is an impulse.
+// A static prop that turns into a rigid body when something hits it: the
+// first hit adds a body of its designer mass and holds its speed below a
+// limit for a few seconds, so a strong push does not fling it across the city.
 #pragma once
 
 #include "platform/engine.h"
-
-namespace Engine {
-class Rigidbody;
-}
+#include "platform/physics.h"
 
 class PseudoDynamicObject : public Engine::Component {
 public:
     static constexpr float SpeedLimitTime = 5;
 
     float BodyMass = 10;
-    float MaxVelocity = 10;
+    float MaxVelocity = 20;
 
     void Fields(Engine::FieldVisitor& v) override;
     void FixedUpdate() override;
+
+    // Force and torque are applied as impulses on every call.
     void ReplaceOnDynamic(Engine::Vector3 force, Engine::Vector3 torque);
     bool IsDynamic() const { return body_.Get() != nullptr; }
 
 private:
     Engine::Ref<Engine::Rigidbody> body_;
-    double limitUntil_ = 0;
+    float limitUntil_ = 0;
 };

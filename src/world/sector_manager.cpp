@@ -27,7 +27,6 @@ void SectorManager::Start() {
     activated.reserve(18);
     deactivated.reserve(18);
     // The first set calls no listener.
-    lastUpdateTime = Engine::Time::TimeSinceStartAsDouble();
     if (Engine::Transform* viewer = Viewer()) {
         dynamicWorldCenterOld = viewer->Position();
         viewerSector = GetSector(dynamicWorldCenterOld);
@@ -136,9 +135,8 @@ void SectorManager::SectorUpdate() {
     Engine::Transform* viewer = Viewer();
     if (!viewer) return;
     Engine::Vector3 position = viewer->Position();
-    double now = Engine::Time::TimeSinceStartAsDouble();
-    float elapsed = static_cast<float>(now - lastUpdateTime);
-    lastUpdateTime = now;
+    // The time since the previous run; the period on the first.
+    float elapsed = sectorUpdateProc->DeltaTime();
     Engine::Vector3 moved{position.x - dynamicWorldCenterOld.x, 0, position.z - dynamicWorldCenterOld.z};
     dynamicCenterVelocity = elapsed > 0 ? moved / elapsed : Engine::Vector3{};
     float speed = dynamicCenterVelocity.Magnitude();

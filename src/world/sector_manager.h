@@ -83,8 +83,6 @@ private:
     std::vector<int> activeSectors;
     Engine::Vector3 dynamicCenterVelocity;
     Engine::Vector3 dynamicWorldCenterOld;
-    // The time of the last update (of the start before the first).
-    double lastUpdateTime = 0;
     // Reused by the update, so that crossing a sector allocates nothing once warm.
     std::vector<int> newSectors, activated, deactivated;
 };

@@ -137,19 +137,19 @@ protected:
             {"type": "HumanoidNPC", "QuietControllerType": 2, "StatusNpc": ".",
              "Controllers": [{"ControllerType": 2, "Controller": "@TestPedestrian"},
                              {"ControllerType": 1, "Controller": "@TestFighter"}]}]})");
-        traffic = Make("Traffic")->AddComponent<Game::Vehicle::TrafficManager>();
+        traffic = Make("Traffic")->AddComponent<Game::Traffic::TrafficManager>();
         a = traffic->AddPedestrianPoint(Vector3(0, 0, 0), 2);
         b = traffic->AddPedestrianPoint(Vector3(0, 0, 10), 2);
-        Game::Vehicle::TrafficManager::Link(a, b);
-        Game::Vehicle::TrafficManager::Link(b, a);
+        Game::Traffic::TrafficManager::Link(a, b);
+        Game::Traffic::TrafficManager::Link(b, a);
     }
     PedestrianHumanoidController* Controller(HitEntity* npc) {
         return dynamic_cast<PedestrianHumanoidController*>(Root(npc)->CurrentController());
     }
     Engine::GameObject* pedestrian = nullptr;
-    Game::Vehicle::TrafficManager* traffic = nullptr;
-    Game::Vehicle::RoadPoint* a = nullptr;
-    Game::Vehicle::RoadPoint* b = nullptr;
+    Game::Traffic::TrafficManager* traffic = nullptr;
+    Game::Traffic::RoadPoint* a = nullptr;
+    Game::Traffic::RoadPoint* b = nullptr;
 };
 
 TEST_F(PedestrianTest, APedestrianFindsTheClosestSidewalkPointAndWalksItsLane) {

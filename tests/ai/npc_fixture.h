@@ -84,12 +84,16 @@ protected:
         hero->Initialization(true);
         EntityManager::Instance().RegisterPlayer(hero);
 
-        money = Template(R"({"name": "Money"})");
-        pickUps->MoneyPickups = {money};
-        healthPack = Template(R"({"name": "HealthPack"})");
-        pickUps->HealthPackPickups = {healthPack, healthPack, healthPack};
-        armour = Template(R"({"name": "Armour"})");
-        pickUps->BodyArmorPickups = {armour};
+        money = Template(R"({"name": "Money", "components": {"MoneyPickup": {}}})");
+        healthPack = Template(R"({"name": "HealthPack", "components": {"HealthPickup": {"HealthPackType": 0}}})");
+        healthPackMedium =
+            Template(R"({"name": "HealthPackMedium", "components": {"HealthPickup": {"HealthPackType": 1}}})");
+        healthPackLarge =
+            Template(R"({"name": "HealthPackLarge", "components": {"HealthPickup": {"HealthPackType": 2}}})");
+        armour = Template(R"({"name": "Armour", "components": {"BodyArmorPickUp": {}}})");
+        for (Engine::GameObject* t : {money, healthPack, healthPackMedium, healthPackLarge, armour})
+            pickUps->Pickups.emplace_back(t->GetComponent<PickUp>());
+        pickUps->RegisterTemplates();
         ragdoll = Template(R"({"name": "TestRagdoll", "components": [{"type": "Rigidbody"}],
             "children": [{"name": "metarig", "children": [{"name": "hips", "components": [{"type": "Rigidbody"}]}]}]})");
         Engine::AnimatorController::Register(
@@ -150,6 +154,13 @@ protected:
         const PoolManager::PoolConfig* config = pool->Config(pickUp->Name());
         return config ? static_cast<size_t>(config->ItemsInUse) : 0;
     }
+    size_t HealthPacksInUse() const { return InUse(healthPack) + InUse(healthPackMedium) + InUse(healthPackLarge); }
+    // Gives every placed pick-up back, so that the cap of placed ones never
+    // takes a drop away while a test counts them.
+    void ReturnPlacedPickUps() {
+        for (size_t i = 0; i < pickUps->PlacedCount(); ++i)
+            if (PickUp* p = pickUps->PlacedAt(i); p && p->GetGameObject()->ActiveSelf()) pool->ReturnToPool(p);
+    }
     void Seconds(double s, double dt = 0.02) { Frames(static_cast<int>(s / dt + 0.5), dt); }
 
     std::unique_ptr<FactionData> data;
@@ -161,6 +172,8 @@ protected:
     PickUpManager* pickUps = nullptr;
     Engine::GameObject* money = nullptr;
     Engine::GameObject* healthPack = nullptr;
+    Engine::GameObject* healthPackMedium = nullptr;
+    Engine::GameObject* healthPackLarge = nullptr;
     Engine::GameObject* armour = nullptr;
     Engine::GameObject* ragdoll = nullptr;
     Engine::GameObject* walker = nullptr;

@@ -260,13 +260,18 @@ TEST_F(StatusTest, DropChancesFollowThePlayersStats) {
         hero->stats.upgradeValues = {health, armor};
         hero->stats.Init();
         Engine::Random::InitState(7);
-        size_t moneyBefore = InUse(money), packsBefore = InUse(healthPack), armoursBefore = InUse(armour);
-        for (int i = 0; i < 30; ++i) npc->DropPickup();
-        EXPECT_EQ(InUse(money) - moneyBefore, 30u) << "money always drops";
-        size_t packs = InUse(healthPack) - packsBefore;
+        size_t moneys = 0, packs = 0, armours = 0;
+        for (int i = 0; i < 30; ++i) {
+            size_t moneyBefore = InUse(money), packsBefore = HealthPacksInUse(), armoursBefore = InUse(armour);
+            npc->DropPickup();
+            moneys += InUse(money) - moneyBefore;
+            packs += HealthPacksInUse() - packsBefore;
+            armours += InUse(armour) - armoursBefore;
+            ReturnPlacedPickUps();
+        }
+        EXPECT_EQ(moneys, 30u) << "money always drops";
         EXPECT_GE(packs, c.minPacks);
         EXPECT_LE(packs, c.maxPacks);
-        size_t armours = InUse(armour) - armoursBefore;
         EXPECT_GE(armours, c.minPacks);
         EXPECT_LE(armours, c.maxPacks);
     }
@@ -285,9 +290,9 @@ TEST_F(StatusTest, LootContainersFollowTheRemoteFlagAndNeverShareAnId) {
     ASSERT_TRUE(b->Loot());
     ASSERT_TRUE(c->Loot());
     EXPECT_NE(b->Loot(), c->Loot());
-    EXPECT_EQ(b->Loot()->gameObject().Name(), b->Loot()->Id + "'s loot");
+    EXPECT_EQ(b->Loot()->gameObject().Name(), b->Loot()->ID() + "'s loot");
     b->DropPickup();
-    EXPECT_EQ(b->Loot()->PickUps.size(), 1u);
+    EXPECT_EQ(b->Loot()->PickUps().size(), 1u);
     // The flag goes off again: a new life keeps no container of the last one.
     Engine::Analytics::Shared().SetDefaults(Engine::Json::Parse(R"({"TVX512_loot_int": false})"), nullptr);
     pool->ReturnToPool(b->GetGameObject());

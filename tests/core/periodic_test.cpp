@@ -123,6 +123,16 @@ TEST_F(PeriodicTest, DeltaTimeReadsThePeriodOnTheFirstRun) {
     EXPECT_FLOAT_EQ(seen, 0.5f);
 }
 
+// 0.03 s at 0.02 s steps runs after two steps, then one: DeltaTime tells
+// the time that really passed, not the period.
+TEST_F(PeriodicTest, DeltaTimeIsTheTimeSinceThePreviousRunWhenItCarriesOvershoot) {
+    std::vector<float> seen;
+    Runs(0.03f, 7, [&](SlowUpdateProc& p) { seen.push_back(p.DeltaTime()); });
+    ASSERT_EQ(seen.size(), 5u);
+    const float expected[] = {0.03f, 0.04f, 0.02f, 0.04f, 0.02f};
+    for (size_t i = 0; i < seen.size(); ++i) EXPECT_NEAR(seen[i], expected[i], 1e-5f) << i;
+}
+
 TEST_F(PeriodicTest, ACallbackErrorRepeatsAtTheNextStep) {
     ExpectError("boom");
     int calls = 0;

@@ -1,3 +1,4 @@
+#include "platform/engine/content_check.h"
 #include "platform/storage.h"
 #include "platform/time.h"
 #include "support/engine_fixture.h"
@@ -140,6 +141,28 @@ TEST_F(Content, MalformedSceneFileNamesFileLineAndColumn) {
     EXPECT_THROW(Rt().LoadSceneNow("../settings/world", LoadSceneMode::Single), EngineError);
 }
 
+TEST_F(Content, ACheckedSceneIsBuiltAsideAndDroppedWithTheErrorALoadWouldGive) {
+    Make("Before");
+    size_t objectsBefore = Rt().AllObjects(true).size();
+    CheckSceneContent("Small");
+    EXPECT_EQ(Rt().AllObjects(true).size(), objectsBefore);
+    EXPECT_FALSE(SceneManager::GetSceneByName("Small").IsValid());
+    EXPECT_EQ(GameObject::Find("Hub"), nullptr);
+    try {
+        CheckSceneContent("BadField");
+        ADD_FAILURE() << "no error";
+    } catch (const EngineError& e) {
+        EXPECT_NE(std::string(e.what()).find("BadField.json: object 'B': Linker.speed"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(CheckSceneContent("Broken"), Json::ParseError);
+    EXPECT_THROW(CheckSceneContent("Nowhere"), EngineError);
+    EXPECT_EQ(Rt().AllObjects(true).size(), objectsBefore);
+    // The scene still loads after its check, and its hooks run once.
+    Rt().LoadSceneNow("Small", LoadSceneMode::Single);
+    ASSERT_NE(GameObject::Find("Hub"), nullptr);
+    EXPECT_EQ(GameObject::Find("Hub")->GetComponent<Linker>()->awakes, 1);
+}
+
 TEST_F(Content, AsynchronousLoadReportsProgressThenCompletes) {
     auto op = SceneManager::LoadSceneAsync("Small");
     bool completed = false;
@@ -250,6 +273,61 @@ TEST_F(Content, DataAssetsLoadOnceByNameFromListsAndSingleDocuments) {
     EXPECT_FLOAT_EQ(LoadAsset<SpeedTable>("Fast")->speed, 9);
     EXPECT_EQ(LoadAsset("Missing"), nullptr);
     EXPECT_EQ(LoadAsset("Missing"), nullptr);
+}
+
+namespace {
+
+// Refuses a negative speed once loaded, and may point at another table.
+class CheckedTable : public Asset {
+public:
+    float speed = 0;
+    Ref<Asset> next;
+    void Fields(FieldVisitor& v) override {
+        v.Field("speed", speed);
+        v.Field("next", next);
+    }
+    void CheckLoaded() const override {
+        if (speed < 0) throw EngineError("speed: below 0");
+    }
+};
+ENGINE_REGISTER(CheckedTable);
+
+}  // namespace
+
+// An asset is filed only when whole: a refused or dangling one is never found
+// afterwards, and neither is anything its chain of references loaded with it
+// (which may point at it). Within the chain assets may refer to each other.
+TEST_F(Content, DataAssetIsFiledOnlyOnceItsReferencesResolveAndItsCheckPasses) {
+    auto attempt = [&](const char* doc) -> std::string {
+        try {
+            Rt().RegisterAsset(Json::Parse(doc), "tables.json");
+        } catch (const EngineError& e) {
+            return e.what();
+        }
+        return "";
+    };
+    EXPECT_EQ(attempt(R"({"type": "CheckedTable", "name": "Negative", "speed": -1})"),
+              "tables.json: asset 'Negative': speed: below 0");
+    EXPECT_EQ(LoadAsset("Negative"), nullptr);
+    EXPECT_NE(attempt(R"({"type": "CheckedTable", "name": "Dangling", "next": "@Nowhere"})").find("names nothing"),
+              std::string::npos);
+    EXPECT_EQ(LoadAsset("Dangling"), nullptr);
+
+    // "CycleA" and "CycleB" refer to each other; "BadCycleB" is refused, so
+    // "BadCycleA", which it was loaded for, is refused with it.
+    auto* a = LoadAsset<CheckedTable>("CycleA");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(a->next.Get(), nullptr);
+    EXPECT_EQ(static_cast<CheckedTable*>(a->next.Get())->next.Get(), a);
+    EXPECT_THROW(LoadAsset("BadCycleA"), EngineError);
+    EXPECT_EQ(LoadAsset("BadCycleA"), nullptr);
+    EXPECT_EQ(LoadAsset("BadCycleB"), nullptr);
+
+    EXPECT_EQ(attempt(R"({"type": "CheckedTable", "name": "First", "speed": 2})"), "");
+    EXPECT_EQ(attempt(R"({"type": "CheckedTable", "name": "Second", "next": "@First"})"), "");
+    auto* second = LoadAsset<CheckedTable>("Second");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->next.Get(), LoadAsset("First"));
 }
 
 namespace {

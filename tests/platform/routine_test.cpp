@@ -191,6 +191,32 @@ TEST(Events, SnapshotDuplicatesAndRemoval) {
     EXPECT_EQ(l.hits, 3);
 }
 
+// Lists are changed in place when no raise holds them and recycled when one
+// did: repeated changes inside raises, nested raises among them, keep every
+// raise on the list as it stood when that raise began.
+TEST(Events, ChangesDuringRaisesKeepEachRaiseOnItsOwnList) {
+    Event<int> e;
+    std::vector<std::string> calls;
+    ListenerId churn = 0;
+    e.Add([&](int v) {
+        calls.push_back("keep" + std::to_string(v));
+        e.Remove(churn);  // churn is still called in this raise
+        churn = e.Add([&](int w) { calls.push_back("churn" + std::to_string(w)); });
+        if (v == 2) e.Raise(20);  // a nested raise sees the list as it now stands
+    });
+    churn = e.Add([&](int w) { calls.push_back("first" + std::to_string(w)); });
+    for (int v = 1; v <= 3; ++v) e.Raise(v);
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"keep1", "first1", "keep2", "keep20", "churn20", "churn2", "keep3", "churn3"}));
+    EXPECT_EQ(e.ListenerCount(), 2u);
+    e.Clear();
+    e.Raise(4);
+    EXPECT_EQ(calls.size(), 8u);
+    e.Add([&](int v) { calls.push_back("after" + std::to_string(v)); });
+    e.Raise(5);
+    EXPECT_EQ(calls.back(), "after5");
+}
+
 TEST_F(Routines, ListenersBoundToADestroyedOwnerAreNotCalled) {
     Event<> e;
     int calls = 0;

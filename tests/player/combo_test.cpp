@@ -1,6 +1,6 @@
 #include "ai/entity_manager.h"
 #include "combat/melee_weapon.h"
-#include "combat/special_weapon_combo_controller.h"
+#include "combat/weapon_combo_controller.h"
 #include "combat/weapon_controller.h"
 #include "core/base_profile.h"
 #include "platform/time.h"

@@ -154,6 +154,8 @@ TEST_P(HitPipeline, HealthArmourKitsAndEventOrder) {
 
 const std::string kHit = "hit damage 30 effect";
 const std::string kKill = "hit died receiver listeners damage 150 effect";
+// The hero's own death raises his died event but books no NPC kill.
+const std::string kHeroKill = "hit died damage 150 effect";
 
 const std::vector<HitCase> kHitCases = {
     {"PlainBullet", DamageType::Bullet, 30, {}, 0, false, false, 0, 0, 70, 0, 0, 30, kHit},
@@ -201,8 +203,8 @@ const std::vector<HitCase> kHitCases = {
      1,
      150,
      "hit damage 150 effect"},
-    {"HealthKitNotForExplosion", DamageType::Explosion, 150, {}, 0, false, true, 0, 1, 0, 0, 1, 150, kKill},
-    {"NoKitKills", DamageType::Bullet, 150, {}, 0, false, true, 0, 0, 0, 0, 0, 150, kKill},
+    {"HealthKitNotForExplosion", DamageType::Explosion, 150, {}, 0, false, true, 0, 1, 0, 0, 1, 150, kHeroKill},
+    {"NoKitKills", DamageType::Bullet, 150, {}, 0, false, true, 0, 0, 0, 0, 0, 150, kHeroKill},
 };
 
 INSTANTIATE_TEST_SUITE_P(HitEntity, HitPipeline, ::testing::ValuesIn(kHitCases),

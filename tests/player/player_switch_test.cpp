@@ -100,7 +100,7 @@ TEST_F(PlayerSwitchTest, ASwitchWhileSeatedPutsTheHeroOnFootFirst) {
 TEST_F(PlayerSwitchTest, AModeTheRigLacksKeepsTheStartModeAndTheSwitchFinishes) {
     ExpectError("Camera Manager not contains moode");
     CameraMode* start = cameras->ActivateModeOnStart.Get();
-    manager->SwitchPlayer(Character("Flyer", false, false, Type::Fly));
+    manager->SwitchPlayer(Character("Giant", false, false, Type::ThirdPersonBig));
     EXPECT_NE(manager->Player(), player);
     EXPECT_EQ(cameras->ActivateModeOnStart.Get(), start);
     EXPECT_EQ(cameras->CameraTarget.Get(), &manager->Player()->transform());

@@ -1,5 +1,7 @@
 #include "player/surface_sensor.h"
 
+#include "player/hit_entity.h"
+
 #include "platform/physics.h"
 #include "support/engine_fixture.h"
 
@@ -85,6 +87,84 @@ TEST_F(WaterSensorTest, RepeatedEntersAndExtraExits) {
     EXPECT_EQ(sensor->waterTriggersCount, 0);
     Frame(Step);
     EXPECT_FALSE(sensor->InWater());
+}
+
+// A body in water over a water surface the ray hits is in water, not above
+// it; of two ground hits (ground 2 m and a bridge 0.5 m below) the higher is the ground.
+TEST_F(WaterSensorTest, TheRayFindsTheHighestGroundAndWaterBelow) {
+    Engine::GameObject* ground = Make("Ground");
+    ground->transform().SetPosition({0, -2.5f, 0});
+    ground->AddComponent<Engine::BoxCollider>()->SetSize({20, 1, 20});
+    Engine::GameObject* bridge = Make("Bridge");
+    bridge->transform().SetPosition({0, -0.55f, 0});
+    bridge->AddComponent<Engine::BoxCollider>()->SetSize({4, 0.1f, 4});
+    Engine::GameObject* go = Make("Sensor");
+    auto* sensor = go->AddComponent<SurfaceSensor>();
+    Frame(Step);
+    EXPECT_TRUE(sensor->AboveGround());
+    EXPECT_NEAR(sensor->CurrGroundSurfaceHeight(), -0.5f, 1e-4f);
+    EXPECT_FALSE(sensor->AboveWater());
+
+    Volume("Lake", {0, -1, 0}, {2, 0.5f, 2});  // its top at -0.75, above the ground
+    Engine::DestroyImmediate(bridge);
+    Frame(Step);
+    EXPECT_TRUE(sensor->AboveWater());
+    EXPECT_NEAR(sensor->waterHeight, -0.75f, 1e-4f) << "the ray includes triggers";
+    EXPECT_NEAR(sensor->CurrGroundSurfaceHeight(), -2, 1e-4f);
+    sensor->waterTriggersCount = 1;
+    Frame(Step);
+    EXPECT_TRUE(sensor->InWater());
+    EXPECT_FALSE(sensor->AboveWater()) << "in water is not above water";
+}
+
+// The watch drowns a body 1.6 m (or more) below the surface of the water it
+// is in; never one on dry land below a surface it once crossed, and a reused
+// sensor starts with no water.
+TEST_F(WaterSensorTest, TheDrowningWatchNeedsDepthAndWater) {
+    struct Watched : HitEntity {
+        int drownings = 0;
+        float depth = 0;
+        void Drowning(float waterDepth, float) override {
+            ++drownings;
+            depth = waterDepth;
+        }
+    };
+    Engine::GameObject* body = Make("Body");
+    auto* entity = body->AddComponent<Watched>();
+    Engine::GameObject* go = Make("Sensor", &body->transform());
+    auto* sensor = go->AddComponent<CharacterWaterSensor>();
+    struct Case {
+        const char* name;
+        float y;
+        bool inWater;
+        bool drowns;
+    };
+    const Case cases[] = {
+        {"exactly 1.6 m below", -1.6f, true, true},
+        {"1.5 m below", -1.5f, true, false},
+        {"dry land 3 m below a surface", -3, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sensor->Init(entity);
+        sensor->waterHeight = 0;
+        sensor->waterTriggersCount = c.inWater ? 1 : 0;
+        entity->drownings = 0;
+        entity->IsInWater = true;
+        body->transform().SetPosition({0, c.y, 0});
+        Frames(13, Step);  // past one 0.25 s watch
+        EXPECT_EQ(entity->drownings > 0, c.drowns);
+        if (c.drowns) {
+            EXPECT_NEAR(entity->depth, -1.6f, 1e-5f);
+        } else {
+            EXPECT_FALSE(entity->IsInWater);
+        }
+    }
+    sensor->waterTriggersCount = 2;
+    sensor->waterHeight = 5;
+    sensor->Init(entity);
+    EXPECT_EQ(sensor->waterTriggersCount, 0) << "a pooled sensor keeps no count";
+    EXPECT_FLOAT_EQ(sensor->waterHeight, WaterSensor::defaultSurfaceHeight);
 }
 
 }  // namespace

@@ -137,17 +137,20 @@ TEST_F(Replay, AnotherSeedChangesOnlyWhatTheRandomSourceDraws) {
         EXPECT_EQ(Form(a[i]), Form(b[i])) << a[i].dump() << "\n" << b[i].dump();
         if (a[i] != b[i]) differing.insert(a[i].value("event", std::string()));
     }
-    // Where the seed shows: the run's settings and the game's own lines on
-    // what was drawn (the sales, their prices, the saved file); scene loads,
+    // Where the seed shows: the run's settings, the game's own lines on what
+    // was drawn (the sales, their prices, the saved file) and where the
+    // survival round's zombies spawned (the killed one's place); scene loads,
     // input, saves and the rest happen alike.
-    EXPECT_EQ(differing, (std::set<std::string>{"run", "log"})) << testing::PrintToString(differing);
-    // In the saved file, only the drawn sales differ.
+    EXPECT_EQ(differing, (std::set<std::string>{"run", "log", "game"})) << testing::PrintToString(differing);
+    // In the saved file, the drawn sales differ, and the money when a sale
+    // changed what the bought pack cost.
     auto saveA = Engine::Json::Parse(one.save), saveB = Engine::Json::Parse(other.save);
     std::set<std::string> keys;
     for (auto it = saveA.begin(); it != saveA.end(); ++it)
         if (!saveB.contains(it.key()) || saveB[it.key()] != it.value()) keys.insert(it.key());
-    ASSERT_EQ(keys.size(), 1u) << testing::PrintToString(keys);
-    EXPECT_NE(keys.begin()->find("CurrentSales"), std::string::npos) << *keys.begin();
+    ASSERT_TRUE(keys.count("v1_3_CurrentSales")) << testing::PrintToString(keys);
+    for (const std::string& key : keys)
+        EXPECT_TRUE(key == "v1_3_CurrentSales" || key.find("MoneyPlayerInfo") != std::string::npos) << key;
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
-// The road of one shot on the bundled game scene, as far as the game has it:
-// the hero walks to the first quest's start marker, is asked "Do you want to
-// start this quest?", answers yes through the panel's button, and holds the
-// on-screen fire button, which the input preset turns into the fire slot.
+// The road of one shot on the bundled game scene: the hero walks to the first
+// quest's start marker, answers "Do you want to start this quest?" with the
+// panel's button, walks on to the docks, where the quest lends him its pistol,
+// and holds the on-screen fire button: the fire slot, the recorded attack,
+// the shooting state's hook, the shot, its cast, the hit, the alarms, the
+// kills with their crimes and wanted stars, the quest's completion and
+// reward; then pause and quit, and a second run that reads the save back.
 // Driven through the runner's entry point with the bundled script
-// (settings/road.json), observed through the event log.
+// (settings/road.json), observed through the event log and the save file.
 #include "app/runner.h"
 #include "platform/json.h"
 #include "platform/storage.h"
@@ -15,6 +18,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -69,46 +73,153 @@ private:
 
 bool Is(const Value& r, const char* event) { return r.value("event", std::string()) == event; }
 
-TEST_F(Road, TheHeroTakesTheQuestAtItsStartAndHoldsFireIntoTheFireSlot) {
+// The bundled game scene has no gang at the docks yet: the scenario places
+// its own two fighters there, on the line the hero aims along.
+std::string ContentWithTheDocksGang(const std::string& root) {
+    std::string content = root + "/content";
+    fs::copy(OVERCITY_BUNDLED_CONTENT, content, fs::copy_options::recursive);
+    std::string scene = content + "/scenes/Game.json";
+    Value game = Engine::Json::Parse(*Engine::Storage::ReadAllText(scene));
+    for (auto [name, x, z] : {std::tuple{"DocksFighter1", 33.5, 41.35}, std::tuple{"DocksFighter2", 35.8, 43.4}})
+        game["roots"].push_back(
+            {{"template", "GangFighter"}, {"name", name}, {"position", {x, 0, z}}, {"euler", {0, 226, 0}}});
+    Engine::Storage::WriteAllText(scene, game.dump(1));
+    return content;
+}
+
+std::string Saved(const Value& save, const std::string& key) { return save.value("v1_3_" + key, std::string()); }
+
+TEST_F(Road, OneShotFromTheFireButtonToTheQuestsRewardThenPauseQuitAndReadBack) {
+    std::string content = ContentWithTheDocksGang(root_);
     std::string events = root_ + "/events.jsonl";
     testing::internal::CaptureStdout();
-    int code = RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", root_ + "/data", "--scene", "Game",
-                            "--input", std::string(OVERCITY_BUNDLED_CONTENT) + "/settings/road.json", "--seconds", "20",
+    int code = RunOvercity({"--content", content, "--data-dir", root_ + "/data", "--scene", "Game", "--input",
+                            std::string(OVERCITY_BUNDLED_CONTENT) + "/settings/road.json", "--seconds", "30",
                             "--events", events, "--clock", "2026-03-01T09:30:00"});
     std::string out = testing::internal::GetCapturedStdout();
     ASSERT_EQ(code, 0) << out;
+    std::string log = Engine::Storage::ReadAllText(events).value_or("");
 
-    Steps road(Engine::Storage::ReadAllText(events).value_or(""));
-    int asked = road.Next("the start marker asks \"Do you want to start this quest?\"", [](const Value& r) {
-        return Is(r, "question") && r.value("text", std::string()) == "Do you want to start this quest?";
-    });
-    int answered = road.Next("the player answers yes on the panel's button", [](const Value& r) {
-        return Is(r, "answer") && r.value("answer", std::string()) == "yes";
-    });
-    int started = road.Next("the quest starts with its first task", [](const Value& r) {
-        return Is(r, "quest") && r.value("quest", std::string()) == "Q1" && r.value("started", false) &&
-               r.value("task", std::string()) == "Get to the docks";
-    });
-    int button = road.Next("the \"Fire\" button is pressed", [](const Value& r) {
-        return Is(r, "button") && r.value("name", std::string()) == "Fire" && r.value("down", false);
-    });
-    int slot = road.Next("the input preset writes the fire slot", [](const Value& r) {
-        return Is(r, "slot") && r.value("name", std::string()) == "Fire" && r.value("value", false);
-    });
-    road.Next("the fire slot clears once the button is let go", [](const Value& r) {
-        return Is(r, "slot") && r.value("name", std::string()) == "Fire" && !r.value("value", true);
-    });
-    road.Next("the quit saves the game",
-              [](const Value& r) { return Is(r, "save") && r.value("file", std::string()) == "AppPreferences.json"; });
+    Steps road(log);
+    auto eventIs = [](const char* kind, std::function<bool(const Value&)> more = {}) {
+        return [kind, more](const Value& r) { return Is(r, kind) && (!more || more(r)); };
+    };
+    auto text = [](const Value& r, const char* key) { return r.value(key, std::string()); };
+    int asked =
+        road.Next("the start marker asks \"Do you want to start this quest?\"",
+                  eventIs("question", [&](auto& r) { return text(r, "text") == "Do you want to start this quest?"; }));
+    int answered = road.Next("the player answers yes on the panel's button",
+                             eventIs("answer", [&](auto& r) { return text(r, "answer") == "yes"; }));
+    int started = road.Next("the quest starts on \"Get to the docks\"", eventIs("quest", [&](auto& r) {
+                                return text(r, "quest") == "Q1" && r.value("started", false) &&
+                                       text(r, "task") == "Get to the docks";
+                            }));
+    road.Next("the hero reaches the docks: \"Take out the gang\"",
+              eventIs("quest", [&](auto& r) { return text(r, "task") == "Take out the gang"; }));
+    int button =
+        road.Next("the \"Fire\" button is pressed",
+                  eventIs("button", [&](auto& r) { return text(r, "name") == "Fire" && r.value("down", false); }));
+    int slot =
+        road.Next("the input preset writes the fire slot",
+                  eventIs("slot", [&](auto& r) { return text(r, "name") == "Fire" && r.value("value", false); }));
+    int attack = road.Next("the weapon holder records the attack with the lent pistol",
+                           eventIs("attack", [&](auto& r) { return text(r, "weapon") == "Pistol"; }));
+    int hook = road.Next("the shooting state's hook fires", eventIs("fire hook"));
+    int shot = road.Next("the pistol fires, one round from the magazine", eventIs("shot", [&](auto& r) {
+                             return text(r, "owner") == "Hero" && r.value("magazine", -1) == 11 &&
+                                    r.value("reserve", -1) == 60;
+                         }));
+    int cast = road.Next("the shot is cast from the camera through the crosshair onto the first fighter",
+                         eventIs("cast", [&](auto& r) { return text(r, "hit") == "DocksFighter1"; }));
+    int alarm = road.Next("the hit fighter raises its alarm of 20", eventIs("alarm", [&](auto& r) {
+                              return text(r, "victim") == "DocksFighter1" && r.value("range", 0.0) == 20.0 &&
+                                     !r.value("throttled", false);
+                          }));
+    int hit = road.Next("the fighter is hit by the pistol's own bullet damage", eventIs("hit", [&](auto& r) {
+                            return text(r, "entity") == "DocksFighter1" && text(r, "by") == "Hero" &&
+                                   text(r, "type") == "Bullet" && r.value("damage", 0.0) == 25.0;
+                        }));
+    int crime = road.Next("the kill is a crime: the police relation drops by one",
+                          eventIs("crime", [&](auto& r) { return r.value("policeRelation", 0.0) == -1.0; }));
+    int death = road.Next("the first fighter dies at the player's hand", eventIs("death", [&](auto& r) {
+                              return text(r, "entity") == "DocksFighter1" && r.value("byPlayer", false);
+                          }));
+    int killed = road.Next("the hub hears the kill", eventIs("game", [&](auto& r) {
+                               return text(r, "name") == "NpcKilled" && text(r, "victim") == "DocksFighter1";
+                           }));
+    int noise = road.Next(
+        "the gun's noise alarm of 10 is swallowed by the 2-s throttle",
+        eventIs("alarm", [&](auto& r) { return r.value("range", 0.0) == 10.0 && r.value("throttled", false); }));
+    int second = road.Next("the second shot, one round less", eventIs("shot", [&](auto& r) {
+                               return r.value("magazine", -1) == 10 && r.value("reserve", -1) == 60;
+                           }));
+    road.Next("the second kill: two crimes show one wanted star", eventIs("wanted", [&](auto& r) {
+                  return r.value("policeRelation", 0.0) == -2.0 && r.value("stars", -1) == 1;
+              }));
+    road.Next("the second fighter dies",
+              eventIs("death", [&](auto& r) { return text(r, "entity") == "DocksFighter2"; }));
+    int completed =
+        road.Next("the quest completes on its second kill",
+                  eventIs("quest", [&](auto& r) { return text(r, "quest") == "Q1" && r.value("completed", false); }));
+    int calmed = road.Next("the massacre's end sets the police relation back to 0", eventIs("wanted", [&](auto& r) {
+                               return r.value("policeRelation", -1.0) == 0.0 && r.value("stars", -1) == 0;
+                           }));
+    int paused = road.Next("the pause saves the game", eventIs("save"));
+    road.Next("the quit saves the game", eventIs("save"));
 
-    // The question pauses the game; the answer's tap lands in a later frame.
     EXPECT_LT(asked, answered);
     EXPECT_EQ(answered, started) << "the quest starts on the frame of the answer";
-    // The preset reads the button in the frame it is pressed (the camera
-    // manager's frame step runs after the interface's touch handling).
-    EXPECT_LE(button, slot);
     EXPECT_LE(slot - button, 1) << "the fire slot follows the button within a frame";
-    EXPECT_NE(out.find(", 6.50 game seconds,"), std::string::npos) << "the script's quit ends the run\n" << out;
+    EXPECT_LE(slot, attack);
+    // The hook, the shot, its cast, the alarm, the hit and the kill are one frame's work.
+    for (int frame : {shot, cast, alarm, hit, crime, death, killed, noise}) EXPECT_EQ(frame, hook);
+    // No faster than the pistol's cooldown (0.3 s: 9 frames at 30 fps).
+    EXPECT_GE(second - shot, 9);
+    EXPECT_EQ(completed, calmed);
+    EXPECT_GT(paused, completed);
+
+    // Every shot comes from the hook, armed by an update past 9 % of the
+    // shooting state, and takes one round; nothing dies twice.
+    int shots = 0, magazine = 12, deaths = 0, noInventory = 0, lastShot = -100;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        Value r = Engine::Json::Parse(line, "event log");
+        if (Is(r, "fire hook")) EXPECT_GT(r["armedAt"].get<double>(), 0.09);
+        if (Is(r, "shot")) {
+            ++shots;
+            EXPECT_EQ(r["magazine"].get<int>(), --magazine);
+            EXPECT_GE(r["frame"].get<int>() - lastShot, 9);
+            lastShot = r["frame"].get<int>();
+        }
+        if (Is(r, "death") && text(r, "entity") == "DocksFighter1") ++deaths;
+        if (Is(r, "log") && text(r, "text") == "No inventory manager: shots do not use inventory items") ++noInventory;
+    }
+    EXPECT_GE(shots, 2);
+    EXPECT_EQ(deaths, 1);
+    EXPECT_EQ(noInventory, 1) << "the content gives the ammunition no inventory entry: one warning, not one a shot";
+
+    // The economy and the quest state are saved ...
+    Value save = Engine::Json::Parse(*Engine::Storage::ReadAllText(root_ + "/data/AppPreferences.json"));
+    EXPECT_EQ(Saved(save, "MoneyPlayerInfo"), R"({"$content":200,"$type":"System.Int32"})");
+    EXPECT_NE(Saved(save, "QwestStatus").find(R"("Q1":true)"), std::string::npos) << Saved(save, "QwestStatus");
+    EXPECT_NE(Saved(save, "Street Cleaner").find(R"("achiveCounter":2)"), std::string::npos);
+
+    // ... and a second run from the same data folder reads them back: its
+    // own saves keep them, and the done quest is not offered again.
+    std::string script = root_ + "/again.json";
+    Engine::Storage::WriteAllText(script, R"({"scene": "Game", "steps": [{"at": 0.2, "stick": [0, 1]},
+        {"at": 4.5, "stick": "up"}, {"frame": 150, "quit": true}]})");
+    testing::internal::CaptureStdout();
+    code = RunOvercity({"--content", content, "--data-dir", root_ + "/data", "--scene", "Game", "--input", script,
+                        "--seconds", "10", "--events", root_ + "/again.jsonl"});
+    out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(code, 0) << out;
+    std::string again = Engine::Storage::ReadAllText(root_ + "/again.jsonl").value_or("");
+    EXPECT_EQ(again.find(R"("event":"question")"), std::string::npos) << "the done quest asked again";
+    EXPECT_NE(again.find(R"("event":"save")"), std::string::npos);
+    Value reread = Engine::Json::Parse(*Engine::Storage::ReadAllText(root_ + "/data/AppPreferences.json"));
+    for (const char* key : {"MoneyPlayerInfo", "ExperiencePlayerInfo", "QwestStatus", "Street Cleaner"})
+        EXPECT_EQ(Saved(reread, key), Saved(save, key)) << key;
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ TEST_F(Runner, DefaultRunStartsUpAndWritesTheSaveFile) {
     EXPECT_TRUE(std::filesystem::exists(data_ + "/AppPreferences.json"));
 }
 
-TEST_F(Runner, DefaultRunEndsAtTheShopBuyingOnePackOfPistolAmmunition) {
+TEST_F(Runner, DefaultRunBuysOnePackOfPistolAmmunitionAtTheMenusShop) {
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
         testing::internal::CaptureStdout();
@@ -53,15 +53,50 @@ TEST_F(Runner, DefaultRunEndsAtTheShopBuyingOnePackOfPistolAmmunition) {
         EXPECT_NE(out.find("on sale today: "), std::string::npos);
         EXPECT_NE(out.find("asked of the advert library: Init x1"), std::string::npos);
     }
-    // Saved: the pistol ammunition (ID 20) in the money table, and what it cost.
+    // Saved: the pistol ammunition (ID 20) in the money table.
     auto saved = Engine::Json::Parse(*Engine::Storage::ReadAllText(data_ + "/AppPreferences.json"));
     EXPECT_EQ(saved.value("v1_3_BoughtItemsKeys0", std::string()), "{\"$content\":20,\"$type\":\"System.Int32\"}");
     EXPECT_EQ(saved.value("v1_3_BoughtItemsValues0", std::string()), "{\"$content\":2,\"$type\":\"System.Int32\"}");
-    EXPECT_EQ(saved.value("v1_3_MoneyPlayerInfo", std::string()), "{\"$content\":700,\"$type\":\"System.Int32\"}");
+}
+
+// The default run goes from the start-up scene to the menu, plays the first
+// quest in the game scene and leaves it by the HUD's "Exit game" question.
+// The second run finds the quest done and the kills counted.
+TEST_F(Runner, DefaultRunPlaysAGameFromTheMenuAndLeavesByExitGame) {
+    auto play = [&] {
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--seconds", "1"}), 0);
+        return testing::internal::GetCapturedStdout();
+    };
+    std::string first = play();
+    size_t at = 0;
+    for (const char* line :
+         {"menu    started 1 time(s) on this device; remote values fetched, live event \"Halloween\"",
+          "menu    event \"Halloween\" (\"Scary adventures are waiting for you!\") from 24-10-2026 to "
+          "02-11-2026, running",
+          "shop    bought one", "menu    the player taps Play", "scene   loaded \"Game\"",
+          "hud     'Start workin'' starting.", "quest   the hero shoots GangMember",
+          "hud     'Start workin'' complete!", "hud     200 money",
+          "achieve \"Street Cleaner\": 2 of 10 kills, 100 money at the target",
+          "game    asked \"Exit game\": \"Are you sure?\", answers yes", "scene   loaded \"Menu\"",
+          "menu    back in the menu, started 2 time(s)", "scene \"Menu\", 0 error(s)"}) {
+        size_t found = first.find(line, at);
+        EXPECT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << first;
+        if (found != std::string::npos) at = found;
+    }
+    // The first quest is done for good: the game offers the second one, and
+    // the kill achievement counts on from the saved record (the survival
+    // round's zombie included).
+    std::string second = play();
+    EXPECT_EQ(second.find("'Start workin'' starting."), std::string::npos) << second;
+    EXPECT_NE(second.find("menu    started 4 time(s)"), std::string::npos) << second;
+    EXPECT_NE(second.find("achieve \"Street Cleaner\": 3 of 10 kills"), std::string::npos) << second;
 }
 
 TEST_F(Runner, TheDefaultRunsMenuFetchesTheRemoteValuesAndSelectsTheLiveEvent) {
-    for (const char* launches : {"App Launch Count: 1\n", "App Launch Count: 2\n"}) {
+    // A run starts the menu three times: before its game, after it, and after
+    // its survival round.
+    for (const char* launches : {"App Launch Count: 1\n", "App Launch Count: 4\n"}) {
         testing::internal::CaptureStdout();
         // The remote values speak at info level, below the console's default.
         EXPECT_EQ(RunOvercity(
@@ -83,6 +118,29 @@ TEST_F(Runner, EveryBundledSceneLoadsAndRunsCleanly) {
                                "--seconds", "0.5"}),
                   0);
     }
+}
+
+// A bundled game scene with one bad field: the run stops before anything of
+// it starts, so the data folder keeps no save file and no service journal.
+TEST_F(Runner, ABrokenSceneIsOneLineNamingTheFileAndFieldAndNothingIsSaved) {
+    namespace fs = std::filesystem;
+    std::string content = data_ + "/content";
+    fs::copy(OVERCITY_BUNDLED_CONTENT, content, fs::copy_options::recursive);
+    std::string scene = content + "/scenes/Game.json";
+    std::string text = *Engine::Storage::ReadAllText(scene);
+    const std::string first = "{\"template\": \"PoolManager\"},";
+    ASSERT_NE(text.find(first), std::string::npos);
+    text.replace(text.find(first), first.size(),
+                 first + R"({"name": "Crate", "components": {"BoxCollider": {"size": "big"}}},)");
+    Engine::Storage::WriteAllText(scene, text);
+    std::string saves = data_ + "/data";
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RunOvercity({"--content", content, "--data-dir", saves, "--scene", "Game", "--seconds", "1"}), 2);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(
+        err, "overcity: " + scene + ": object 'Crate': BoxCollider.size: expected a list of numbers, found a string\n");
+    ASSERT_TRUE(fs::is_directory(saves));
+    for (const auto& left : fs::directory_iterator(saves)) ADD_FAILURE() << "left in the data folder: " << left.path();
 }
 
 TEST_F(Runner, AChosenSceneStartsWithTheBootstrapObjects) {
@@ -115,11 +173,12 @@ TEST_F(Runner, TheGameScenePlaysTheBundledSessionOfTouches) {
     for (const char* step : {R"(input   {"stick":[0,1]})", R"(input   {"look":[0.004,0]})",
                              R"(input   {"fire":"down","aim":[0,0.002]})", R"(input   {"focus":false})"})
         EXPECT_NE(out.find(step), std::string::npos) << step;
-    // After the quest, punch kills a second apart carry the combo on, and a shot empties the armour.
+    // After the quest (whose kills were made with the pistol it lends), punch
+    // kills a second apart build the fists' combo, and a shot empties the armour.
     size_t at = 0;
     for (const char* line :
-         {"combo   the meter shows \"X2 COMBO with Fists\"", "combo   the hero punches Sparring1 dead",
-          "combo   the meter shows \"X5 COMBO with Fists\"", "combo   armour 40 of 100",
+         {"combo   the hero punches Sparring1 dead", "combo   the meter shows \"X1 COMBO with Fists\"",
+          "combo   the meter shows \"X3 COMBO with Fists\"", "combo   armour 40 of 100",
           "combo   a 50 shot empties it: armour 0, health 100, no armour item owned"}) {
         size_t found = out.find(line, at);
         EXPECT_NE(found, std::string::npos) << line << "\n" << out;

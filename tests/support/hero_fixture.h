@@ -12,6 +12,7 @@
 #include "camera/dead_camera_mode.h"
 #include "camera/default_configs.h"
 #include "camera/effect_manager.h"
+#include "camera/fly_camera_mode.h"
 #include "combat/weapon_controller.h"
 #include "core/pool_manager.h"
 #include "platform/animation.h"
@@ -135,6 +136,10 @@ public:
         Engine::GameObject* dead = Make("Dead", &cameraRoot->transform());
         dead->AddComponent<Modes::DeadCameraMode>();
         dead->AddComponent<DeadConfig>();
+        // The glide and rope-flight view, as in the game scene.
+        Engine::GameObject* fly = Make("Fly", &cameraRoot->transform());
+        fly->AddComponent<Game::GlobalComponent::FlyCameraMode>();
+        fly->AddComponent<FlyConfig>();
         Engine::GameObject* input = Make("CameraInput", &cameraRoot->transform());
         input->AddComponent<Input::ThirdPersonInput>();
         slots = input->AddComponent<Input::InputManager>();

@@ -34,6 +34,9 @@ public:
     const std::string& Name() const override { return name_; }
     void SetName(std::string name) override { name_ = std::move(name); }
     virtual void Fields(FieldVisitor&) {}
+    // Called once its references resolve, before anything can look it up: an
+    // error thrown here (naming the field) refuses the whole asset.
+    virtual void CheckLoaded() const {}
     virtual void OnEnable() {}
     virtual void OnDisable() {}
     const ComponentType* Type() const { return type_; }

@@ -20,6 +20,7 @@
 // loaded; "./Child/Grandchild" a path from the root of the same tree; "." that root;
 // "#id" an object of the same document by its "id"; null for none.
 #include "platform/engine.h"
+#include "platform/engine/content_check.h"
 #include "platform/internal/engine/runtime_core.h"
 #include "platform/internal/engine/scratch.h"
 #include "platform/storage.h"
@@ -618,6 +619,31 @@ public:
         refs_.clear();
     }
 
+    // Builds a scene document aside as a load would and drops it, throwing
+    // what the load would throw.
+    static void CheckScene(RuntimeCore& rt, const Json::Value& document, const std::string& src) {
+        if (!document.is_object()) throw EngineError(src + ": a scene must be a JSON object");
+        if (!document.contains("name") || TextOf(document["name"], src + ": \"name\"").empty())
+            throw EngineError(src + ": a scene needs a \"name\"");
+        if (document.contains("buildIndex")) IntOf(document["buildIndex"], INT_MIN, INT_MAX, src + ": \"buildIndex\"");
+        ContentLoader loader(rt, src);
+        std::vector<std::unique_ptr<GameObject>> staged;
+        rt.staged_ = &staged;
+        try {
+            if (document.contains("roots")) {
+                if (!document["roots"].is_array()) throw EngineError(src + ": \"roots\" must be a list");
+                for (auto& o : document["roots"]) loader.Build(o, nullptr, rt.nextSceneHandle_, false, nullptr, "");
+            }
+            loader.ResolveReferences();
+        } catch (...) {
+            loader.Abandon();
+            rt.staged_ = nullptr;
+            throw;
+        }
+        loader.Abandon();
+        rt.staged_ = nullptr;
+    }
+
     // Removes everything built so far without running hooks.
     void Abandon() {
         for (auto& r : created_)
@@ -903,20 +929,47 @@ Asset* RuntimeCore::RegisterAsset(const Json::Value& doc, std::string_view sourc
     JsonReader reader(doc, where, true);
     a->Fields(reader);
     reader.Finish();
+    // Filed only once whole: a lookup after one of its references failed
+    // never finds it half made. Within its own chain of references it is
+    // found, so that assets may refer to each other in a cycle.
     Asset* raw = a.get();
-    assets_.push_back(std::move(a));
-    if (!reader.refs.empty()) {
-        ContentLoader loader(*this, src);
-        for (auto& r : reader.refs) loader.refs_.push_back(std::move(r));
-        loader.ResolveReferences();
+    pendingAssets_.push_back(std::move(a));
+    ++assetRegistrationDepth_;
+    try {
+        if (!reader.refs.empty()) {
+            ContentLoader loader(*this, src);
+            for (auto& r : reader.refs) loader.refs_.push_back(std::move(r));
+            loader.ResolveReferences();
+        }
+        try {
+            raw->CheckLoaded();
+        } catch (const EngineError& e) {
+            throw EngineError(where + ": " + e.what());
+        }
+    } catch (...) {
+        --assetRegistrationDepth_;
+        // Everything this chain loaded may point at the failed asset.
+        if (assetRegistrationDepth_ == 0) {
+            pendingAssets_.clear();
+            completedAssets_.clear();
+        }
+        throw;
     }
-    raw->OnEnable();
+    completedAssets_.push_back(raw);
+    if (--assetRegistrationDepth_ > 0) return raw;
+    for (auto& p : pendingAssets_) assets_.push_back(std::move(p));
+    pendingAssets_.clear();
+    std::vector<Asset*> enabled;
+    enabled.swap(completedAssets_);
+    for (Asset* done : enabled) done->OnEnable();
     return raw;
 }
 
 Asset* RuntimeCore::FindAsset(std::string_view name) {
     for (auto& a : assets_)
         if (!a->HandleReleased() && a->Name() == name) return a.get();
+    for (auto& a : pendingAssets_)
+        if (a->Name() == name) return a.get();
     IndexAssetDocuments();
     // Assets load on first use, from the documents read once.
     auto it = assetDocuments_.find(name);
@@ -1163,12 +1216,25 @@ Scene RuntimeCore::LoadSceneFromJson(const Json::Value& document, std::string_vi
     return Scene{handle};
 }
 
-void RuntimeCore::LoadSceneNow(const std::string& name, LoadSceneMode mode) {
+namespace {
+fs::path ScenePath(const RuntimeSettings& settings_, const std::string& name) {
     if (settings_.contentFolder.empty() || !Storage::IsValidResourceName(name))
         throw EngineError("Scene '" + name + "' couldn't be loaded: the content has no such scene");
     fs::path p = fs::path(settings_.contentFolder) / "scenes" / (name + ".json");
     if (!fs::exists(p)) throw EngineError("Scene '" + name + "' couldn't be loaded: the content has no such scene");
+    return p;
+}
+}  // namespace
+
+void RuntimeCore::LoadSceneNow(const std::string& name, LoadSceneMode mode) {
+    fs::path p = ScenePath(settings_, name);
     LoadSceneFromJson(Json::Parse(ReadFile(p), p.string()), p.string(), mode);
+}
+
+void CheckSceneContent(const std::string& name) {
+    RuntimeCore& rt = Core();
+    fs::path p = ScenePath(rt.Settings(), name);
+    ContentLoader::CheckScene(rt, Json::Parse(ReadFile(p), p.string()), p.string());
 }
 
 void RuntimeCore::QueueSceneLoad(std::string name, LoadSceneMode mode, AsyncOperationPtr op) {

@@ -107,13 +107,15 @@ struct OverlapCollector : public btCollisionWorld::ContactResultCallback {
             ++count;
             return 0;
         }
-        // Keep the buffer to the lowest ids, in order, so a short buffer is stable too.
-        for (int i = 0; i < count; ++i)
-            if (buffer[i] == c) return 0;
+        // Without a buffer (a yes-or-no test) only the count matters: a second
+        // contact, of another child of the same compound, must not read it.
         if (buffer.empty()) {
             ++count;
             return 0;
         }
+        // Keep the buffer to the lowest ids, in order, so a short buffer is stable too.
+        for (int i = 0; i < count; ++i)
+            if (buffer[i] == c) return 0;
         int n = count;
         if (size_t(n) == buffer.size()) {
             if (buffer[n - 1]->Id() < c->Id()) return 0;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 
 namespace Engine {
 namespace {
@@ -63,14 +64,28 @@ public:
         std::erase_if(fading, [](const Ref<Graphic>& r) { return !r || !r->Fading(); });
     }
     void EndOfFrame() override { Layout(); }
-    // Twice a frame over every object: the lists are kept so that a steady
-    // frame allocates nothing.
+    // A layout controller joins when first enabled; one never enabled has
+    // nothing to lay out.
+    void Register(LayoutController* layout) { known.insert_or_assign(layout, Ref<LayoutController>(layout)); }
+    // Twice a frame over every object, in their order, so that a group
+    // inside another is laid out after it. A component is looked up among
+    // the known controllers rather than cast: the casts of every component
+    // twice a frame cost more than the rest of the interface. The lists are
+    // kept so that a steady frame allocates nothing.
     void Layout() {
+        if (known.empty()) return;
         Runtime::Current().AllObjects(false, objects);
         layouts.clear();
         for (GameObject* go : objects)
-            for (const auto& c : go->Components())
-                if (auto* layout = dynamic_cast<LayoutController*>(c.get())) layouts.push_back(layout);
+            for (const auto& c : go->Components()) {
+                auto it = known.find(c.get());
+                if (it == known.end()) continue;
+                // A destroyed controller's address may hold another component now.
+                if (LayoutController* layout = it->second.Get(); layout == c.get())
+                    layouts.push_back(layout);
+                else
+                    known.erase(it);
+            }
         for (LayoutController* layout : layouts)
             if (layout->IsActiveAndEnabled()) layout->LayoutNow();
     }
@@ -79,6 +94,7 @@ private:
     std::vector<Ref<Graphic>> fadingStep;
     std::vector<GameObject*> objects;
     std::vector<LayoutController*> layouts;
+    std::unordered_map<const Component*, Ref<LayoutController>> known;
 };
 
 UiSystem& Ui() {
@@ -437,7 +453,7 @@ void HorizontalLayoutGroup::Fields(FieldVisitor& v) {
 }
 
 void LayoutController::OnEnable() {
-    Ui();
+    Ui().Register(this);
     LayoutNow();
 }
 

@@ -825,3 +825,19 @@ TEST_F(PhysicsComponents, NonFinitePosesAndWheelSettingsDoNotStick) {
     EXPECT_EQ(wheel->BrakeTorque(), 0.0f);
     EXPECT_GE(wheel->SuspensionDistance(), 0.0f);
 }
+
+// A yes-or-no sphere test over a body of several colliders: every child in
+// reach is a contact, and the second must not read the missing buffer.
+TEST(PhysicsCheckSphere, ABodyOfSeveralCollidersAnswersOnce) {
+    Runtime runtime;
+    GameObject* car = GameObject::Create("Car");
+    car->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    for (float x : {-1.0f, 1.0f}) {
+        GameObject* part = GameObject::Create("Part", car->GetTransform());
+        part->transform().SetLocalPosition({x, 0, 0});
+        part->AddComponent<BoxCollider>();
+    }
+    runtime.Step(0.02);
+    EXPECT_TRUE(Physics::CheckSphere({0, 0, 0}, 2));
+    EXPECT_FALSE(Physics::CheckSphere({0, 10, 0}, 2));
+}

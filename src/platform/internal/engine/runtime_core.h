@@ -149,6 +149,13 @@ private:
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<std::unique_ptr<GameObject>> templates_;
     std::vector<std::unique_ptr<Asset>> assets_;
+    // Assets of the registration under way and those its references loaded:
+    // found only by that chain (a cycle of references), filed together once
+    // the first is whole, dropped together when any of them fails.
+    std::vector<std::unique_ptr<Asset>> pendingAssets_;
+    // The pending assets in the order they became whole, inner ones first.
+    std::vector<Asset*> completedAssets_;
+    int assetRegistrationDepth_ = 0;
     std::map<std::string, std::pair<std::string, Json::Value>, std::less<>> assetDocuments_;
     bool assetsIndexed_ = false;
     std::vector<SceneRecord> scenes_;

@@ -1,0 +1,3 @@
+#include "camera/underwater_effect.h"
+
+ENGINE_REGISTER_NAMED(Game::GlobalComponent::UnderwaterEffect, UnderwaterEffect, {});

@@ -1,0 +1,3 @@
+#include "vehicles/car_transformer.h"
+
+ENGINE_REGISTER(CarTransformer);
