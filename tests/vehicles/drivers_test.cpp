@@ -200,3 +200,92 @@ TEST_F(Drivers, ExitsGiveTheirPedestrianSlotsBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Thrown out as a ragdoll: the hero throwing a civilian out attacks him (a
+// crime towards the police) or, when he cannot get up, commits one; the
+// water height and the push reach the ragdoll.
+TEST_F(Drivers, DroppingTheDriverAsARagdoll) {
+    struct Case {
+        const char* name;
+        bool byHero;
+        bool canWakeUp;
+        float relationChange;
+    };
+    const Case cases[] = {
+        {"drowning, nobody", false, false, 0},
+        {"knocked out by the hero", true, true, -1},
+        {"killed by the hero", true, false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrivableCar* car = TakeCar({static_cast<float>(&c - cases) * 20, 0, 0});
+        DummyDriver* dummy = SeatDriver(car);
+        const float before = PoliceRelation();
+        dummy->DropRagdoll(c.byHero ? hero : nullptr, {0, 0, 1}, c.canWakeUp, true, 3);
+        auto* npc = dummy->ReleasedNPC()->GetComponent<HumanoidStatusNPC>();
+        EXPECT_FLOAT_EQ(npc->LastWaterHeight, 3 - 1.6f);
+        ASSERT_NE(npc->GetRagdollHips(), nullptr);
+        auto* hips = npc->GetRagdollHips()->GetGameObject()->GetComponent<Engine::Rigidbody>();
+        ASSERT_NE(hips, nullptr);
+        EXPECT_FLOAT_EQ(hips->AccumulatedForce().z, DummyDriver::DropForce);
+        EXPECT_FLOAT_EQ(PoliceRelation() - before, c.relationChange);
+        EXPECT_FALSE(pool->IsInUse(dummy->GetGameObject()));
+        EXPECT_FALSE(car->CurrentDriver);
+        Frame(Step);
+    }
+}
+
+// An armoured vehicle keeps all but Instant damage off its driver.
+TEST_F(Drivers, ArmourKeepsAllButInstantDamageOff) {
+    struct Case {
+        bool armoured;
+        DamageType type;
+        bool hurt;
+    };
+    const Case cases[] = {{false, DamageType::Bullet, true},
+                          {true, DamageType::Bullet, false},
+                          {true, DamageType::Explosion, false},
+                          {true, DamageType::Instant, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type) * 10 + c.armoured);
+        DrivableCar* car = TakeCar();
+        car->GetVehicleStatus()->IsArmored = c.armoured;
+        DummyDriver* dummy = SeatDriver(car);
+        DriverStatus* status = dummy->DriverStatus.Get();
+        ASSERT_EQ(status->InArmoredVehicle(), c.armoured);
+        const float full = status->Health.Current;
+        status->OnHit(c.type, hero, 10, {}, {}, 0);
+        EXPECT_EQ(status->Health.Current < full, c.hurt);
+        pool->ReturnToPool(car->GetGameObject());
+    }
+}
+
+// Killed at the wheel once: the dead pose, the status goes back and the car
+// no longer names it, so later shots at the car reach nobody.
+TEST_F(Drivers, ADriverDiesAtTheWheelOnce) {
+    DrivableCar* car = TakeCar();
+    DummyDriver* dummy = SeatDriver(car);
+    car->GetVehicleStatus()->Faction = Faction::Civilian;
+    DriverStatus* status = dummy->DriverStatus.Get();
+    EXPECT_EQ(status->Faction, Faction::Civilian);
+    int deaths = 0;
+    status->DiedEvent.Add([&deaths] { ++deaths; });
+    status->Die(hero);
+    EXPECT_TRUE(dummy->DriverDead);
+    EXPECT_EQ(deaths, 1);
+    EXPECT_FALSE(car->CurrentDriver);
+    EXPECT_FALSE(dummy->DriverStatus);
+    EXPECT_EQ(InUse("DriverStatus"), 0);
+    EXPECT_EQ(car->GetVehicleStatus()->GetVehicleDriver(), nullptr);
+    // The dead pose of the bundled car part.
+    Engine::Transform* rig = dummy->SeatedModel()->transform().Find("metarig");
+    EXPECT_FLOAT_EQ(rig->LocalPosition().y, 0.4f);
+    status->OnHit(DamageType::Bullet, hero, 10, {}, {}, 0);
+    EXPECT_EQ(deaths, 1);
+    // The seat still holds the body until it falls out.
+    EXPECT_TRUE(dummy->HaveDriver());
+}
+
+}  // namespace
