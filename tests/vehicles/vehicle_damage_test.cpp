@@ -202,3 +202,53 @@ TEST_F(VehicleDamage, AWrecksWheelsComeBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two cars in one blast kill each other once: each death hits the other,
+// which offers its death again, and nothing more happens.
+TEST_F(VehicleDamage, TwoCarsInOneBlastDieOnceEach) {
+    DrivableCar* first = TakeCar({0, 0, 0});
+    DrivableCar* second = TakeCar({3, 0, 0});
+    VehicleStatus* a = first->GetVehicleStatus();
+    VehicleStatus* b = second->GetVehicleStatus();
+    SeatDriver(first);
+    SeatDriver(second);
+    int deaths = 0;
+    a->DiedEvent.Add([&] {
+        ++deaths;
+        b->OnHit(DamageType::Explosion, hero, 1000, {}, {}, 0);
+    });
+    b->DiedEvent.Add([&] {
+        ++deaths;
+        a->OnHit(DamageType::Explosion, hero, 1000, {}, {}, 0);
+    });
+    const float before = PoliceRelation();
+    a->OnHit(DamageType::Bullet, hero, 1000, {}, {}, 0);
+    EXPECT_EQ(deaths, 2);
+    EXPECT_EQ(InUse("DestroyedCar"), 2);
+    EXPECT_FALSE(pool->IsInUse(first->GetGameObject()));
+    EXPECT_FALSE(pool->IsInUse(second->GetGameObject()));
+    EXPECT_EQ(InUse("DriverStatus"), 0);
+    EXPECT_EQ(InUse("CarExplosion"), 0);
+    // Two crimes and two attacked drivers at most: nothing repeats.
+    EXPECT_GE(PoliceRelation() - before, -4);
+}
+
+// The hero seated in a car that explodes is put beside it and dies.
+TEST_F(VehicleDamage, TheHeroInsideDiesBesideTheWreck) {
+    DrivableCar* car = TakeCar();
+    Drive(car);
+    PlayerInteractionsManager* access = PlayerInteractionsManager::Instance();
+    access->inVehicle = true;
+    access->LastDrivableVehicle = car;
+    hero->transform().SetParent(car->VehiclePoints.DriverPosition.Get(), false);
+    const Vector3 seat = hero->transform().Position();
+    car->GetVehicleStatus()->Die();
+    EXPECT_EQ(hero->transform().Parent(), nullptr);
+    EXPECT_LT((hero->transform().Position() - (seat - car->transform().Right())).Magnitude(), 1e-3f);
+    EXPECT_TRUE(hero->Dead);
+    EXPECT_FALSE(pool->IsInUse(car->GetGameObject()));
+}
+
+}  // namespace
