@@ -212,7 +212,7 @@ void VehicleStatus::OnDie() {
     if (PlayerInside()) {
         const ::Player* hero = PlayerInteractionsManager::Instance()->Player();
         if (hero && hero->IsTransformer)
-            if (::HelpfullAdsManager* help = ::HelpfullAdsManager::Instance()) {
+            if (::HelpfullAdsManager* help = ::HelpfullAdsManager::InstanceOrNull()) {
                 Engine::Ref<VehicleStatus> self(this);
                 help->OfferAssistance(::HelpfullAdsType::Heal, [self](bool taken) {
                     if (VehicleStatus* status = self.Get()) status->OnDieAction(taken);

@@ -221,3 +221,35 @@ TEST_F(Drivers, ADriverDiesAtTheWheelOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bundled drivers: the status hangs on the seated model's hips and
+// takes the side of the NPC the driver turns into, which the car takes.
+TEST_F(Drivers, TheBundledDriversTakeTheirNpcsSide) {
+    struct Case {
+        const char* driver;
+        const char* npc;
+        Faction faction;
+    };
+    for (const Case& c : {Case{"DefaultDriver", "Pedestrian", Faction::Civilian},
+                          Case{"PoliceDriver", "PoliceOfficer", Faction::Police}}) {
+        SCOPED_TRACE(c.driver);
+        DrivableCar* car = TakeCar();
+        auto* dummy = pool->GetFromPool(Engine::LoadTemplate(c.driver)->GetComponent<DummyDriver>());
+        dummy->transform().SetParent(car->VehiclePoints.DriverPosition.Get(), false);
+        dummy->InitDriver(car);
+        ASSERT_TRUE(dummy->HaveDriver());
+        ASSERT_TRUE(dummy->DriverStatus);
+        EXPECT_EQ(dummy->StatusObject()->transform().Parent()->Name(), "hips");
+        EXPECT_EQ(dummy->DriverStatus->Faction, c.faction);
+        EXPECT_GT(dummy->DriverStatus->Health.Current, 0);
+        dummy->InitOutOfVehicle(false, nullptr, false);
+        RunGetOut(dummy);
+        ASSERT_NE(dummy->ReleasedNPC(), nullptr);
+        EXPECT_EQ(pool->PrefabOf(dummy->ReleasedNPC()->GetGameObject())->Name(), c.npc);
+        pool->ReturnToPool(car->GetGameObject());
+    }
+}
+
+}  // namespace
