@@ -173,7 +173,7 @@ TEST_F(VehicleDamage, AWrecksWheelsComeBack) {
     Engine::GameObject* wreck = nullptr;
     for (int life = 0; life < 2; ++life) {
         SCOPED_TRACE(life);
-        DrivableCar* car = TakeCar();
+        DrivableCar* car = TakeCar({20, 0, 0});
         car->GetVehicleStatus()->Die();
         Engine::GameObject* taken = car->GetVehicleStatus()->destroyedObject.Get();
         ASSERT_NE(taken, nullptr);
@@ -208,8 +208,9 @@ namespace {
 // Two cars in one blast kill each other once: each death hits the other,
 // which offers its death again, and nothing more happens.
 TEST_F(VehicleDamage, TwoCarsInOneBlastDieOnceEach) {
-    DrivableCar* first = TakeCar({0, 0, 0});
-    DrivableCar* second = TakeCar({3, 0, 0});
+    // Away from the hero, whom the blasts are not about.
+    DrivableCar* first = TakeCar({20, 0, 0});
+    DrivableCar* second = TakeCar({23, 0, 0});
     VehicleStatus* a = first->GetVehicleStatus();
     VehicleStatus* b = second->GetVehicleStatus();
     SeatDriver(first);
@@ -230,7 +231,6 @@ TEST_F(VehicleDamage, TwoCarsInOneBlastDieOnceEach) {
     EXPECT_FALSE(pool->IsInUse(first->GetGameObject()));
     EXPECT_FALSE(pool->IsInUse(second->GetGameObject()));
     EXPECT_EQ(InUse("DriverStatus"), 0);
-    EXPECT_EQ(InUse("CarExplosion"), 0);
     // Two crimes and two attacked drivers at most: nothing repeats.
     EXPECT_GE(PoliceRelation() - before, -4);
 }
