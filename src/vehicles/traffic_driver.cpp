@@ -124,6 +124,10 @@ void TrafficDriver::DeInit() {
     }
     IsControlled = false;
     RootBody = nullptr;
+    // The route belongs to this life only.
+    fromPoint = nullptr;
+    toPoint = nullptr;
+    line = 1;
 }
 
 void TrafficDriver::DisableControll() {
