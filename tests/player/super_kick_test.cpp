@@ -2,6 +2,7 @@
 // what a kick does to each kind of target, with the kick flag that holds
 // vehicle entry back.
 #include "player/super_kick.h"
+#include "player/ragdoll_status.h"
 #include "support/hero_fixture.h"
 #include "world/pseudo_dynamic_object.h"
 
@@ -127,6 +128,23 @@ TEST_F(Kick, AKickThatWouldKillMarksTheKillAsTheKicks) {
     KickThrough();
     EXPECT_EQ(entity->KilledByAbillity, Game::Weapons::WeaponNameList::SuperKick);
     EXPECT_GT(crate->Velocity().z, 10);
+}
+
+TEST_F(Kick, ALimbOfALyingBodyTakesAKillingBlowAndIsNotPushed) {
+    MakeKicker();
+    Engine::GameObject* body = Make("LyingBody");
+    auto* status = body->AddComponent<RagdollStatus>();
+    status->Health.Setup(100, 100);
+    Engine::Rigidbody* limb = Crate();
+    auto* part = limb->gameObject().AddComponent<RagdollDamageReciever>();
+    part->RdStatus = status;
+    kick->multipliers.none = kick->multipliers.ragdoll = 1;
+    Steps(3);
+    KickThrough();
+    EXPECT_FALSE(SuperKick::isInKickState);
+    EXPECT_TRUE(status->Dead);
+    EXPECT_EQ(status->LastDamageType, DamageType::MeleeHit);
+    EXPECT_LT(limb->Velocity().Magnitude(), 1) << "a limb is finished, not shoved";
 }
 
 TEST_F(Kick, APropTurnsDynamicAndFlies) {
