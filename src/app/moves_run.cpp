@@ -12,6 +12,7 @@
 #include "player/player_manager.h"
 #include "player/player_setuper.h"
 #include "player/rope_manager.h"
+#include "player/super_kick.h"
 #include "ui/ui_game.h"
 
 #include <algorithm>
@@ -46,7 +47,8 @@ void Play(Engine::Runtime& runtime, double seconds, double dt) {
     PlayUntil(runtime, seconds, dt, [] { return false; });
 }
 
-// A tap on an on-screen button: down for one frame, then up.
+// A tap of the virtual button an on-screen button presses: down for one
+// frame, then up.
 void Tap(Engine::Runtime& runtime, double dt, const char* button) {
     Engine::VirtualInput::SetButtonDown(button);
     runtime.Step(dt);
@@ -181,6 +183,24 @@ void Pull(Engine::Runtime& runtime, double dt, Player& hero, AnimationController
         "; ropes " + std::to_string(before) + " -> " + std::to_string(Ropes()));
 }
 
+// The crate in front of him: the kick button shows, and a kick sends it flying.
+void Kick(Engine::Runtime& runtime, double dt, Player& hero) {
+    Engine::GameObject* crate = Engine::GameObject::Find("Crate");
+    auto* kick = hero.GetComponentInChildren<SuperKick>();
+    if (!crate || !kick) return;
+    Vector3 at = crate->transform().Position();
+    Place(hero, {at.x, 0, at.z - 1.5f}, {0, 0, 1});
+    hero.stats.stamina.Set(hero.stats.stamina.Max);
+    if (!PlayUntil(runtime, 1, dt, [&] { return kick->KickConditions(); })) {
+        Say("the hero stands at Crate, but no kick is offered");
+        return;
+    }
+    Tap(runtime, dt, SuperKick::SuperKickAxisName);
+    PlayUntil(runtime, 1, dt, [] { return !SuperKick::isInKickState; });
+    Play(runtime, 0.5, dt);
+    Say("the hero kicks Crate: it flies " + Metres(Vector3::Distance(crate->transform().Position(), at)));
+}
+
 // The player changer swaps the hero for another body and back.
 void Switch(Engine::Runtime& runtime, double dt, PlayerManager& players) {
     Engine::GameObject* changer = Engine::GameObject::Find("PlayerSwitch");
@@ -234,6 +254,7 @@ void PlayMoves(Engine::Runtime& runtime, double dt) {
     Fly(runtime, dt, *hero, *moves);
     Climb(runtime, dt, *hero, *moves);
     Pull(runtime, dt, *hero, *moves);
+    Kick(runtime, dt, *hero);
     Switch(runtime, dt, *players);
     if ((hero = players->Player())) Drop(runtime, dt, *hero);
     if (Game::UI::UIGame* hud = Game::UI::UIGame::Instance()) {

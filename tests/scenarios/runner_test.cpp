@@ -93,6 +93,7 @@ TEST_F(Runner, DefaultRunPlaysAGameFromTheMenuAndLeavesByExitGame) {
           "moves   the hero shoots his rope through the crosshair at the passer 10.0 m away and pulls him off his "
           "feet",
           "ropes 10 -> 9",
+          "moves   the hero kicks Crate: it flies",
           "moves   the player changer makes the hero RookieHero(Clone) in his place",
           "moves   and back: the hero is Hero again",
           "moves   the hero drops from 40.0 m above DropFloor",
