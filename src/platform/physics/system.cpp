@@ -191,7 +191,15 @@ void PhysicsSystem::RegisterBody(Rigidbody& rb) {
     auto at =
         std::find_if(bodies_.begin(), bodies_.end(), [&](Rigidbody* o) { return Depth(o->GetTransform()) > depth; });
     bodies_.insert(at, &rb);
-    for (Collider* c : rb.GetComponentsInChildren<Collider>(false)) MarkCollider(*c);
+    // The active colliders below the body, as GetComponentsInChildren finds them.
+    bodyTree_.clear();
+    t.Descendants(bodyTree_);
+    for (Transform* below : bodyTree_) {
+        GameObject* go = below->GetGameObject();
+        if (!go->ActiveInHierarchy()) continue;
+        for (const auto& comp : go->Components())
+            if (auto* c = dynamic_cast<Collider*>(comp.get()); c && !c->HandleReleased()) MarkCollider(*c);
+    }
     for (Joint* j : rb.GetComponents<Joint>()) MarkJoint(*j);
     // Joints that waited for a body try again.
     std::vector<Ref<Joint>> waiting;
