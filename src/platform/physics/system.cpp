@@ -482,6 +482,12 @@ void PhysicsSystem::Deliver(const PhysicsCore::ContactEvent& e, bool sideA) {
     if (!self || !other) return;
     auto* selfCollider = static_cast<Collider*>(self->User());
     if (!selfCollider || !other->User()) return;
+    // A side whose objects hold no contact hook has nothing to call: most
+    // contacts of a crowd are heard on one side only (a body on the ground,
+    // a sensor on a bystander). The mark is trusted only while no component
+    // came or went since it was set, as one may be added by an earlier
+    // receiver of this same pass.
+    if (!self->Listened() && listenersVersion_ == Runtime::ComponentSetVersion()) return;
     // The collider's own object hears it, then its body's object when that is
     // another one; the physics components and transforms have nothing to hear.
     // Most contacts are between objects that hold nothing else, so the known
