@@ -212,13 +212,17 @@ void PhysicsSystem::UnregisterBody(Rigidbody& rb) {
     if (!rb.body_) return;
     rb.velocity_ = {};
     rb.angularVelocity_ = {};
-    for (Joint* j : std::vector<Joint*>(joints_)) {
+    // Over copies of the lists, which the unregistering shortens; the copies'
+    // memory is kept, as a pooled ragdoll unregisters its bodies on every return.
+    jointsLeft_.assign(joints_.begin(), joints_.end());
+    for (Joint* j : jointsLeft_) {
         if (j->GetComponent<Rigidbody>() == &rb || j->connectedBody_.Get() == &rb) {
             UnregisterJoint(*j);
             MarkJoint(*j);
         }
     }
-    for (Collider* c : std::vector<Collider*>(colliders_)) {
+    collidersLeft_.assign(colliders_.begin(), colliders_.end());
+    for (Collider* c : collidersLeft_) {
         if (c->attached_.Get() == &rb) {
             UnregisterCollider(*c);
             MarkCollider(*c);
