@@ -23,8 +23,6 @@ namespace {
     (Engine::Runtime::AddResetHook([] { RagdollableHitEntity::BigDynamicLayerNumber = -1; }), true);
 }
 
-::RagdollWakeUper* RagdollableHitEntity::CurrentWakeUper() const { return currentWakeUper.Get(); }
-
 void RagdollableHitEntity::Fields(Engine::FieldVisitor& v) {
     HitEntity::Fields(v);
     v.Field("Ragdollable", Ragdollable);
