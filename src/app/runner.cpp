@@ -11,6 +11,7 @@
 #include "app/remote_content.h"
 #include "app/shop_visit.h"
 #include "app/survival_run.h"
+#include "app/traffic_run.h"
 
 #include "platform/engine.h"
 #include "platform/engine/content_check.h"
@@ -271,6 +272,7 @@ int RunMain(int argc, char** argv) {
             VisitGame(runtime, dt);
             PlaySurvival(runtime, dt);
             PlayMoves(runtime, dt);
+            WatchTraffic(runtime, dt);
         }
         runtime.QuitApplication();
         std::printf("Overcity: ran %d frames, %.2f game seconds, scene \"%s\", %d error(s)\n",

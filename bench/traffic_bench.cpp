@@ -1,0 +1,202 @@
+// Traffic cars of the bundled content driven by their lane followers on a
+// looped road graph (a 400 m square of two-way, two-lane road, a point every
+// 50 m), one physics step per frame, with the horn's sound manager in place.
+//
+// TrafficStep: the cost per car of one frame at 10 and 100 cars, beside a
+//   baseline measured in the same run: the same cars with their drivers
+//   switched off, given the same kinds of forces, torques and wheel commands
+//   by a plain driver. The difference is the drivers' share. Also the
+//   per-car cost at 100 over that at 10, and the heap allocations of a
+//   steady frame (lane switches, box resizes and horns included), with the
+//   lane switches and horns counted so that a run without them shows.
+//   Medians of five repetitions.
+#include "core/point_sound_manager.h"
+#include "core/pool_manager.h"
+#include "platform/audio.h"
+#include "platform/physics.h"
+#include "vehicles/drivable_car.h"
+#include "vehicles/traffic_driver.h"
+#include "vehicles/traffic_manager.h"
+#include "vehicles/vehicle_parts.h"
+#include "vehicles/vehicle_status.h"
+
+#include <benchmark/benchmark.h>
+
+#include "alloc_counter.h"
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#ifndef OVERCITY_BUNDLED_CONTENT
+#define OVERCITY_BUNDLED_CONTENT "content"
+#endif
+
+namespace {
+
+using Engine::Vector3;
+using Game::Traffic::RoadPoint;
+using Game::Traffic::TrafficDriver;
+using Game::Traffic::TrafficManager;
+
+constexpr double Dt = 0.02;
+constexpr int WarmUpSteps = 200;
+constexpr int MeasuredSteps = 250;
+constexpr float Side = 400;
+constexpr int PointsPerSide = 8;
+
+// The square's points, counter-clockwise seen from above.
+Vector3 LoopPoint(int i) {
+    const int n = PointsPerSide;
+    const float step = Side / n, h = Side / 2;
+    const int side = i / n, k = i % n;
+    switch (side) {
+    case 0: return {-h + step * float(k), 0, -h};
+    case 1: return {h, 0, -h + step * float(k)};
+    case 2: return {h - step * float(k), 0, h};
+    default: return {-h, 0, h - step * float(k)};
+    }
+}
+
+class BareDriver : public Engine::Component {
+public:
+    struct Car {
+        Engine::Rigidbody* body;
+        std::vector<Engine::WheelCollider*> wheels;
+        std::vector<Engine::WheelCollider*> steered;
+    };
+    std::vector<Car> cars;
+    void Update() override {
+        const float dt = float(Dt);
+        for (Car& car : cars) {
+            for (auto* w : car.wheels) w->SetMotorTorque(dt * 10000 / 4);
+            for (auto* w : car.steered) w->SetSteerAngle(0);
+            car.body->AddRelativeForce(Vector3::Forward() * (300000 * dt * 0.1f));
+            car.body->AddRelativeTorque(Vector3::Up() * (10000 * dt * 0.01f));
+            car.body->AddRelativeTorque(Vector3::Forward());  // as the stabilisation adds its torque
+        }
+    }
+};
+
+struct Scene {
+    std::unique_ptr<Engine::Runtime> runtime;
+    std::vector<TrafficDriver*> drivers;
+
+    Scene(int cars, bool game) {
+        Engine::RuntimeSettings settings;
+        settings.contentFolder = OVERCITY_BUNDLED_CONTENT;
+        runtime = std::make_unique<Engine::Runtime>(settings);
+        using Engine::GameObject;
+        GameObject* ground = GameObject::Create("Ground");
+        ground->SetLayer(Engine::LayerMask::NameToLayer("Terrain"));
+        ground->transform().SetPosition({0, -0.5f, 0});
+        ground->AddComponent<Engine::BoxCollider>()->SetSize({2000, 1, 2000});
+        auto* pool = GameObject::Create("Pool")->AddComponent<Game::GlobalComponent::PoolManager>();
+        GameObject* sounds = GameObject::Create("Sounds");
+        sounds->SetActive(false);
+        sounds->AddComponent<Game::GlobalComponent::PointSoundManager>()->AudioClips = {
+            {"Klaxon", "Klaxon", 1, Game::GlobalComponent::TypeOfSound::Klaxon}};
+        sounds->SetActive(true);
+        auto* traffic = GameObject::Create("Traffic")->AddComponent<TrafficManager>();
+        std::vector<RoadPoint*> loop;
+        for (int i = 0; i < 4 * PointsPerSide; ++i) loop.push_back(traffic->AddRoadPoint(LoopPoint(i), 2));
+        for (size_t i = 0; i < loop.size(); ++i) {
+            TrafficManager::Link(loop[i], loop[(i + 1) % loop.size()]);
+            TrafficManager::Link(loop[(i + 1) % loop.size()], loop[i]);
+        }
+
+        GameObject* carTemplate = Engine::LoadTemplate("Car");
+        GameObject* driverTemplate = Engine::LoadTemplate("TrafficDriver");
+        pool->InitPoolingPrefab(carTemplate, cars + 1);
+        pool->InitPoolingPrefab(driverTemplate, cars + 1);
+        auto* bare = game ? nullptr : GameObject::Create("Bare")->AddComponent<BareDriver>();
+        for (int i = 0; i < cars; ++i) {
+            // Half of the cars run each way, spread evenly along the loop.
+            const bool back = i % 2 == 1;
+            const size_t at = size_t(i / 2) * loop.size() / size_t((cars + 1) / 2);
+            RoadPoint* from = loop[at % loop.size()];
+            RoadPoint* to = back ? loop[(at + loop.size() - 1) % loop.size()] : loop[(at + 1) % loop.size()];
+            Vector3 start, end;
+            traffic->CalcTargetPoint(from, to, 1 + (i / 2) % 2, start, end);
+            auto* car = pool->GetFromPool(carTemplate, start - Vector3::Up() * 0.5f,
+                                          Engine::Quaternion::LookRotation((end - start).Normalized()))
+                            ->GetComponent<Game::Vehicle::DrivableCar>();
+            auto* driver = pool->GetFromPool(driverTemplate)->GetComponent<TrafficDriver>();
+            driver->transform().SetParent(&car->transform());
+            driver->Init(car->MainRigidbody(), car->VehiclePoints.TrafficDriverPosition.Get(), from, to,
+                         1 + (i / 2) % 2);
+            if (!game) {
+                driver->SetEnabled(false);
+                driver->GetComponent<Engine::BoxCollider>()->SetEnabled(false);
+                BareDriver::Car entry{car->MainRigidbody(), {}, {}};
+                for (const auto& w : car->wheels) entry.wheels.push_back(w.Get());
+                for (const auto& w : car->steeringWheels->Wheels) entry.steered.push_back(w.Get());
+                bare->cars.push_back(entry);
+            }
+            drivers.push_back(driver);
+        }
+        for (int i = 0; i < WarmUpSteps; ++i) Step();
+    }
+    void Step() { runtime->Step(Dt); }
+};
+
+struct Measure {
+    double msPerStep = 0;
+    double allocationsPerStep = 0;
+    double meanKmh = 0;
+    long laneSwitches = 0;
+    long horns = 0;
+};
+
+Measure Run(int cars, bool game) {
+    using Clock = std::chrono::steady_clock;
+    Scene scene(cars, game);
+    std::vector<const RoadPoint*> lastTo;
+    for (auto* d : scene.drivers) lastTo.push_back(d->ToPoint());
+    Engine::AudioRecorder::Clear();
+    long before = BenchSupport::Allocations();
+    Measure m;
+    auto t0 = Clock::now();
+    for (int i = 0; i < MeasuredSteps; ++i) {
+        scene.Step();
+        for (size_t k = 0; k < scene.drivers.size(); ++k)
+            if (scene.drivers[k]->ToPoint() != lastTo[k]) {
+                ++m.laneSwitches;
+                lastTo[k] = scene.drivers[k]->ToPoint();
+            }
+    }
+    auto t1 = Clock::now();
+    m.msPerStep = std::chrono::duration<double, std::milli>(t1 - t0).count() / MeasuredSteps;
+    m.allocationsPerStep = double(BenchSupport::Allocations() - before) / MeasuredSteps;
+    for (const auto& p : Engine::AudioRecorder::Plays()) m.horns += p.clip == "Klaxon";
+    for (auto* d : scene.drivers)
+        m.meanKmh += std::fabs(double(d->drivableVehicle->MainRigidbody()->Speed())) * 3.6 / double(cars);
+    return m;
+}
+
+void TrafficStep(benchmark::State& state) {
+    Measure game10, base10, game100, base100;
+    for (auto _ : state) {
+        game10 = Run(10, true);
+        base10 = Run(10, false);
+        game100 = Run(100, true);
+        base100 = Run(100, false);
+    }
+    auto perCarUs = [](const Measure& m, int cars) { return m.msPerStep * 1000 / cars; };
+    state.counters["us_per_car_step_100"] = perCarUs(game100, 100);
+    state.counters["us_per_car_step_10"] = perCarUs(game10, 10);
+    state.counters["baseline_us_per_car_step_100"] = perCarUs(base100, 100);
+    state.counters["drivers_share_100"] = game100.msPerStep > 0 ? 1 - base100.msPerStep / game100.msPerStep : 0;
+    state.counters["drivers_share_10"] = game10.msPerStep > 0 ? 1 - base10.msPerStep / game10.msPerStep : 0;
+    state.counters["per_car_100_over_10"] =
+        perCarUs(game10, 10) > 0 ? perCarUs(game100, 100) / perCarUs(game10, 10) : 0;
+    state.counters["allocations_per_step_100"] = game100.allocationsPerStep;
+    state.counters["allocations_per_step_10"] = game10.allocationsPerStep;
+    state.counters["lane_switches_100"] = double(game100.laneSwitches);
+    state.counters["horns_100"] = double(game100.horns);
+    state.counters["mean_kmh_100"] = game100.meanKmh;
+}
+BENCHMARK(TrafficStep)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+
+}  // namespace
