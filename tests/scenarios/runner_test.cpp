@@ -60,7 +60,9 @@ TEST_F(Runner, DefaultRunBuysOnePackOfPistolAmmunitionAtTheMenusShop) {
 }
 
 // The default run goes from the start-up scene to the menu, plays the first
-// quest in the game scene and leaves it by the HUD's "Exit game" question.
+// quest in the game scene and leaves it by the HUD's "Exit game" question;
+// back in the city, a punch and a rocket at the barrel are told hit by hit
+// (the wall by the barrel shelters a pedestrian from its blast).
 // The second run finds the quest done and the kills counted.
 TEST_F(Runner, DefaultRunPlaysAGameFromTheMenuAndLeavesByExitGame) {
     auto play = [&] {
@@ -74,23 +76,35 @@ TEST_F(Runner, DefaultRunPlaysAGameFromTheMenuAndLeavesByExitGame) {
          {"menu    started 1 time(s) on this device; remote values fetched, live event \"Halloween\"",
           "menu    event \"Halloween\" (\"Scary adventures are waiting for you!\") from 24-10-2026 to "
           "02-11-2026, running",
-          "shop    bought one", "menu    the player taps Play", "scene   loaded \"Game\"",
-          "hud     'Start workin'' starting.", "quest   the hero shoots GangMember",
-          "hud     'Start workin'' complete!", "hud     200 money",
+          "shop    bought one",
+          "menu    the player taps Play",
+          "scene   loaded \"Game\"",
+          "hud     'Start workin'' starting.",
+          "quest   the hero shoots GangMember",
+          "hud     'Start workin'' complete!",
+          "hud     200 money",
           "achieve \"Street Cleaner\": 2 of 10 kills, 100 money at the target",
-          "game    asked \"Exit game\": \"Are you sure?\", answers yes", "scene   loaded \"Menu\"",
-          "menu    back in the menu, started 2 time(s)", "scene \"Menu\", 0 error(s)"}) {
+          "game    asked \"Exit game\": \"Are you sure?\", answers yes",
+          "scene   loaded \"Menu\"",
+          "menu    back in the menu, started 2 time(s)",
+          "melee   the hero punches Pedestrian(Clone)",
+          "melee   hit 1: Pedestrian(Clone) takes a punch of 20 from Hero, 80 of 100 left",
+          "melee   the hero fires a rocket from his RocketLauncher at the barrel",
+          "melee   hit 2: Barrel takes a blast of 40 from Hero, 0 of 30 left, down",
+          "melee   the barrel went off; 1 rocket(s) spent, 2 hit(s) in all",
+          "melee   WallPedestrian behind the wall: not hit",
+          "scene \"Menu\", 0 error(s)"}) {
         size_t found = first.find(line, at);
         EXPECT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << first;
         if (found != std::string::npos) at = found;
     }
     // The first quest is done for good: the game offers the second one, and
-    // the kill achievement counts on from the saved record (the survival
-    // round's zombie included).
+    // the kill achievement counts on from the saved record (the barrel and
+    // the survival round's zombie included).
     std::string second = play();
     EXPECT_EQ(second.find("'Start workin'' starting."), std::string::npos) << second;
     EXPECT_NE(second.find("menu    started 4 time(s)"), std::string::npos) << second;
-    EXPECT_NE(second.find("achieve \"Street Cleaner\": 3 of 10 kills"), std::string::npos) << second;
+    EXPECT_NE(second.find("achieve \"Street Cleaner\": 4 of 10 kills"), std::string::npos) << second;
 }
 
 TEST_F(Runner, TheDefaultRunsMenuFetchesTheRemoteValuesAndSelectsTheLiveEvent) {
