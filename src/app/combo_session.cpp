@@ -6,6 +6,9 @@
 #include "player/combo_manager.h"
 #include "player/player.h"
 #include "player/player_manager.h"
+#include "ui/game_item.h"
+#include "ui/shop_manager.h"
+#include "world/pick_up_manager.h"
 
 #include <cstdio>
 
@@ -57,13 +60,23 @@ void ComboSession::Step(bool ready) {
     Player* hero = players ? players->Player() : nullptr;
     BodyArmorManager* armour = BodyArmorManager::Instance();
     if (!hero || !armour) return;
+    // An armour bought in the shop or picked up is an owned item: the hero
+    // gets one, and the emptied armour refills from it.
+    PickUpManager* pickUps = PickUpManager::Instance();
+    Game::Items::GameItem* item = pickUps ? pickUps->BodyArmorGameItem.Get() : nullptr;
+    auto owned = [item] { return item ? ShopManager::GetBIValue(item->ID, item->ShopVariables.gemPrice) : 0; };
+    if (item) {
+        ShopManager::Give(item, false);
+        Say("the hero owns " + std::to_string(owned()) + " \"" + item->ShopVariables.Name + "\"");
+    }
     armour->BodyArmor.Set(40);
     Say("armour " + std::to_string(int(armour->BodyArmor.Current)) + " of " +
         std::to_string(int(armour->BodyArmor.Max)));
     hero->OnHit(DamageType::Bullet, nullptr, 50, hero->transform().Position(), Engine::Vector3(0, 0, 1), 0);
-    Say("a 50 shot empties it: armour " + std::to_string(int(armour->BodyArmor.Current)) + ", health " +
-        std::to_string(int(hero->Health.Current)) +
-        (armour->BodyArmor.Current > 0 ? ", refilled from an owned item" : ", no armour item owned"));
+    Say("a 50 shot empties it: " +
+        std::string(armour->BodyArmor.Current > 0 ? "refilled from an owned item, " : "no armour item owned, ") +
+        "armour " + std::to_string(int(armour->BodyArmor.Current)) + ", health " +
+        std::to_string(int(hero->Health.Current)) + ", " + std::to_string(owned()) + " left");
 }
 
 }  // namespace App

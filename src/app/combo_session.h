@@ -1,6 +1,7 @@
 // The runner's combo steps in the game scene, after the quest session: three
 // punch kills a second apart build a combo whose meter and buffs are told,
-// then the armour takes a hit.
+// then the hero is given an armour item and a shot empties the armour,
+// which refills from it.
 #pragma once
 
 #include <string>

@@ -5,6 +5,7 @@
 #include "app/event_log.h"
 #include "app/game_visit.h"
 #include "app/hero_account.h"
+#include "app/moves_run.h"
 #include "app/options.h"
 #include "app/quest_session.h"
 #include "app/remote_content.h"
@@ -263,14 +264,15 @@ int RunMain(int argc, char** argv) {
             }
         }
         // Without a chosen scene or script, the default run goes on to the
-        // menu, its shop and a game, back to the menu, and then plays a round
-        // of survival.
+        // menu, its shop and a game, back to the menu, plays a round of
+        // survival and tries the hero's super moves.
         if (o.scene.empty() && o.input.empty() && !Engine::Application::QuitRequested()) {
             EnterMenu(runtime, dt);
             VisitShop(runtime, dt);
             VisitGame(runtime, dt);
             PlayStrikes(runtime, dt);
             PlaySurvival(runtime, dt);
+            PlayMoves(runtime, dt);
         }
         runtime.QuitApplication();
         std::printf("Overcity: ran %d frames, %.2f game seconds, scene \"%s\", %d error(s)\n",

@@ -13,6 +13,7 @@
 #include "player/player_manager.h"
 #include "player/ragdoll_status.h"
 #include "vehicles/drivable_vehicle.h"
+#include "vehicles/dummy_driver.h"
 #include "world/pseudo_dynamic_object.h"
 
 using Engine::Vector3;
@@ -183,6 +184,18 @@ void SuperKick::Kick() {
         }
     }
     if (target->GetComponent<Engine::Rigidbody>()) {
+        // A limb of a knocked-down body: a get-up is sent back to the ground
+        // and the limb takes a killing blow; the body is not pushed.
+        if (auto* part = dynamic_cast<RagdollDamageReciever*>(entity)) {
+            RagdollStatus* status = part->RdStatus.Get();
+            if (RagdollWakeUper* wakeUper = status ? status->wakeUper.Get() : nullptr;
+                wakeUper && wakeUper->CurrentState != RagdollState::Ragdolled)
+                wakeUper->SetRagdollWakeUpStatus(false);
+            meleeHit(*part, 1000);
+            Sound(int(TypeOfSound::KickHumen));
+            isInKickState = false;
+            return;
+        }
         // A limb of a body lying about: finished, and pushed by its hips.
         for (Engine::Transform* t = &target->transform(); t; t = t->Parent()) {
             if (t->gameObject().Name() != "hips") continue;
@@ -199,11 +212,21 @@ void SuperKick::Kick() {
     if (Engine::Rigidbody* r = target->GetComponentInParent<Engine::Rigidbody>()) {
         // A body that is no vehicle gets the plain factor, not the last kick's.
         currentMultipler = multipliers.none;
-        if (r->GetComponentInParent<Game::Vehicle::DrivableVehicle>()) {
-            for (Engine::WheelCollider* wheel : r->GetComponentsInChildren<Engine::WheelCollider>())
-                wheel->SetBrakeTorque(0);
-            Sound(int(TypeOfSound::KickCar));
-            currentMultipler = multipliers.car;
+        if (auto* vehicle = r->GetComponentInParent<Game::Vehicle::DrivableVehicle>()) {
+            if (vehicle->GetVehicleType() == Game::Vehicle::VehicleType::Motorbike) {
+                // A rider is thrown off along the bike's up, and the bike may fall over.
+                Game::Vehicle::DummyDriver* rider = vehicle->DummyDriver.Get();
+                if (rider && rider->HaveDriver()) {
+                    r->SetConstraints(Engine::RigidbodyConstraints::None);
+                    rider->DropRagdoll(hero, vehicle->transform().Up(), true, false, 0);
+                }
+                currentMultipler = multipliers.motorcycle;
+            } else {
+                for (Engine::WheelCollider* wheel : r->GetComponentsInChildren<Engine::WheelCollider>())
+                    wheel->SetBrakeTorque(0);
+                Sound(int(TypeOfSound::KickCar));
+                currentMultipler = multipliers.car;
+            }
         }
         Sound(int(TypeOfSound::KickCar));
         Push(*r, currentMultipler);

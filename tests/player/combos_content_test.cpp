@@ -14,6 +14,7 @@
 #include "support/game_fixture.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -73,10 +74,9 @@ TEST_F(CombosContent, TheArmourTakesTheHeroesMaximumAndShowsItsBar) {
 }
 
 TEST_F(CombosContent, ADropOfFortyMetresStopsOnTheThinFloor) {
-    // In the bundled scene the guard's ray from the falling hero meets only
-    // his own character sensor, not the floor below, so he falls through;
-    // the unit tests of the guard stop such a fall on a thin floor.
-    GTEST_SKIP() << "the bundled hero's guard ray does not meet the drop floor";
+    // A falling hero drifts along his forward (the air step adds a tenth of
+    // a metre a second of forward speed every step), about 14 m over 40 m:
+    // the floor is wide enough to be under him when he reaches it.
     auto* guard = hero->GetComponent<DontGoThroughThings>();
     ASSERT_NE(guard, nullptr);
     EXPECT_EQ(guard->layerMask & (1 << hero->gameObject().Layer()), 0);
@@ -93,6 +93,8 @@ TEST_F(CombosContent, ADropOfFortyMetresStopsOnTheThinFloor) {
         lowest = std::min(lowest, hero->transform().Position().y);
     }
     EXPECT_TRUE(hero->Dead || hero->CurrentRagdoll());
+    Engine::Vector3 at = hero->transform().Position();
+    EXPECT_GT(std::hypot(at.x + 80, at.z + 80), 6) << "he drifted past where a 12 m floor ends";
     EXPECT_GT(lowest, 2.0f);
     EXPECT_LT(lowest, 4.5f);
 }

@@ -8,12 +8,14 @@
 #include "player/joystick.h"
 #include "player/look_controls_switcher.h"
 #include "player/touch_pad.h"
+#include "player/wheel.h"
 #include "ui/menu_panel_manager.h"
 
 #include "platform/input.h"
 #include "platform/ui.h"
 #include "support/game_fixture.h"
 
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -53,6 +55,7 @@ protected:
             add(w, w->HorizontalAxisName);
             add(w, w->VerticalAxisName);
         }
+        for (auto* w : controls->GetComponentsInChildren<Wheel>()) add(w, w->horizontalAxisName);
         for (auto* w : controls->GetComponentsInChildren<ControlButtonManager>()) add(w, w->AxisName);
         for (auto* w : controls->GetComponentsInChildren<VirtualButton>()) add(w, w->ButtonName);
         for (auto* w : controls->GetComponentsInChildren<LookControlsSwitcher>())
@@ -136,6 +139,38 @@ TEST_F(GameControlsContentTest, EveryPanelPublishesEachNameOnceAndNothingCoversI
         Frames(60);  // the get-out button shows after the get-in animation
         CheckShownPanel(manager->ActivePanel()->Name().c_str());
     }
+}
+
+TEST_F(GameControlsContentTest, TheCarSteersByItsWheelAndTheStickGivesOnlyThrottle) {
+    Controls::SetControlsByVehicle(VehicleType::Car);
+    Frame();
+    auto names = LiveNames();
+    ASSERT_EQ(names.count("Horizontal"), 1u);
+    EXPECT_EQ(names.find("Horizontal")->second, "SteeringWheel");
+    EXPECT_EQ(names.count("Vertical"), 1u);
+    // A finger on the wheel's rim turned a quarter round to the right steers
+    // right; the throttle stick moved sideways does not steer.
+    auto* wheel = controls->GetComponentInChildren<Wheel>();
+    ASSERT_NE(wheel, nullptr);
+    Rect r = wheel->GetComponent<RectTransform>()->ScreenRect();
+    Vector2 centre(r.x + r.width / 2, r.y + r.height / 2);
+    float radius = r.height / 2 * 0.9f;
+    InputScript::TouchBegin(0, centre + Vector2(0, radius));
+    Frame();
+    for (int i = 1; i <= 9; ++i) {
+        float a = (90 - 10 * i) * Mathf::Deg2Rad;
+        InputScript::TouchMove(0, centre + Vector2(std::cos(a), std::sin(a)) * radius);
+        Frame();
+    }
+    EXPECT_NEAR(VirtualInput::GetAxis("Horizontal"), 90.0f / wheel->MaxMinRotationAngle, 0.02f);
+    InputScript::TouchEnd(0);
+    Frame();
+    // Back on foot the walking stick owns the steering axis again.
+    Controls::SetControlsByType(ControlsType::Character);
+    Frame();
+    names = LiveNames();
+    ASSERT_EQ(names.count("Horizontal"), 1u);
+    EXPECT_NE(names.find("Horizontal")->second, "SteeringWheel");
 }
 
 TEST_F(GameControlsContentTest, ALookDragReachesTheRotateSlotInTheSameFrame) {

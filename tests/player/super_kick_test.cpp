@@ -2,12 +2,20 @@
 // what a kick does to each kind of target, with the kick flag that holds
 // vehicle entry back.
 #include "player/super_kick.h"
+#include "player/ragdoll_status.h"
 #include "support/hero_fixture.h"
+#include "vehicles/drivable_vehicle.h"
 #include "world/pseudo_dynamic_object.h"
 
 using Engine::Vector3;
 
 namespace {
+
+// A motorbike as the kick sees it: a drivable vehicle of that kind.
+class Bike : public Game::Vehicle::DrivableVehicle {
+public:
+    Game::Vehicle::VehicleType GetVehicleType() const override { return Game::Vehicle::VehicleType::Motorbike; }
+};
 
 constexpr int Kickable = 10;  // BigDynamic
 
@@ -127,6 +135,40 @@ TEST_F(Kick, AKickThatWouldKillMarksTheKillAsTheKicks) {
     KickThrough();
     EXPECT_EQ(entity->KilledByAbillity, Game::Weapons::WeaponNameList::SuperKick);
     EXPECT_GT(crate->Velocity().z, 10);
+}
+
+TEST_F(Kick, ALimbOfALyingBodyTakesAKillingBlowAndIsNotPushed) {
+    MakeKicker();
+    Engine::GameObject* body = Make("LyingBody");
+    auto* status = body->AddComponent<RagdollStatus>();
+    status->Health.Setup(100, 100);
+    Engine::Rigidbody* limb = Crate();
+    auto* part = limb->gameObject().AddComponent<RagdollDamageReciever>();
+    part->RdStatus = status;
+    kick->multipliers.none = kick->multipliers.ragdoll = 1;
+    Steps(3);
+    KickThrough();
+    EXPECT_FALSE(SuperKick::isInKickState);
+    EXPECT_TRUE(status->Dead);
+    EXPECT_EQ(status->LastDamageType, DamageType::MeleeHit);
+    EXPECT_LT(limb->Velocity().Magnitude(), 1) << "a limb is finished, not shoved";
+}
+
+TEST_F(Kick, ABikeIsShovedWithTheMotorcycleFactorAndKeepsItsWheelsBrakes) {
+    MakeKicker();
+    Engine::Rigidbody* bike = Crate();
+    bike->gameObject().AddComponent<Bike>();
+    Engine::GameObject* wheel = Make("Wheel", &bike->transform());
+    auto* brake = wheel->AddComponent<Engine::WheelCollider>();
+    brake->SetBrakeTorque(300);
+    kick->multipliers.motorcycle = 0.5f;
+    kick->multipliers.car = 4;
+    Steps(3);
+    KickThrough();
+    EXPECT_EQ(kick->currentMultipler, 0.5f);
+    // (700 forward) x 0.5 x one 0.02 s step.
+    EXPECT_NEAR(bike->Velocity().z, 7, 0.5f);
+    EXPECT_EQ(brake->BrakeTorque(), 300) << "the car's brake release is for cars";
 }
 
 TEST_F(Kick, APropTurnsDynamicAndFlies) {

@@ -93,6 +93,19 @@ TEST_F(Runner, DefaultRunPlaysAGameFromTheMenuAndLeavesByExitGame) {
           "melee   hit 2: Barrel takes a blast of 40 from Hero, 0 of 30 left, down",
           "melee   the barrel went off; 1 rocket(s) spent, 2 hit(s) in all",
           "melee   WallPedestrian behind the wall: not hit",
+          "moves   the hero jumps and takes off with the fly button",
+          "moves   he hangs in the air",
+          "moves   a second tap ends the flight",
+          "moves   the hero jumps at ClimbWall and holds on to it",
+          "moves   he jumps off the wall",
+          "moves   the hero shoots his rope through the crosshair at the passer 10.0 m away and pulls him off his "
+          "feet",
+          "ropes 10 -> 9",
+          "moves   the hero kicks Crate: it flies",
+          "moves   the player changer makes the hero RookieHero(Clone) in his place",
+          "moves   and back: the hero is Hero again",
+          "moves   the hero drops from 40.0 m above DropFloor",
+          "moves   he comes down on DropFloor",
           "scene \"Menu\", 0 error(s)"}) {
         size_t found = first.find(line, at);
         EXPECT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << first;
@@ -103,14 +116,16 @@ TEST_F(Runner, DefaultRunPlaysAGameFromTheMenuAndLeavesByExitGame) {
     // the survival round's zombie included).
     std::string second = play();
     EXPECT_EQ(second.find("'Start workin'' starting."), std::string::npos) << second;
-    EXPECT_NE(second.find("menu    started 4 time(s)"), std::string::npos) << second;
+    EXPECT_NE(second.find("menu    started 5 time(s)"), std::string::npos) << second;
+    // The rope the first run spent is saved.
+    EXPECT_NE(second.find("ropes 9 -> 8"), std::string::npos) << second;
     EXPECT_NE(second.find("achieve \"Street Cleaner\": 4 of 10 kills"), std::string::npos) << second;
 }
 
 TEST_F(Runner, TheDefaultRunsMenuFetchesTheRemoteValuesAndSelectsTheLiveEvent) {
-    // A run starts the menu three times: before its game, after it, and after
-    // its survival round.
-    for (const char* launches : {"App Launch Count: 1\n", "App Launch Count: 4\n"}) {
+    // A run starts the menu four times: before its game, after it, after its
+    // survival round and after the hero's moves.
+    for (const char* launches : {"App Launch Count: 1\n", "App Launch Count: 5\n"}) {
         testing::internal::CaptureStdout();
         // The remote values speak at info level, below the console's default.
         EXPECT_EQ(RunOvercity(
@@ -188,12 +203,14 @@ TEST_F(Runner, TheGameScenePlaysTheBundledSessionOfTouches) {
                              R"(input   {"fire":"down","aim":[0,0.002]})", R"(input   {"focus":false})"})
         EXPECT_NE(out.find(step), std::string::npos) << step;
     // After the quest (whose kills were made with the pistol it lends), punch
-    // kills a second apart build the fists' combo, and a shot empties the armour.
+    // kills a second apart build the fists' combo, and a shot empties the armour,
+    // which refills from the armour item the hero was given.
     size_t at = 0;
     for (const char* line :
          {"combo   the hero punches Sparring1 dead", "combo   the meter shows \"X1 COMBO with Fists\"",
-          "combo   the meter shows \"X3 COMBO with Fists\"", "combo   armour 40 of 100",
-          "combo   a 50 shot empties it: armour 0, health 100, no armour item owned"}) {
+          "combo   the meter shows \"X3 COMBO with Fists\"", "combo   the hero owns 1 \"Body armour\"",
+          "combo   armour 40 of 100",
+          "combo   a 50 shot empties it: refilled from an owned item, armour 100, health 100, 0 left"}) {
         size_t found = out.find(line, at);
         EXPECT_NE(found, std::string::npos) << line << "\n" << out;
         if (found != std::string::npos) at = found;
