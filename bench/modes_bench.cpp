@@ -2,6 +2,9 @@
 // the steady mode pass of a generator, the survival clock and the poison.
 #include "core/pool_manager.h"
 #include "platform/physics.h"
+#include "player/player.h"
+#include "player/player_interactions_manager.h"
+#include "player/player_manager.h"
 #include "player/ragdollable_hit_entity.h"
 #include "quests/npc_generator_interpreters.h"
 #include "quests/survival_timer.h"
@@ -25,6 +28,11 @@ struct Arena {
     Arena() {
         runtime = std::make_unique<Engine::Runtime>();
         Engine::GameObject::Create("Pool")->AddComponent<PoolManager>();
+        // Every mode scene holds the player's access; without it each hit
+        // and death searches the scene for it.
+        Engine::GameObject* access = Engine::GameObject::Create("PlayerAccess");
+        access->AddComponent<PlayerManager>();
+        access->AddComponent<PlayerInteractionsManager>();
         Engine::GameObject* ground = Engine::GameObject::Create("Ground");
         ground->AddComponent<Engine::BoxCollider>()->SetSize({100, 1, 100});
         ground->transform().SetPosition({0, -0.5f, 0});

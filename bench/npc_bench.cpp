@@ -152,10 +152,22 @@ struct City {
             Replace(text, "@NpcPistolHolder", "@BenchHolder" + n);
             return runtime->RegisterTemplate(Engine::Json::Parse(text), to);
         };
-        add(ReadTemplate("NpcWalkerController"), "NpcWalkerController", "BenchWalker" + n);
-        add(ReadTemplate("NpcFighterController"), "NpcFighterController", "BenchFighter" + n);
-        add(ReadTemplate("NpcPistolHolder"), "NpcPistolHolder", "BenchHolder" + n);
+        // The crowd's pools made ahead at its size, as a spawner that knows
+        // its crowd does: taken one by one from two copies, every take would
+        // queue a refill and the pools would go on making copies for minutes.
+        for (Engine::GameObject* made :
+             {add(ReadTemplate("NpcWalkerController"), "NpcWalkerController", "BenchWalker" + n),
+              add(ReadTemplate("NpcFighterController"), "NpcFighterController", "BenchFighter" + n),
+              add(ReadTemplate("NpcPistolHolder"), "NpcPistolHolder", "BenchHolder" + n)})
+            pool->InitPoolingPrefab(made, PerTemplate);
         npcTemplates.push_back(add(ReadTemplate("GangFighter"), "GangFighter", "BenchNpc" + n));
+        pool->InitPoolingPrefab(npcTemplates.back(), PerTemplate);
+    }
+    // Warm: the first steps, then until the pools' background refill (one
+    // copy per 0.6 s) has nothing left to make.
+    void Warm() {
+        Steps(WarmSteps);
+        for (int i = 0; i < 20000 && pool->PendingFillRequests() > 0; ++i) runtime->Step(Step);
     }
 
     void Steps(int n) {
@@ -200,10 +212,10 @@ struct Result {
     long allocations = 0, stepsAllocating = 0;
 };
 
-// Warmed, timed, then the allocations of 250 more steps counted.
+// Warmed (the pools' refills done), timed, then the allocations of 250 more steps counted.
 Result Measure(int walkers, int fighters) {
     City city(walkers, fighters);
-    city.Steps(WarmSteps);
+    city.Warm();
     Result r;
     r.stepSeconds = city.StepSeconds();
     city.CountAllocations(250, r.allocations, r.stepsAllocating);

@@ -41,13 +41,28 @@ void BaseProfile::ClearBaseProfileWithoutSystemSettings() {
 
 // Sound volume goes out as a 64-bit float and music as a 32-bit one, as files
 // already stored hold them.
+BaseProfile::Cached<double>& BaseProfile::SoundVolumeCache() {
+    static Cached<double> cache;
+    static const bool hooked = (Engine::Runtime::AddResetHook([] { cache = {}; }), true);
+    (void)hooked;
+    return cache;
+}
+BaseProfile::Cached<float>& BaseProfile::MusicVolumeCache() {
+    static Cached<float> cache;
+    static const bool hooked = (Engine::Runtime::AddResetHook([] { cache = {}; }), true);
+    (void)hooked;
+    return cache;
+}
+
 float BaseProfile::SoundVolume() {
-    return static_cast<float>(ResolveValue<double>(NameOf(SystemSettingsList::SoundVolume), 1.0));
+    return static_cast<float>(ResolveCached<double>(NameOf(SystemSettingsList::SoundVolume), 1.0, SoundVolumeCache()));
 }
 void BaseProfile::SetSoundVolume(float value) {
     StoreValue(static_cast<double>(value), NameOf(SystemSettingsList::SoundVolume));
 }
-float BaseProfile::MusicVolume() { return ResolveValue<float>(NameOf(SystemSettingsList::MusicVolume), 1.0f); }
+float BaseProfile::MusicVolume() {
+    return ResolveCached<float>(NameOf(SystemSettingsList::MusicVolume), 1.0f, MusicVolumeCache());
+}
 void BaseProfile::SetMusicVolume(float value) { StoreValue(value, NameOf(SystemSettingsList::MusicVolume)); }
 bool BaseProfile::SkipTraining() { return ResolveValue<bool>("SkipTraining", false); }
 void BaseProfile::SetSkipTraining(bool value) { StoreValue(value, "SkipTraining"); }

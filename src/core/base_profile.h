@@ -135,6 +135,25 @@ public:
 private:
     static inline int deferredSaves_ = 0;
 
+    // A value read once and kept while the save store's values stay as they
+    // were: the sound volume is asked for on every physics step.
+    template <class T>
+    struct Cached {
+        uint64_t version = 0;  // 0: nothing kept (a dictionary read from has changed at least once)
+        T value{};
+    };
+    template <class T>
+    static T ResolveCached(std::string_view name, const T& defaultValue, Cached<T>& cache) {
+        const SaveDictionary& data = PersistantData::instance().Store().Data();
+        if (cache.version != 0 && cache.version == data.Version()) return cache.value;
+        T value = ResolveValue(name, defaultValue);
+        cache.value = value;
+        cache.version = data.Version();
+        return value;
+    }
+    static Cached<double>& SoundVolumeCache();
+    static Cached<float>& MusicVolumeCache();
+
     template <class T>
     static std::optional<T> TryRead(std::string_view name) {
         try {

@@ -101,7 +101,15 @@ const SaveDictionary::Value* SaveDictionary::Find(std::string_view key) const {
 
 bool SaveDictionary::HasKey(std::string_view key) const { return Find(key) != nullptr; }
 
+void SaveDictionary::Touch() {
+    // Never reset between runtimes: a stamp stands for its values only while
+    // no other dictionary can draw it again.
+    static uint64_t lastVersion = 0;
+    version_ = ++lastVersion;
+}
+
 void SaveDictionary::Put(std::string_view key, Value value) {
+    Touch();
     if (size_t at = IndexOf(key); at != SIZE_MAX) {
         entries_[at].second = std::move(value);
         return;
@@ -209,11 +217,13 @@ float SaveDictionary::GetFloat(std::string_view key) const {
 void SaveDictionary::DeleteKey(std::string_view key) {
     size_t at = IndexOf(key);
     if (at == SIZE_MAX) return;
+    Touch();
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
     RebuildIndex();  // the later entries moved down by one
 }
 
 void SaveDictionary::DeleteAll() {
+    Touch();
     entries_.clear();
     slots_.clear();
 }
@@ -277,6 +287,7 @@ SaveDictionary SaveDictionary::FromText(std::string_view text, std::string_view 
     });
     if (notObject) throw SaveStoreTypeError(std::string(sourceName) + ": the save file is not a JSON object");
     d.IndexMergingRepeats();
+    d.Touch();
     return d;
 }
 

@@ -56,6 +56,11 @@ public:
     void DeleteAll();
 
     size_t Count() const { return entries_.size(); }
+    // A stamp that changes with every change of the values (a set, a delete,
+    // a load), drawn from one counter for all dictionaries: two dictionaries
+    // with the same stamp hold the same values, so a reader may keep what it
+    // parsed for as long as the stamp stays.
+    uint64_t Version() const { return version_; }
     const std::vector<std::pair<std::string, Value>>& Entries() const { return entries_; }
     const Value* Find(std::string_view key) const;
 
@@ -73,6 +78,7 @@ public:
 
 private:
     void Put(std::string_view key, Value value);
+    void Touch();
     // Indexes entries appended without an index (a file being read), merging
     // repeated names.
     void IndexMergingRepeats();
@@ -90,6 +96,7 @@ private:
     };
     std::vector<std::pair<std::string, Value>> entries_;
     std::vector<Slot> slots_;
+    uint64_t version_ = 0;  // 0: never changed, hence empty
 };
 
 // The dictionary bound to its file: read once, written whole on Save.

@@ -376,6 +376,14 @@ bool PlayerInteractionsManager::TeleportPlayerToPosition(Engine::Vector3 positio
     return true;
 }
 
+void PlayerInteractionsManager::DieInCar() {
+    if (!inVehicle) return;
+    ::Player* hero = Player();
+    if (!hero) return;
+    hero->DieInCar();
+    if (hero->IsTransformer) InstantExitVehicle();
+}
+
 void PlayerInteractionsManager::InstantExitVehicle() {
     ::Player* hero = Player();
     if (!hero || !hero->transform().Parent()) return;

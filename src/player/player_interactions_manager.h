@@ -65,6 +65,9 @@ public:
     bool IsTeleporting() const { return teleport_.IsRunning(); }
     // Puts a seated hero on foot at once, without the exit animation.
     void InstantExitVehicle();
+    // The hero died at the wheel: the death manager hears of it; a
+    // transformer hero is put on foot at once. Only while in a vehicle.
+    void DieInCar();
 
     // Adds the vehicle unless it is listed.
     void NewNearestVehicle(Game::Vehicle::DrivableVehicle* vehicle);

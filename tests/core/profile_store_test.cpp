@@ -354,6 +354,39 @@ TEST_F(ProfileStoreTest, VolumesAndSkipTraining) {
     EXPECT_FALSE(BaseProfile::SkipTraining());
 }
 
+// The volumes are read on every physics step and kept between reads: every
+// way the stored value can change must reach the next read.
+TEST_F(ProfileStoreTest, VolumesFollowEveryChangeOfTheStore) {
+    BaseProfile::SetSoundVolume(0.3f);
+    EXPECT_EQ(BaseProfile::SoundVolume(), 0.3f);
+    EXPECT_EQ(BaseProfile::MusicVolume(), 1.0f);
+    PersistantData::SetString("v1_3_SoundVolume", Z(0.6));
+    PersistantData::SetString("v1_3_MusicVolume", Z(0.2f));
+    EXPECT_EQ(BaseProfile::SoundVolume(), 0.6f);
+    EXPECT_EQ(BaseProfile::MusicVolume(), 0.2f);
+    PersistantData::SetString("v1_3_SoundVolume", "unreadable");
+    EXPECT_EQ(BaseProfile::SoundVolume(), 1.0f);
+    BaseProfile::SetSoundVolume(0.4f);
+    PersistantData::DeleteKey("v1_3_SoundVolume");
+    EXPECT_EQ(BaseProfile::SoundVolume(), 1.0f);
+    BaseProfile::SetSoundVolume(0.4f);
+    PersistantData::DeleteAll();
+    EXPECT_EQ(BaseProfile::SoundVolume(), 1.0f);
+    EXPECT_EQ(BaseProfile::MusicVolume(), 1.0f);
+
+    // The file read again, by the live store and by a store that replaces it.
+    BaseProfile::SetSoundVolume(0.4f);
+    auto storedVolume = [](const char* text) { return "{\"v1_3_SoundVolume\": \"" + std::string(text) + "\"}"; };
+    ASSERT_TRUE(S::WriteAllText(Path(), storedVolume(R"({\"$content\":0.8,\"$type\":\"System.Double\"})")));
+    PersistantData::instance().Store().Load();
+    EXPECT_EQ(BaseProfile::SoundVolume(), 0.8f);
+    BaseProfile::SetSoundVolume(0.1f);
+    ASSERT_TRUE(S::WriteAllText(Path(), storedVolume(R"({\"$content\":0.7,\"$type\":\"System.Double\"})")));
+    Engine::DestroyImmediate(PersistantData::instance().GetGameObject());
+    Make("Again")->AddComponent<PersistantData>();
+    EXPECT_EQ(BaseProfile::SoundVolume(), 0.7f);
+}
+
 TEST_F(ProfileStoreTest, ResetKeepsSystemSettingsAndOtherKeys) {
     Make("Economy")->AddComponent<Game::Character::PlayerInfoManager>();
     BaseProfile::SetSoundVolume(0.5f);

@@ -191,7 +191,15 @@ void PhysicsSystem::RegisterBody(Rigidbody& rb) {
     auto at =
         std::find_if(bodies_.begin(), bodies_.end(), [&](Rigidbody* o) { return Depth(o->GetTransform()) > depth; });
     bodies_.insert(at, &rb);
-    for (Collider* c : rb.GetComponentsInChildren<Collider>(false)) MarkCollider(*c);
+    // The active colliders below the body, as GetComponentsInChildren finds them.
+    bodyTree_.clear();
+    t.Descendants(bodyTree_);
+    for (Transform* below : bodyTree_) {
+        GameObject* go = below->GetGameObject();
+        if (!go->ActiveInHierarchy()) continue;
+        for (const auto& comp : go->Components())
+            if (auto* c = dynamic_cast<Collider*>(comp.get()); c && !c->HandleReleased()) MarkCollider(*c);
+    }
     for (Joint* j : rb.GetComponents<Joint>()) MarkJoint(*j);
     // Joints that waited for a body try again.
     std::vector<Ref<Joint>> waiting;
@@ -204,13 +212,17 @@ void PhysicsSystem::UnregisterBody(Rigidbody& rb) {
     if (!rb.body_) return;
     rb.velocity_ = {};
     rb.angularVelocity_ = {};
-    for (Joint* j : std::vector<Joint*>(joints_)) {
+    // Over copies of the lists, which the unregistering shortens; the copies'
+    // memory is kept, as a pooled ragdoll unregisters its bodies on every return.
+    jointsLeft_.assign(joints_.begin(), joints_.end());
+    for (Joint* j : jointsLeft_) {
         if (j->GetComponent<Rigidbody>() == &rb || j->connectedBody_.Get() == &rb) {
             UnregisterJoint(*j);
             MarkJoint(*j);
         }
     }
-    for (Collider* c : std::vector<Collider*>(colliders_)) {
+    collidersLeft_.assign(colliders_.begin(), colliders_.end());
+    for (Collider* c : collidersLeft_) {
         if (c->attached_.Get() == &rb) {
             UnregisterCollider(*c);
             MarkCollider(*c);
@@ -474,6 +486,12 @@ void PhysicsSystem::Deliver(const PhysicsCore::ContactEvent& e, bool sideA) {
     if (!self || !other) return;
     auto* selfCollider = static_cast<Collider*>(self->User());
     if (!selfCollider || !other->User()) return;
+    // A side whose objects hold no contact hook has nothing to call: most
+    // contacts of a crowd are heard on one side only (a body on the ground,
+    // a sensor on a bystander). The mark is trusted only while no component
+    // came or went since it was set, as one may be added by an earlier
+    // receiver of this same pass.
+    if (!self->Listened() && listenersVersion_ == Runtime::ComponentSetVersion()) return;
     // The collider's own object hears it, then its body's object when that is
     // another one; the physics components and transforms have nothing to hear.
     // Most contacts are between objects that hold nothing else, so the known

@@ -36,6 +36,15 @@ private:
 };
 ENGINE_REGISTER(Listener);
 
+// Gives the object it touches a listener of its own, in the middle of the
+// step's deliveries.
+class Recruiter : public Component {
+public:
+    void OnCollisionEnter(const Collision& c) override {
+        if (!c.gameObject->GetComponent<Listener>()) c.gameObject->AddComponent<Listener>();
+    }
+};
+
 class Thrower : public Component {
 public:
     void OnCollisionEnter(const Collision&) override { throw std::runtime_error("boom"); }
@@ -199,6 +208,17 @@ TEST_F(PhysicsComponents, PairsNobodyHearsMakeNoEventsUntilAListenerArrives) {
     Frame(Step);
     EXPECT_EQ(CallLog::Joined(), "Ball:CE:Ground");
     EXPECT_FALSE(PhysicsSystem::Get().World().Events().empty());
+}
+
+// A side with no hook is skipped by a mark set before the step; a listener
+// that an earlier receiver of the same step added still hears that step.
+TEST_F(PhysicsComponents, AListenerAddedDuringDeliveryHearsTheSameStep) {
+    GameObject* ground = StaticBox("Ground", {0, -0.5f, 0}, {50, 1, 50});
+    ground->AddComponent<Recruiter>();
+    GameObject* ball = Ball("Ball", {0, 0.5f, 0});
+    Frame(Step);
+    ASSERT_NE(ball->GetComponent<Listener>(), nullptr);
+    EXPECT_EQ(CallLog::Joined(), "Ball:CE:Ground");
 }
 
 TEST_F(PhysicsComponents, ChildCollidersSpeakForTheirBody) {

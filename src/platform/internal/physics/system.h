@@ -71,6 +71,11 @@ private:
     std::vector<Ref<Joint>> waitingJoints_;
     std::vector<Ref<Component>> receivers_;
     std::vector<Collider*> rescaled_;
+    // The transforms below a body being registered, kept for the next one:
+    // a pooled ragdoll registers its bodies on every knock-down.
+    std::vector<Transform*> bodyTree_;
+    std::vector<Joint*> jointsLeft_;
+    std::vector<Collider*> collidersLeft_;
     // The transform change counter when bodies and colliders last matched their transforms.
     uint64_t syncedStamp_ = 0;
     uint64_t listenersVersion_ = ~uint64_t{0};
