@@ -10,6 +10,7 @@
 #include "app/quest_session.h"
 #include "app/remote_content.h"
 #include "app/shop_visit.h"
+#include "app/strike_run.h"
 #include "app/survival_run.h"
 #include "app/traffic_run.h"
 
@@ -270,6 +271,7 @@ int RunMain(int argc, char** argv) {
             EnterMenu(runtime, dt);
             VisitShop(runtime, dt);
             VisitGame(runtime, dt);
+            PlayStrikes(runtime, dt);
             PlaySurvival(runtime, dt);
             PlayMoves(runtime, dt);
             WatchTraffic(runtime, dt);

@@ -16,6 +16,7 @@
 #include "world/pseudo_dynamic_object.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace Game::Weapons {
 
@@ -100,9 +101,45 @@ bool Explosion::TargetIsBlocked() const {
                                      Engine::QueryTriggerInteraction::Ignore);
 }
 
+namespace {
+size_t Slot(const HitEntity* entity, size_t mask) {
+    // Components lie at regular strides: every bit of the address is mixed in.
+    std::uint64_t h = reinterpret_cast<std::uintptr_t>(entity);
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return static_cast<size_t>(h) & mask;
+}
+}  // namespace
+
 bool Explosion::AlreadyExploded(const HitEntity* entity) const {
-    return std::any_of(explodedEntities.begin(), explodedEntities.end(),
-                       [entity](const Engine::Ref<HitEntity>& e) { return e.Get() == entity; });
+    if (hitTable_.empty()) return false;
+    const size_t mask = hitTable_.size() - 1;
+    for (size_t i = Slot(entity, mask);; i = (i + 1) & mask) {
+        if (hitTable_[i] == entity) return true;
+        if (!hitTable_[i]) return false;
+    }
+}
+
+void Explosion::MarkExploded(HitEntity* entity) {
+    explodedEntities.emplace_back(entity);
+    if (hitTable_.size() < explodedEntities.size() * 2) {
+        // Only outside a blast's own loop (which sized the table) can it fill.
+        size_t slots = 8;
+        while (slots < explodedEntities.size() * 2) slots *= 2;
+        hitTable_.assign(slots, nullptr);
+        for (const auto& e : explodedEntities) Insert(e.Get());
+        return;
+    }
+    Insert(entity);
+}
+
+void Explosion::Insert(const HitEntity* entity) {
+    if (!entity) return;
+    const size_t mask = hitTable_.size() - 1;
+    size_t i = Slot(entity, mask);
+    while (hitTable_[i] && hitTable_[i] != entity) i = (i + 1) & mask;
+    hitTable_[i] = entity;
 }
 
 void Explosion::ExplosionProcess() {
@@ -110,6 +147,10 @@ void Explosion::ExplosionProcess() {
     Engine::Physics::OverlapSphere(center, ExplosionRange, overlap_, AffectedLayerMask);
     found_.clear();
     for (Engine::Collider* c : overlap_) found_.emplace_back(c);
+    // Each collider adds at most one entity: the table stays at most half full.
+    size_t slots = 8;
+    while (slots < found_.size() * 2) slots *= 2;
+    hitTable_.assign(slots, nullptr);
     for (size_t i = 0; i < found_.size(); ++i) {
         // An earlier hit may have killed, pooled or destroyed this one.
         Engine::Collider* collider = found_[i].Get();
@@ -142,6 +183,7 @@ void Explosion::ExplosionProcess() {
     }
     found_.clear();
     explodedEntities.clear();
+    hitTable_.clear();
 }
 
 void Explosion::ExplodeHitEntity(HitEntity* entity, Engine::Collider& collider) {
@@ -150,7 +192,7 @@ void Explosion::ExplodeHitEntity(HitEntity* entity, Engine::Collider& collider) 
         entity = bone->RdStatus.Get();
     if (!entity || !entity->Enabled() || AlreadyExploded(entity) || TargetIsBlocked()) return;
     entity->OnHit(DamageType, explosionInitiator.Get(), currentDamage, currentTargetPos, currentDirection, 0);
-    explodedEntities.emplace_back(entity);
+    MarkExploded(entity);
     if (!ChangeHumanOnRagdoll) return;
     const Engine::Vector3 knock = currentDirection * currentForce * ForceMultipliers.human + Engine::Vector3::Up();
     // The rerouted entity decides, so an NPC first found through a body part is knocked down too.

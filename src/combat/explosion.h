@@ -96,6 +96,12 @@ private:
     // Hits in the loop may start other explosions: each copy keeps its own results.
     std::vector<Engine::Collider*> overlap_;
     std::vector<Engine::Ref<Engine::Collider>> found_;
+    // The entities hit by this blast, an open-addressed table of at least
+    // twice as many slots as colliders found, so that a crowd's lookups stay
+    // constant each and a warm copy reuses its room.
+    std::vector<const HitEntity*> hitTable_;
+    void MarkExploded(HitEntity* entity);
+    void Insert(const HitEntity* entity);
 };
 
 // The scene's explosion presenter: its own particles or a pooled effect

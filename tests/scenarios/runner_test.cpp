@@ -60,7 +60,9 @@ TEST_F(Runner, DefaultRunBuysOnePackOfPistolAmmunitionAtTheMenusShop) {
 }
 
 // The default run goes from the start-up scene to the menu, plays the first
-// quest in the game scene and leaves it by the HUD's "Exit game" question.
+// quest in the game scene and leaves it by the HUD's "Exit game" question;
+// back in the city, a punch and a rocket at the barrel are told hit by hit
+// (the wall by the barrel shelters a pedestrian from its blast).
 // The second run finds the quest done and the kills counted.
 TEST_F(Runner, DefaultRunPlaysAGameFromTheMenuAndLeavesByExitGame) {
     auto play = [&] {
@@ -85,6 +87,12 @@ TEST_F(Runner, DefaultRunPlaysAGameFromTheMenuAndLeavesByExitGame) {
           "game    asked \"Exit game\": \"Are you sure?\", answers yes",
           "scene   loaded \"Menu\"",
           "menu    back in the menu, started 2 time(s)",
+          "melee   the hero punches Pedestrian(Clone)",
+          "melee   hit 1: Pedestrian(Clone) takes a punch of 20 from Hero, 80 of 100 left",
+          "melee   the hero fires a rocket from his RocketLauncher at the barrel",
+          "melee   hit 2: Barrel takes a blast of 40 from Hero, 0 of 30 left, down",
+          "melee   the barrel went off; 1 rocket(s) spent, 2 hit(s) in all",
+          "melee   WallPedestrian behind the wall: not hit",
           "moves   the hero jumps and takes off with the fly button",
           "moves   he hangs in the air",
           "moves   a second tap ends the flight",
@@ -104,14 +112,14 @@ TEST_F(Runner, DefaultRunPlaysAGameFromTheMenuAndLeavesByExitGame) {
         if (found != std::string::npos) at = found;
     }
     // The first quest is done for good: the game offers the second one, and
-    // the kill achievement counts on from the saved record (the survival
-    // round's zombie included).
+    // the kill achievement counts on from the saved record (the barrel and
+    // the survival round's zombie included).
     std::string second = play();
     EXPECT_EQ(second.find("'Start workin'' starting."), std::string::npos) << second;
     EXPECT_NE(second.find("menu    started 5 time(s)"), std::string::npos) << second;
     // The rope the first run spent is saved.
     EXPECT_NE(second.find("ropes 9 -> 8"), std::string::npos) << second;
-    EXPECT_NE(second.find("achieve \"Street Cleaner\": 3 of 10 kills"), std::string::npos) << second;
+    EXPECT_NE(second.find("achieve \"Street Cleaner\": 4 of 10 kills"), std::string::npos) << second;
 }
 
 TEST_F(Runner, TheDefaultRunsMenuFetchesTheRemoteValuesAndSelectsTheLiveEvent) {
