@@ -376,6 +376,17 @@ bool PlayerInteractionsManager::TeleportPlayerToPosition(Engine::Vector3 positio
     return true;
 }
 
+void PlayerInteractionsManager::GetIntoVehicle() {
+    ::Player* hero = Player();
+    Game::Vehicle::DrivableVehicle* vehicle = LastDrivableVehicle.Get();
+    if (!hero || !vehicle) return;
+    vehicle->Drive(hero);
+    if (!vehicle->controller) return;
+    inVehicle = true;
+    sitInVehicle = true;
+    hero->PlayerGetInOutVehicleEvent.Raise(true);
+}
+
 void PlayerInteractionsManager::InstantExitVehicle() {
     ::Player* hero = Player();
     if (!hero || !hero->transform().Parent()) return;

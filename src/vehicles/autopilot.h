@@ -6,8 +6,15 @@
 #include "core/pool_manager.h"
 #include "platform/engine.h"
 
+#include <memory>
+#include <vector>
+
 namespace Engine {
 class Rigidbody;
+}
+
+namespace Code::Game::Race {
+class Racer;
 }
 
 namespace Game::Vehicle {
@@ -27,7 +34,14 @@ public:
 
     // Hunts the target body.
     void InitChase(Engine::Rigidbody* target);
+    // Drives the checkpoint loop for the rounds as a race opponent, ranked in
+    // the race table.
+    void InitRace(const std::vector<Engine::Ref<Engine::Transform>>& waypoints,
+                  std::shared_ptr<Code::Game::Race::Racer> racer, int rounds);
     Tactic CurrentTactic() const { return tactic; }
+    Code::Game::Race::Racer* RacerOf() const { return racer.get(); }
+    int Laps() const { return laps; }
+    const std::vector<Engine::Ref<Engine::Transform>>& Waypoints() const { return waypoints; }
     Engine::Rigidbody* Target() const { return target.Get(); }
 
     virtual void DropPassangers() {}
@@ -38,6 +52,11 @@ public:
 protected:
     Tactic tactic = Tactic::Chase;
     Engine::Ref<Engine::Rigidbody> target;
+    std::shared_ptr<Code::Game::Race::Racer> racer;
+    std::vector<Engine::Ref<Engine::Transform>> waypoints;
+    int waypointIndex = 0;
+    int laps = 0;
+    int lapIndex = 0;
 };
 
 // The chase of transformer cars, which turn into robots instead of letting
