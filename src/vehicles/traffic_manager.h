@@ -111,6 +111,7 @@ public:
     const std::vector<RoadPoint*>& RoadPoints() const { return listRoadPoints; }
     const std::vector<RoadPoint*>& SidewalkPoints() const { return listPointsSidewalk; }
     const std::vector<RoadPoint*>* RoadPointsOfSector(int sector) const;
+    const std::unordered_map<int, std::vector<RoadPoint*>>& RoadPointsBySector() const { return sectorToRoadPoints; }
     const std::vector<RoadPoint*>* SidewalkPointsOfSector(int sector) const;
 
     // The nearest sidewalk point of the position's own sector (first of
