@@ -97,7 +97,7 @@ struct Scene {
         GameObject* pilot = Engine::LoadTemplate("RacerAutopilot");
         pool->InitPoolingPrefab(carTemplate, Opponents + 2);
         pool->InitPoolingPrefab(Engine::LoadTemplate("CarController"), 2);
-        pool->InitPoolingPrefab(Engine::LoadTemplate("CarSpecific"), 2);
+        pool->InitPoolingPrefab(Engine::LoadTemplate("CarModel"), 2);
         pool->InitPoolingPrefab(pilot, Opponents + 1);
 
         GameObject* trafficObject = GameObject::Create("Traffic");

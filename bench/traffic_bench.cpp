@@ -14,12 +14,13 @@
 //   share of a physics step (us), the step's whole time, and the heap
 //   allocations of those shares once warm.
 // TrafficSpawnReturn: one car and one pedestrian taken by the spawners and
-//   returned to the pool (us), at 10/30 and at 100/300 in the city.
+//   returned to the pool (us), with 10/30 and with 95/295 in the city.
 // Medians of five repetitions.
 #include "ai/base_npc.h"
 #include "core/pool_manager.h"
 #include "platform/physics.h"
 #include "platform/rendering.h"
+#include "platform/storage.h"
 #include "player/player.h"
 #include "player/player_interactions_manager.h"
 #include "player/player_manager.h"
@@ -28,7 +29,6 @@
 #include "vehicles/road_point.h"
 #include "vehicles/traffic_driver.h"
 #include "vehicles/traffic_manager.h"
-#include "world/pick_up.h"
 #include "world/sector_manager.h"
 
 #include <benchmark/benchmark.h>
@@ -36,6 +36,7 @@
 #include "alloc_counter.h"
 
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <string>
@@ -80,6 +81,32 @@ std::string GridText(float spacing, int lanes, Vector3 offset) {
     return Game::Traffic::RoadGraph::Write(list);
 }
 
+// A pool holds at most 100 copies of one template: the crowd is drawn from
+// copies of the bundled car and pedestrian under other names, each with its
+// own copies of the templates it takes from the pool.
+GameObject* TemplateCopy(Engine::Runtime& runtime, const std::string& name, int index,
+                         const std::vector<std::string>& parts = {}) {
+    if (index == 0) return Engine::LoadTemplate(name);
+    const std::string suffix = std::to_string(index);
+    auto read = [](const std::string& n) {
+        return *Engine::Storage::ReadAllText(std::string(OVERCITY_BUNDLED_CONTENT) + "/templates/" + n + ".json");
+    };
+    std::string text = read(name);
+    for (const std::string& part : parts) {
+        Engine::Json::Value doc = Engine::Json::Parse(read(part));
+        doc["name"] = part + suffix;
+        runtime.RegisterTemplate(doc, part + suffix);
+        const std::string from = "\"@" + part + "\"", to = "\"@" + part + suffix + "\"";
+        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+    }
+    Engine::Json::Value doc = Engine::Json::Parse(text);
+    doc["name"] = name + suffix;
+    return runtime.RegisterTemplate(doc, name + suffix);
+}
+constexpr int Kinds = 5;
+constexpr int PickUps = 20;
+
 // The runtime, a camera at the centre, the sector grid centred on it, the
 // pool, a hero and a traffic manager of the bundled templates.
 struct City {
@@ -96,8 +123,10 @@ struct City {
     }
     // `first` is made before the managers, so that its physics step runs
     // ahead of theirs.
-    void Build(float spacing, Engine::Component* (*first)() = nullptr) {
-        if (first) first();
+    // `sectorSize` 0 keeps the grid's own.
+    // `last` runs once the managers exist, before any pool is filled: what
+    // it makes steps after them and before everything taken from a pool.
+    void Build(float spacing, void (*first)() = nullptr, float sectorSize = 0, void (*last)() = nullptr) {
         GameObject* ground = GameObject::Create("Ground");
         ground->SetLayer(Engine::LayerMask::NameToLayer("Terrain"));
         ground->transform().SetPosition({0, -0.5f, 0});
@@ -105,7 +134,6 @@ struct City {
         GameObject* camera = GameObject::Create("Camera");
         camera->SetTag("MainCamera");
         camera->AddComponent<Engine::Camera>();
-        sectors = GameObject::Create("Sectors")->AddComponent<SectorManager>();
         pool = GameObject::Create("Pool")->AddComponent<Game::GlobalComponent::PoolManager>();
         GameObject* body = GameObject::Create("Hero");
         body->SetTag("Player");
@@ -118,20 +146,34 @@ struct City {
         managers->AddComponent<PlayerInteractionsManager>();
         managers->SetActive(true);
 
+        // The managers' share of a step begins here.
+        if (first) first();
+        GameObject* grid = GameObject::Create("Sectors");
+        grid->SetActive(false);
+        sectors = grid->AddComponent<SectorManager>();
+        if (sectorSize > 0) sectors->SectorSize = sectorSize;
+        grid->SetActive(true);
         obstacleLayer = Engine::LayerMask::NameToLayer("TrafficPseudoObstacles");
         GameObject* weights = GameObject::Create("Weights");
         auto* mix =
             GameObject::Create("Mix", &weights->transform())->AddComponent<Game::Traffic::CivilianWeightObject>();
-        mix->Distribution.Chances.push_back({Engine::LoadTemplate("Pedestrian"), 1});
+        for (int i = 0; i < Kinds; ++i)
+            mix->Distribution.Chances.push_back(
+                {TemplateCopy(*runtime, "Pedestrian", i,
+                              {"NpcFighterController", "NpcGetUp", "NpcPedestrianController", "NpcRagdoll"}),
+                 1});
         GameObject* trafficObject = GameObject::Create("Traffic");
         trafficObject->SetActive(false);
         traffic = trafficObject->AddComponent<TrafficManager>();
         traffic->CollisionDetectionLayes = 1 << obstacleLayer;
         traffic->TrafficDriverPrefab =
             Engine::LoadTemplate("TrafficDriver")->GetComponent<Game::Traffic::TrafficDriver>();
-        traffic->VehiclesPrefab = {Engine::LoadTemplate("Car")->GetComponent<Game::Vehicle::DrivableVehicle>()};
+        for (int i = 0; i < 2; ++i)
+            traffic->VehiclesPrefab.emplace_back(
+                TemplateCopy(*runtime, "Car", i)->GetComponent<Game::Vehicle::DrivableVehicle>());
         traffic->CiviliansWeightPoints = weights;
         trafficObject->SetActive(true);
+        if (last) last();
         traffic->LoadGraphs(GridText(spacing, 2, {}), "Roads", GridText(spacing, 1, {8, 0, 8}), "Sidewalks");
         traffic->AwakeDeferred();
         Step();
@@ -314,17 +356,29 @@ struct Crowd {
     std::vector<BaseNPC*> people;
 
     Crowd(int carCount, int peopleCount) {
-        city.Build(50, [] {
-            return static_cast<Engine::Component*>(GameObject::Create("Start")->AddComponent<ShareStart>());
-        });
+        // Sectors of 250 m: the three by three around the viewer hold the
+        // whole city, so that no car or pedestrian leaves it.
+        // The pick-ups' copies are made inside the managers' share.
+        city.Build(
+            50, [] { GameObject::Create("Start")->AddComponent<ShareStart>(); }, 250,
+            [] {
+                Game::GlobalComponent::PoolManager::Instance().InitPoolingPrefab(Engine::LoadTemplate("MoneyPickup"),
+                                                                                 PickUps);
+                GameObject::Create("End")->AddComponent<ShareEnd>();
+            });
         // The cap's pick-ups, on the ground around the viewer.
         GameObject* money = Engine::LoadTemplate("MoneyPickup");
-        for (int i = 0; i < 20; ++i)
+        for (int i = 0; i < PickUps; ++i)
             city.pool->GetFromPool(money, Vector3{float(i % 5) * 20 - 40, 0.5f, float(i / 5) * 20 - 40},
                                    Engine::Quaternion::Identity());
-        GameObject::Create("End")->AddComponent<ShareEnd>();
         TrafficManager& t = *city.traffic;
-        Fill(carCount, peopleCount);
+        try {
+            Fill(carCount, peopleCount);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "fill stopped at %zu cars, %zu pedestrians: %s\n", cars.size(), people.size(),
+                         e.what());
+            throw;
+        }
         // At their caps: the slow update spawns nothing more.
         t.MaxCountVehicles = 0;
         t.MaxCountPedestrians = 0;
@@ -339,6 +393,7 @@ struct Crowd {
                 size_t before = t.SpawnedVehicles().size();
                 if (t.SpawnVehicleAtPoint(p) == 1 && t.SpawnedVehicles().size() > before)
                     cars.push_back(t.SpawnedVehicles().back().Get());
+                city.Step();  // the new car's body is in the world before the next lane test
             }
         for (size_t round = 0; round < 8 && int(people.size()) < peopleCount; ++round)
             for (RoadPoint* p : t.SidewalkPoints()) {
@@ -346,6 +401,7 @@ struct Crowd {
                 size_t before = t.SpawnedNpcs().size();
                 if (t.SpawnPedestrtianAtPoint(p) == 1 && t.SpawnedNpcs().size() > before)
                     people.push_back(t.SpawnedNpcs().back().Get());
+                if (people.size() % 10 == 0) city.Step();
             }
     }
 };
@@ -398,21 +454,23 @@ SpawnCost RunSpawnReturn(int carCount, int peopleCount) {
     int carsDone = 0, peopleDone = 0;
     const auto& roads = t.RoadPoints();
     const auto& walks = t.SidewalkPoints();
-    for (int i = 0; i < Pairs; ++i) {
+    // The first round warms the pools (a take from an empty pool makes a new
+    // copy); the second is measured.
+    for (int i = 0; i < 2 * Pairs; ++i) {
+        if (i == Pairs) c = SpawnCost(), carsDone = peopleDone = 0;
         RoadPoint* road = roads[size_t(i * 7) % roads.size()];
         auto t0 = Clock::now();
-        size_t before = t.SpawnedVehicles().size();
+        // A spawn appends its car (or pedestrian) to the manager's list.
         int made = t.SpawnVehicleAtPoint(road);
-        if (made == 1 && t.SpawnedVehicles().size() > before) {
+        if (made == 1) {
             crowd.city.pool->ReturnToPool(t.SpawnedVehicles().back().Get());
             c.carUs += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
             ++carsDone;
         }
         RoadPoint* walk = walks[size_t(i * 7) % walks.size()];
         auto t1 = Clock::now();
-        before = t.SpawnedNpcs().size();
         made = t.SpawnPedestrtianAtPoint(walk);
-        if (made == 1 && t.SpawnedNpcs().size() > before) {
+        if (made == 1) {
             crowd.city.pool->ReturnToPool(t.SpawnedNpcs().back().Get());
             c.personUs += std::chrono::duration<double, std::micro>(Clock::now() - t1).count();
             ++peopleDone;
@@ -428,7 +486,8 @@ void TrafficSpawnReturn(benchmark::State& state) {
     SpawnCost few, many;
     for (auto _ : state) {
         few = RunSpawnReturn(10, 30);
-        many = RunSpawnReturn(100, 300);
+        // A little short of the caps: the traffic drivers' pool holds 100.
+        many = RunSpawnReturn(95, 295);
     }
     state.counters["car_us_10"] = few.carUs;
     state.counters["car_us_100"] = many.carUs;

@@ -443,6 +443,7 @@ void ResultTableInfoPanel::AddView(const Racer* racer) {
     if (!prefab) return;
     Engine::Transform* holder = raceItemViewHolder ? raceItemViewHolder.Get() : &transform();
     Engine::GameObject* copy = Engine::Instantiate(&prefab->gameObject(), holder);
+    copy->SetActive(true);  // the scene's own row is a hidden model
     auto* row = copy->GetComponent<Code::Game::Race::RaceItemView>();
     row->SetPosition(itemPosition);
     row->SetRacerName(racer ? racer->GetRacerName() : std::string());
