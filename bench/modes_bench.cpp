@@ -2,7 +2,6 @@
 // the steady mode pass of a generator, the survival clock and the poison.
 #include "core/pool_manager.h"
 #include "platform/physics.h"
-#include "player/ragdoll_status.h"
 #include "player/ragdollable_hit_entity.h"
 #include "quests/npc_generator_interpreters.h"
 #include "quests/survival_timer.h"

@@ -19,6 +19,7 @@
 #include "vehicles/race_manager.h"
 #include "vehicles/race_track_point_click.h"
 #include "vehicles/traffic_manager.h"
+#include "vehicles/ui_race_manager.h"
 #include "world/object_respawner.h"
 #include "world/sector_manager.h"
 

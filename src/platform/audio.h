@@ -37,11 +37,15 @@ struct AudioPlay {
     double time = 0;  // audio clock at the start
 };
 
-// Every play of the run, in order.
+// The plays of the run, in order: the most recent Capacity of them. The
+// room is taken once; when it is full the older half is dropped, and the
+// names of dropped plays keep their storage for the next ones, so a steady
+// stream of plays allocates nothing.
 struct AudioRecorder {
+    static constexpr size_t Capacity = 4096;
     static const std::vector<AudioPlay>& Plays();
     static void Clear();
-    static void Record(AudioPlay play);
+    static void Record(std::string_view clip, Vector3 position, float volume, double time);
 };
 
 // How a positional sound fades with distance from the listener: full within

@@ -259,6 +259,10 @@ protected:
     friend class PhysicsSystem;
     // Re-registers the collider after a designer value changed.
     void Changed();
+    // After a size or centre changed: a registered box or sphere that stands
+    // alone changes in place (what is inside stays inside, nothing is
+    // allocated); anything else is registered anew.
+    void Reshaped();
     // The shape's centre in the object's space.
     virtual Vector3 LocalCenter() const { return {}; }
     bool isWheel_ = false;

@@ -8,6 +8,7 @@
 #include "vehicles/drivable_vehicle.h"
 #include "vehicles/driver_status.h"
 #include "vehicles/traffic_driver.h"
+#include "vehicles/traffic_manager.h"
 #include "vehicles/vehicle_status.h"
 
 namespace Game::Vehicle {
@@ -115,6 +116,46 @@ void DummyDriver::DropRagdoll(HitEntity* disturber, Engine::Vector3 direction, b
         if (npcStatus) npcStatus->IsInWater = isOnWater;
     }
     if (DrivableVehicle* vehicle = localDrivableVehicle.Get()) vehicle->StopVehicle();
+    DeInitTrafficDriver();
+    DeInitDriver();
+    pool.ReturnToPool(GetGameObject());
+}
+
+void DummyDriver::InitOutOfVehicle(bool force, HitEntity* disturber, bool isReplaceOnRagdoll) {
+    (void)isReplaceOnRagdoll;
+    if (!HaveDriver()) return;
+    driverOnVehicle = false;
+    DrivableVehicle* vehicle = localDrivableVehicle.Get();
+    if (vehicle && !vehicle->CurrentDriver)
+        if (VehicleStatus* status = vehicle->GetVehicleStatus()) status->Faction = Faction::NoneFaction;
+    PoolManager& pool = PoolManager::Instance();
+    if (::BaseNPC* prefab = DriverNPC.Get()) {
+        size_t entry = force ? 2 : DriverDead ? 4 : 0;
+        const auto* points = vehicle ? &vehicle->VehiclePoints.EnterFromPositions : nullptr;
+        Engine::Transform* at = points && entry < points->size() ? (*points)[entry].Get() : nullptr;
+        if (!at && points && !points->empty()) at = points->front().Get();
+        Engine::Vector3 position = at ? at->Position() : vehicle ? vehicle->transform().Position() : Engine::Vector3{};
+        Engine::Quaternion rotation = at ? at->Rotation() : Engine::Quaternion::Identity();
+        ::BaseNPC* npc = pool.GetFromPool(prefab, position, rotation);
+        releasedNpc = npc;
+        if (Traffic::TrafficManager* traffic = Traffic::TrafficManager::InstanceOrNull())
+            traffic->TakePedestrianSlot(npc);
+        BaseStatusNPC* npcStatus = npc->GetComponent<BaseStatusNPC>();
+        if (npcStatus && DriverStatus) npcStatus->Health.Current = DriverStatus->Health.Current;
+        ::BaseControllerNPC* controller = nullptr;
+        npc->ChangeController(::BaseNPC::NPCControllerType::Smart, controller);
+        auto* smart = dynamic_cast<::SmartHumanoidController*>(controller);
+        if (smart) smart->InitBackToDummyLogic();
+        if (disturber) {
+            if (npcStatus) npcStatus->OnStatusAlarm(disturber);
+            if (smart) smart->AddPersonalTarget(disturber);
+            if (disturber->Faction == Faction::Player && force && FactionsManager::HasInstance())
+                FactionsManager::Instance()->CommitedACrime();
+        }
+    }
+    DummyExitEvent.Raise();
+    DummyExitEvent.Clear();
+    if (vehicle) vehicle->StopVehicle();
     DeInitTrafficDriver();
     DeInitDriver();
     pool.ReturnToPool(GetGameObject());

@@ -10,6 +10,7 @@
 #include "platform/engine.h"
 #include "quests/universal_reward.h"
 #include "vehicles/drivable_vehicle.h"
+#include "vehicles/racer.h"
 
 #include <cstdint>
 #include <memory>
@@ -58,62 +59,6 @@ public:
 };
 
 }  // namespace Code::Game::Race::Utils
-
-namespace Code::Game::Race {
-
-// One participant's progress. In a race's definition only the car template
-// and the name are authored.
-class Racer {
-public:
-    Engine::Ref<::Game::Vehicle::DrivableVehicle> drivableVehicle;
-    std::string driverName;
-    int lap = 0;
-    int waypointIndex = 0;
-    float distanceToPoint = 0;
-
-    Racer() = default;
-    Racer(::Game::Vehicle::DrivableVehicle* vehicle, std::string name);
-    virtual ~Racer() = default;
-
-    // Negative when this racer ranks before the other: more laps, then the
-    // further checkpoint, then the shorter way to it.
-    virtual int CompareTo(const Racer& other) const;
-
-    void SetLap(int value) { lap = value; }
-    int GetLap() const { return lap; }
-    void SetWaypointIndex(int value) { waypointIndex = value; }
-    void SetDistanceToPoint(float value) { distanceToPoint = value; }
-    ::Game::Vehicle::DrivableVehicle* GetDrivableVehicle() const { return drivableVehicle.Get(); }
-    const std::string& GetRacerName() const { return driverName; }
-
-    void Fields(Engine::FieldVisitor& v) {
-        v.Field("drivableVehicle", drivableVehicle);
-        v.Field("driverName", driverName);
-    }
-};
-
-// Every participant of the running race, re-sorted by progress every frame.
-class RacePositionController : public Engine::Component,
-                               public ::Game::GlobalComponent::Singleton<RacePositionController> {
-public:
-    std::vector<std::shared_ptr<Racer>> raceTable;
-    std::shared_ptr<Racer> playerRacer;
-
-    // Looked up in the scene on first use; may be none.
-    static RacePositionController* Instance() { return InstanceOrFind(); }
-
-    void Awake() override;
-    void Update() override;
-
-    const std::shared_ptr<Racer>& AddItem(const std::shared_ptr<Racer>& racer, bool isPlayer);
-    int GetIndexOfItem(const Racer* racer) const;
-    Racer* GetPlayerRacer() const { return playerRacer.get(); }
-    const std::vector<std::shared_ptr<Racer>>& GetRaceTable() const { return raceTable; }
-    void Clear();
-    void Sort();
-};
-
-}  // namespace Code::Game::Race
 
 namespace Code::Game::Race::StartGrid {
 
@@ -295,45 +240,6 @@ private:
     int playerPosition = 0;
     std::vector<Engine::Ref<Code::Game::Race::RaceItemView>> rows;
 };
-
-namespace Code::Game::Race::UI {
-
-// The race HUD: position and lap while racing, the start countdown, the
-// result table at the end.
-class UiRaceManager : public Engine::Component, public ::Game::GlobalComponent::Singleton<UiRaceManager> {
-public:
-    using RaceState = Code::Game::Race::Utils::RaceState;
-
-    RaceState raceState = RaceState::BeforeStart;
-    Engine::Ref<Engine::Text> racePositionView;
-    Engine::Ref<Engine::Text> lapNumberView;
-    Engine::Ref<ResultTableInfoPanel> resultTableInfoPanelView;
-    Engine::Ref<Engine::Animator> countdown;
-    Engine::AnimationClip animationCountdown;
-
-    static UiRaceManager& Instance() { return RequireInstance("UiRaceManager is not initialized"); }
-
-    void Awake() override { ForceInstance(this); }
-    void Start() override;
-    void OnDestroy() override;
-    void Update() override;
-    void Fields(Engine::FieldVisitor& v) override;
-
-    const Engine::AnimationClip& GetAnimationCountdown() const { return animationCountdown; }
-    void AddItemToResultTable(const Code::Game::Race::Racer* racer, bool isPlayer);
-    void OnRaceStateChanged(RaceState state);
-
-private:
-    Engine::Routine Countdown();
-    void ShowRaceElements(bool show);
-    void CompleteResultTable();
-
-    Engine::ListenerId stateListener = 0;
-    // The last texts written, so that a frame writes only a change.
-    int shownPosition = -1, shownCount = -1, shownLap = -1;
-};
-
-}  // namespace Code::Game::Race::UI
 
 namespace Code::Game::Race {
 

@@ -4,8 +4,13 @@
 
 #include "platform/engine.h"
 
+class Player;
+
 class Transformer : public Engine::Component {
 public:
+    enum class Form { Robot, Car };
+
+    Form currentForm = Form::Robot;
     // The robot is folded into its car form.
     bool carForm = false;
     Engine::Ref<Engine::GameObject> robotModel;
@@ -14,4 +19,15 @@ public:
     bool IsCarForm() const { return carForm; }
     // Unfolds a car back into the robot.
     void ResetToRobotForm() { carForm = false; }
+    // Unfolds the car into this robot, aimed at the target.
+    void Transform(Engine::GameObject* car, ::Player* target) {
+        (void)car;
+        (void)target;
+        currentForm = Form::Robot;
+        carForm = false;
+    }
+    void DeInit() {
+        currentForm = Form::Robot;
+        carForm = false;
+    }
 };

@@ -9,6 +9,7 @@
 #include "ui/universal_yes_no_panel.h"
 #include "vehicles/race_manager.h"
 #include "vehicles/traffic_manager.h"
+#include "vehicles/ui_race_manager.h"
 #include "world/object_respawner.h"
 
 #include <string>

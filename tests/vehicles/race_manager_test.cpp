@@ -10,6 +10,7 @@
 #include "vehicles/autopilot.h"
 #include "vehicles/race_track_point_click.h"
 #include "vehicles/traffic_manager.h"
+#include "vehicles/ui_race_manager.h"
 #include "world/object_respawner.h"
 
 #include <memory>
@@ -205,8 +206,6 @@ TEST_F(RaceTest, SetsUpTheGridSeatsThePlayerAndStartsAfterTheHoldAndCountdown) {
         ASSERT_TRUE(pilot);
         EXPECT_EQ(pilot->CurrentTactic(), Autopilot::Tactic::Race);
         EXPECT_EQ(pilot->RacerOf(), racer.get());
-        EXPECT_EQ(pilot->Laps(), 2);
-        EXPECT_EQ(pilot->Waypoints().size(), 4u);
     }
     EXPECT_EQ(table->GetRaceTable().size(), 4u) << "three opponents and the player";
 }

@@ -14,6 +14,8 @@ struct AudioState {
     std::unordered_map<std::string, std::shared_ptr<AudioClip>> clips;
     bool tableLoaded = false;
     std::vector<AudioPlay> plays;
+    // Names of dropped plays, their storage kept for the next plays.
+    std::vector<std::string> spareNames;
 };
 
 AudioState& State() {
@@ -71,9 +73,38 @@ std::shared_ptr<AudioClip> AudioClip::Create(std::string name, float length) {
 
 double AudioSettings::DspTime() { return Engine::Time::RealtimeSinceStartupAsDouble(); }
 
+namespace {
+// Moves the names of plays [from, end) to the spares and drops those plays.
+void DropFrom(AudioState& s, size_t from) {
+    for (size_t i = from; i < s.plays.size(); ++i) s.spareNames.push_back(std::move(s.plays[i].clip));
+    s.plays.resize(from);
+}
+}  // namespace
+
 const std::vector<AudioPlay>& AudioRecorder::Plays() { return State().plays; }
-void AudioRecorder::Clear() { State().plays.clear(); }
-void AudioRecorder::Record(AudioPlay play) { State().plays.push_back(std::move(play)); }
+
+void AudioRecorder::Clear() { DropFrom(State(), 0); }
+
+void AudioRecorder::Record(std::string_view clip, Vector3 position, float volume, double time) {
+    AudioState& s = State();
+    if (s.plays.capacity() < Capacity) {
+        s.plays.reserve(Capacity);
+        s.spareNames.reserve(Capacity);
+    }
+    if (s.plays.size() == Capacity) {
+        // The newer half moves to the front; the older half's names become spares.
+        const size_t half = Capacity / 2;
+        std::rotate(s.plays.begin(), s.plays.begin() + static_cast<std::ptrdiff_t>(half), s.plays.end());
+        DropFrom(s, Capacity - half);
+    }
+    std::string name;
+    if (!s.spareNames.empty()) {
+        name = std::move(s.spareNames.back());
+        s.spareNames.pop_back();
+    }
+    name.assign(clip);
+    s.plays.push_back({std::move(name), position, volume, time});
+}
 
 void AudioSource::Fields(FieldVisitor& v) {
     v.Field("clip", clipName_);
@@ -121,7 +152,7 @@ void AudioSource::PlayScheduled(double dsp) {
     paused_ = false;
     startDsp_ = dsp;
     offset_ = 0;
-    AudioRecorder::Record({clip_->name, transform().Position(), HeardVolume(volume_), dsp});
+    AudioRecorder::Record(clip_->name, transform().Position(), HeardVolume(volume_), dsp);
 }
 
 void AudioSource::Stop() {
@@ -145,8 +176,8 @@ void AudioSource::UnPause() {
 
 void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volumeScale) {
     if (!clip) return;
-    AudioRecorder::Record(
-        {clip->name, transform().Position(), HeardVolume(volume_ * volumeScale), AudioSettings::DspTime()});
+    AudioRecorder::Record(clip->name, transform().Position(), HeardVolume(volume_ * volumeScale),
+                          AudioSettings::DspTime());
 }
 
 double AudioSource::Elapsed() const {
@@ -218,8 +249,8 @@ float AudioSource::Rolloff(AudioRolloffMode mode, float minDistance, float maxDi
 
 void AudioSource::PlayClipAtPoint(const std::shared_ptr<AudioClip>& clip, Vector3 position, float volume) {
     if (!clip) return;
-    AudioRecorder::Record({clip->name, position, HeardAt(position, volume, 1, AudioRolloffMode::Logarithmic, 1, 500),
-                           AudioSettings::DspTime()});
+    AudioRecorder::Record(clip->name, position, HeardAt(position, volume, 1, AudioRolloffMode::Logarithmic, 1, 500),
+                          AudioSettings::DspTime());
 }
 
 ENGINE_REGISTER(AudioSource, {});

@@ -303,6 +303,12 @@ void Collider::Changed() {
     s->MarkCollider(*this);
 }
 
+void Collider::Reshaped() {
+    PhysicsSystem* s = SystemIfAny();
+    if (s && s->ResizeInPlace(*this)) return;
+    Changed();
+}
+
 void Collider::SetIsTrigger(bool on) {
     if (on == isTrigger_) return;
     isTrigger_ = on;
@@ -352,12 +358,12 @@ bool Collider::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance) const
 void BoxCollider::SetCenter(Vector3 c) {
     if (!CheckFinite(c, *this, "center")) return;
     center_ = c;
-    Changed();
+    Reshaped();
 }
 void BoxCollider::SetSize(Vector3 s) {
     if (!CheckFinite(s, *this, "size")) return;
     size_ = s;
-    Changed();
+    Reshaped();
 }
 void BoxCollider::Fields(FieldVisitor& v) {
     Collider::Fields(v);
@@ -368,12 +374,12 @@ void BoxCollider::Fields(FieldVisitor& v) {
 void SphereCollider::SetCenter(Vector3 c) {
     if (!CheckFinite(c, *this, "center")) return;
     center_ = c;
-    Changed();
+    Reshaped();
 }
 void SphereCollider::SetRadius(float r) {
     if (!CheckFinite(r, *this, "radius")) return;
     radius_ = r;
-    Changed();
+    Reshaped();
 }
 void SphereCollider::Fields(FieldVisitor& v) {
     Collider::Fields(v);

@@ -241,6 +241,29 @@ void PhysicsSystem::UnregisterCollider(Collider& c) {
     colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), &c), colliders_.end());
 }
 
+bool PhysicsSystem::ResizeInPlace(Collider& c) {
+    if (!c.core_ || c.pending_ || c.isWheel_ || !c.transform_) return false;
+    const bool box = dynamic_cast<const BoxCollider*>(&c) != nullptr;
+    if (!box && !dynamic_cast<const SphereCollider*>(&c)) return false;
+    Transform& t = *c.transform_;
+    const Vector3 scale = Abs(t.LossyScale());
+    if (scale != c.syncedScale_) return false;
+    Rigidbody* rb = c.attached_.Get();
+    Vector3 pos;
+    Quaternion rot;
+    if (rb) {
+        if (!rb->transform_) return false;
+        RelativePose(t, *rb->transform_, c.LocalCenter(), pos, rot);
+    } else {
+        pos = t.TransformPoint(c.LocalCenter());
+        rot = t.Rotation();
+    }
+    if (!c.core_->ResizeInPlace(ShapeOf(c, scale), pos, rot)) return false;
+    c.syncedPosition_ = pos;
+    c.syncedRotation_ = rot;
+    return true;
+}
+
 void PhysicsSystem::RegisterCollider(Collider& c) {
     Rigidbody* rb = BodyFor(c);
     Transform& t = *c.GetTransform();

@@ -850,6 +850,45 @@ void Collider::SetShape(const ShapeDesc& shape) {
     BulletState::Reattach(*this, true);
 }
 
+bool Collider::ResizeInPlace(const ShapeDesc& shape, Vector3 position, Quaternion rotation) {
+    if (!object_ || !shape_ || shape.type != desc_.shape.type) return false;
+    if (shape.type != ShapeType::Box && shape.type != ShapeType::Sphere) return false;
+    if (!Finite(position) || !Finite(rotation)) return false;
+    // The same bar as a new shape: a size that is not positive becomes the
+    // least size, with a warning.
+    auto clampSize = [this](float v, const char* what) {
+        if (!(v > 0) || !Finite(v)) {
+            world_->Report(Severity::Warning, std::string("collider ") + what + " must be positive; clamped");
+            return MinSize;
+        }
+        return std::max(v, MinSize);
+    };
+    if (shape.type == ShapeType::Box) {
+        Vector3 size{clampSize(shape.size.x, "size x"), clampSize(shape.size.y, "size y"),
+                     clampSize(shape.size.z, "size z")};
+        desc_.shape.size = size;
+        // As the box's constructor builds it: the default margin inside the
+        // half extents, then the margin made safe for thin boxes.
+        auto* box = static_cast<btBoxShape*>(shape_);
+        const btVector3 half = ToBt(size * 0.5f);
+        box->setMargin(CONVEX_DISTANCE_MARGIN);
+        const btScalar margin = box->getMargin();
+        box->setImplicitShapeDimensions(half - btVector3(margin, margin, margin));
+        box->setSafeMargin(half);
+        volume_ = size.x * size.y * size.z;
+    } else {
+        const float radius = clampSize(shape.radius, "radius");
+        desc_.shape.radius = radius;
+        static_cast<btSphereShape*>(shape_)->setUnscaledRadius(radius);
+        volume_ = 4.0f / 3.0f * 3.14159265358979f * radius * radius * radius;
+    }
+    desc_.position = position;
+    desc_.rotation = rotation;
+    object_->setWorldTransform(ToBt(WorldPosition(), WorldRotation()));
+    world_->State().world->updateSingleAabb(object_);
+    return true;
+}
+
 void Collider::SetPose(Vector3 position, Quaternion rotation) {
     if (!Finite(position) || !Finite(rotation)) {
         world_->Report(Severity::Error, "collider pose must be finite; left as it was");

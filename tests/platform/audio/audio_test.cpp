@@ -164,3 +164,24 @@ TEST_F(AudioContentTest, ClipLengthsComeFromTheContentTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// A long run of plays keeps the most recent ones in order, never more than
+// the room, so that a run of any length cannot grow the record.
+TEST_F(AudioTest, TheRecordKeepsTheMostRecentPlaysInItsRoom) {
+    auto longName = AudioClip::Create("AVeryLongClipNameBeyondInlineStorage", 1.0f);
+    source->SetClip(longName);
+    const size_t total = AudioRecorder::Capacity * 3 + 7;
+    for (size_t i = 0; i < total; ++i) source->PlayOneShot(i % 2 ? clip : longName, 1);
+    const auto& plays = AudioRecorder::Plays();
+    ASSERT_LE(plays.size(), AudioRecorder::Capacity);
+    ASSERT_GE(plays.size(), AudioRecorder::Capacity / 2);
+    EXPECT_EQ(plays.back().clip, (total - 1) % 2 ? "Shot" : "AVeryLongClipNameBeyondInlineStorage");
+    for (size_t i = 1; i < plays.size(); ++i) EXPECT_NE(plays[i].clip, plays[i - 1].clip);
+    EXPECT_EQ(plays.capacity(), AudioRecorder::Capacity);
+    AudioRecorder::Clear();
+    EXPECT_TRUE(AudioRecorder::Plays().empty());
+}
+
+}  // namespace

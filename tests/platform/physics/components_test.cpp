@@ -841,3 +841,50 @@ TEST(PhysicsCheckSphere, ABodyOfSeveralCollidersAnswersOnce) {
     EXPECT_TRUE(Physics::CheckSphere({0, 0, 0}, 2));
     EXPECT_FALSE(Physics::CheckSphere({0, 10, 0}, 2));
 }
+
+// A trigger stretched and shrunk every few steps, as a car's box in front
+// is: what stays inside hears no enter again and no exit, the collider keeps
+// its core, and a shrink that leaves the other outside ends with one exit.
+TEST_F(PhysicsComponents, ResizingAStandingColliderKeepsWhatIsInside) {
+    GameObject* car = Make("Car");
+    car->AddComponent<Rigidbody>()->SetUseGravity(false);
+    car->AddComponent<BoxCollider>()->SetSize({2, 1, 4});
+    GameObject* front = Make("Front");
+    front->transform().SetParent(&car->transform(), false);
+    auto* box = front->AddComponent<BoxCollider>();
+    box->SetIsTrigger(true);
+    box->SetSize({2, 1, 2});
+    box->SetCenter({0, 0, 3});
+    front->AddComponent<Listener>();
+    GameObject* other = StaticBox("Other", {0, 0, 4}, {1, 1, 1});
+    (void)other;
+    Frame(Step);
+    const PhysicsCore::Collider* core = box->Core();
+    ASSERT_NE(core, nullptr);
+    EXPECT_EQ(CallLog::Joined(), "Front:TE:Other");
+
+    CallLog::Calls().clear();
+    for (int i = 0; i < 6; ++i) {
+        float length = 2.0f + static_cast<float>(i % 3) * 4;
+        box->SetSize({2, 1, length});
+        box->SetCenter({0, 0, 2 + length * 0.5f});
+        Frame(Step);
+    }
+    EXPECT_EQ(box->Core(), core);
+    for (const std::string& seen : CallLog::Calls()) EXPECT_EQ(seen, "Front:TS:Other");
+    EXPECT_EQ(CallLog::Calls().size(), 6u);
+    EXPECT_NEAR(box->GetBounds().Size().z, 10, 0.01f);
+
+    // Shrunk away from the other box: one exit, then silence.
+    CallLog::Calls().clear();
+    box->SetSize({2, 1, 0.5f});
+    box->SetCenter({0, 0, 2.25f});
+    Frame(Step);
+    Frame(Step);
+    EXPECT_EQ(CallLog::Joined(), "Front:TX:Other");
+
+    // The bar for sizes stays: a size that is not positive is clamped, with a warning.
+    box->SetSize({2, 1, 0});
+    EXPECT_EQ(box->Core(), core);
+    EXPECT_NEAR(box->GetBounds().Size().z, 0.001f, 1e-4f);
+}

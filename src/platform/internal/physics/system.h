@@ -41,6 +41,9 @@ public:
     void RegisterBody(Rigidbody& rb);
     void UnregisterBody(Rigidbody& rb);
     void MarkCollider(Collider& c);
+    // A registered box or sphere resized where it stands (see
+    // PhysicsCore::Collider::ResizeInPlace); false when it must be registered anew.
+    bool ResizeInPlace(Collider& c);
     void UnregisterCollider(Collider& c);
     void MarkJoint(Joint& j);
     void UnregisterJoint(Joint& j);

@@ -104,6 +104,13 @@ public:
     void SetLayer(int layer);
     void SetMaterial(const Material& m);
     void SetShape(const ShapeDesc& shape);
+    // A box's size or a sphere's radius and the pose, changed on the shape
+    // itself: the collider keeps its identity, so what is inside it stays
+    // inside (no enter again, no exit) and nothing is allocated. Only for a
+    // collider that stands alone (a trigger, or a static collider); false,
+    // and nothing changed, for any other (a solid part of a body's compound
+    // or another kind of shape), which then takes SetShape.
+    bool ResizeInPlace(const ShapeDesc& shape, Vector3 position, Quaternion rotation);
     // Local to the body for a collider on a body, the world pose otherwise.
     void SetPose(Vector3 position, Quaternion rotation);
     Vector3 LocalPosition() const { return desc_.position; }
