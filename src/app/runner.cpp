@@ -8,7 +8,6 @@
 #include "app/options.h"
 #include "app/quest_session.h"
 #include "app/remote_content.h"
-#include "app/rewards_visit.h"
 #include "app/shop_visit.h"
 #include "app/survival_run.h"
 
@@ -263,14 +262,13 @@ int RunMain(int argc, char** argv) {
             }
         }
         // Without a chosen scene or script, the default run goes on to the
-        // menu, its shop and a game, back to the menu, plays a round of
-        // survival, and collects the rewarded grants.
+        // menu, its shop and a game, back to the menu, and then plays a round
+        // of survival.
         if (o.scene.empty() && o.input.empty() && !Engine::Application::QuitRequested()) {
             EnterMenu(runtime, dt);
             VisitShop(runtime, dt);
             VisitGame(runtime, dt);
             PlaySurvival(runtime, dt);
-            CollectRewards(runtime, dt);
         }
         runtime.QuitApplication();
         std::printf("Overcity: ran %d frames, %.2f game seconds, scene \"%s\", %d error(s)\n",

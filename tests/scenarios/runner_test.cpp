@@ -74,42 +74,29 @@ TEST_F(Runner, DefaultRunPlaysAGameFromTheMenuAndLeavesByExitGame) {
          {"menu    started 1 time(s) on this device; remote values fetched, live event \"Halloween\"",
           "menu    event \"Halloween\" (\"Scary adventures are waiting for you!\") from 24-10-2026 to "
           "02-11-2026, running",
-          "shop    bought one",
-          "menu    the player taps Play",
-          "scene   loaded \"Game\"",
-          "hud     'Start workin'' starting.",
-          "quest   the hero shoots GangMember",
-          "hud     'Start workin'' complete!",
-          "hud     200 money",
+          "shop    bought one", "menu    the player taps Play", "scene   loaded \"Game\"",
+          "hud     'Start workin'' starting.", "quest   the hero shoots GangMember",
+          "hud     'Start workin'' complete!", "hud     200 money",
           "achieve \"Street Cleaner\": 2 of 10 kills, 100 money at the target",
-          "game    asked \"Exit game\": \"Are you sure?\", answers yes",
-          "scene   loaded \"Menu\"",
-          "menu    back in the menu, started 2 time(s)",
-          "rewards the player opens the menu's rewards; \"RewardNo\" holds 0",
-          "rewards the player claims day 1 of the calendar (\"claimed0\" set)",
-          "rewards he watches the day's extra-gems video: +50 gems (\"RewardNo\" 5)",
-          "rewards he watches a free-gems video: +100 gems (\"RewardNo\" 5)",
-          "rewards the city offers a help: \"Watch a video for 300 money?\"; the player answers yes",
-          "rewards after its video the help is granted: +300 money (\"RewardNo\" 5)",
-          "scene \"Menu\", 0 error(s)"}) {
+          "game    asked \"Exit game\": \"Are you sure?\", answers yes", "scene   loaded \"Menu\"",
+          "menu    back in the menu, started 2 time(s)", "scene \"Menu\", 0 error(s)"}) {
         size_t found = first.find(line, at);
         EXPECT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << first;
         if (found != std::string::npos) at = found;
     }
     // The first quest is done for good: the game offers the second one, and
     // the kill achievement counts on from the saved record (the survival
-    // round's zombie included). Day 1 of the calendar stays claimed.
+    // round's zombie included).
     std::string second = play();
     EXPECT_EQ(second.find("'Start workin'' starting."), std::string::npos) << second;
-    EXPECT_NE(second.find("menu    started 5 time(s)"), std::string::npos) << second;
-    EXPECT_NE(second.find("rewards the calendar is on day 1; day 1 was claimed before"), std::string::npos) << second;
+    EXPECT_NE(second.find("menu    started 4 time(s)"), std::string::npos) << second;
     EXPECT_NE(second.find("achieve \"Street Cleaner\": 3 of 10 kills"), std::string::npos) << second;
 }
 
 TEST_F(Runner, TheDefaultRunsMenuFetchesTheRemoteValuesAndSelectsTheLiveEvent) {
-    // A run starts the menu four times: before its game, after it, after its
-    // survival round and after its help offer.
-    for (const char* launches : {"App Launch Count: 1\n", "App Launch Count: 5\n"}) {
+    // A run starts the menu three times: before its game, after it, and after
+    // its survival round.
+    for (const char* launches : {"App Launch Count: 1\n", "App Launch Count: 4\n"}) {
         testing::internal::CaptureStdout();
         // The remote values speak at info level, below the console's default.
         EXPECT_EQ(RunOvercity(

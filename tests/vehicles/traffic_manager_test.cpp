@@ -136,7 +136,7 @@ TEST_F(TrafficTest, ReturningACarRunsItsCallbacksAndFreesItsSlot) {
     EXPECT_EQ(traffic->CurrentVehicleCount(), 0);
     EXPECT_TRUE(Vehicles().empty());
     EXPECT_FALSE(driver->GetGameObject()->ActiveSelf()) << "the driver went back with the car";
-    EXPECT_FALSE(driver->ToPoint()) << "and was de-initialised";
+    EXPECT_FALSE(driver->IsControlled) << "and was de-initialised";
 }
 
 TEST_F(TrafficTest, PoliceFollowTheWantedLevel) {
