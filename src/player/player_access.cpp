@@ -384,6 +384,17 @@ void PlayerInteractionsManager::DieInCar() {
     if (hero->IsTransformer) InstantExitVehicle();
 }
 
+void PlayerInteractionsManager::GetIntoVehicle() {
+    ::Player* hero = Player();
+    Game::Vehicle::DrivableVehicle* vehicle = LastDrivableVehicle.Get();
+    if (!hero || !vehicle) return;
+    vehicle->Drive(hero);
+    if (!vehicle->controller) return;
+    inVehicle = true;
+    sitInVehicle = true;
+    hero->PlayerGetInOutVehicleEvent.Raise(true);
+}
+
 void PlayerInteractionsManager::InstantExitVehicle() {
     ::Player* hero = Player();
     if (!hero || !hero->transform().Parent()) return;

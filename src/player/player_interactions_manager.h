@@ -63,6 +63,8 @@ public:
         return TeleportPlayerToPosition(target.Position(), target.Rotation());
     }
     bool IsTeleporting() const { return teleport_.IsRunning(); }
+    // Seats the player in the last vehicle at once.
+    void GetIntoVehicle();
     // Puts a seated hero on foot at once, without the exit animation.
     void InstantExitVehicle();
     // The hero died at the wheel: the death manager hears of it; a

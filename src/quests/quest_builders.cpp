@@ -176,8 +176,12 @@ void AddDrive(std::vector<Made>& made, const QuestSO& so) {
     }
 }
 
-void AddTasks(std::vector<Made>& made, const QuestSO& so) {
+void AddRace(std::vector<Made>& made, const QuestSO& so) {
     for (const auto& a : so.raceTaskAttributes) Common<RaceTask>(made, a).RaceNumber = a.raceNumber;
+}
+
+void AddTasks(std::vector<Made>& made, const QuestSO& so) {
+    AddRace(made, so);
     AddSteal(made, so);
     AddDrive(made, so);
     for (const auto& a : so.reachPointTaskAttributes) {
@@ -241,6 +245,9 @@ std::unique_ptr<Qwest> BuildBase(const QuestSO& so, bool raceCity) {
 
     std::vector<Made> made;
     if (raceCity) {
+        // The race city's quests end with its races: their race records are
+        // built too, ahead of the vehicle tasks as in the main list.
+        AddRace(made, so);
         AddSteal(made, so);
         AddDrive(made, so);
     } else {

@@ -515,7 +515,8 @@ void Autopilot::RaceStep() {
 void Autopilot::Finish() {
     DrivableVehicle* car = drivableVehicle.Get();
     if (car && car->CompareTag("Racer"))
-        if (auto* ui = Code::Game::Race::UiRaceManager::InstanceOrNull()) ui->AddItemToResultTable(racer.get(), false);
+        if (auto* ui = Code::Game::Race::UI::UiRaceManager::InstanceOrNull())
+            ui->AddItemToResultTable(racer.get(), false);
     isWorking = false;
     if (car) {
         if (Traffic::TrafficManager* traffic = Traffic::TrafficManager::InstanceOrNull())

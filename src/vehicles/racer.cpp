@@ -16,6 +16,21 @@ int Racer::CompareTo(const Racer& other) const {
     return 0;
 }
 
+void Racer::Fields(Engine::FieldVisitor& v) {
+    v.Field("drivableVehicle", drivableVehicle);
+    v.Field("driverName", driverName);
+}
+
+void RacePositionController::Sort() {
+    std::sort(raceTable.begin(), raceTable.end(),
+              [](const std::shared_ptr<Racer>& a, const std::shared_ptr<Racer>& b) { return a->CompareTo(*b) < 0; });
+}
+
+void RacePositionController::Clear() {
+    raceTable.clear();
+    playerRacer.reset();
+}
+
 std::shared_ptr<Racer> RacePositionController::AddItem(std::shared_ptr<Racer> racer, bool isPlayer) {
     if (!racer) return racer;
     raceTable.push_back(racer);

@@ -15,8 +15,10 @@ class DrivableVehicle;
 
 namespace Code::Game::Race {
 
+// In a race's definition only the car template and the name are authored.
 class Racer {
 public:
+    Racer() = default;
     Racer(::Game::Vehicle::DrivableVehicle* vehicle, std::string name);
     virtual ~Racer() = default;
 
@@ -36,9 +38,11 @@ public:
     // Negative when this racer is ahead: more laps, then the later
     // waypoint, then the shorter way to it.
     virtual int CompareTo(const Racer& other) const;
+
+    void Fields(Engine::FieldVisitor& v);
 };
 
-// The racers of the running race.
+// The racers of the running race, re-sorted by progress every frame.
 class RacePositionController : public Engine::Component,
                                public ::Game::GlobalComponent::Singleton<RacePositionController> {
 public:
@@ -46,11 +50,14 @@ public:
     static RacePositionController* Instance() { return InstanceOrFind(); }
 
     void Awake() override { ForceInstance(this); }
+    void Update() override { Sort(); }
 
     std::shared_ptr<Racer> AddItem(std::shared_ptr<Racer> racer, bool isPlayer);
     int GetIndexOfItem(const Racer* racer) const;
     Racer* GetPlayerRacer() const { return playerRacer.get(); }
     const std::vector<std::shared_ptr<Racer>>& GetRaceTable() const { return raceTable; }
+    void Clear();
+    void Sort();
 
 private:
     std::vector<std::shared_ptr<Racer>> raceTable;

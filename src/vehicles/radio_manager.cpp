@@ -9,6 +9,12 @@ void RadioManager::Fields(Engine::FieldVisitor& v) {
     v.Field("BlockRadio", BlockRadio);
 }
 
+void RadioManager::EnableRadio() {
+    if (BlockRadio) return;
+    if (Engine::GameObject* panel = RadioPanel.Get()) panel->SetActive(true);
+    isPlay = true;
+}
+
 void RadioManager::DisableRadio() {
     if (!isPlay) return;
     if (Engine::GameObject* panel = RadioPanel.Get()) panel->SetActive(false);

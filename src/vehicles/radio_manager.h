@@ -25,6 +25,8 @@ public:
     void Awake() override { ClaimInstance(this, false, Duplicate::Keep); }
 
     bool IsPlaying() const { return isPlay; }
+    // Unless blocked: shows the panel and plays.
+    void EnableRadio();
     // When playing: hides the panel and stops the source.
     void DisableRadio();
 

@@ -140,6 +140,49 @@ std::vector<RoadPoint*> Read(std::string_view text, std::string_view assetName, 
     }
 }
 
+std::vector<RoadPoint*> FromComponents(const std::vector<Engine::Ref<RoadPointComponent>>& list,
+                                       std::string_view listName, std::deque<RoadPoint>& points) {
+    const size_t before = points.size();
+    auto fail = [&](size_t entry, const std::string& why) {
+        points.resize(before);
+        const RoadPointComponent* c = list[entry].Get();
+        std::string message = std::string(listName) + "[" + std::to_string(entry) + "]: ";
+        if (c) message += "point \"" + c->Name() + "\": ";
+        throw RoadGraphError(message + why);
+    };
+    std::unordered_map<const RoadPointComponent*, RoadPoint*> byComponent;
+    byComponent.reserve(list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        const RoadPointComponent* c = list[i].Get();
+        if (!c) fail(i, "the entry is empty");
+        points.emplace_back();
+        if (!byComponent.emplace(c, &points.back()).second) fail(i, "the point is listed twice");
+    }
+    std::vector<RoadPoint*> listed;
+    listed.reserve(list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        const RoadPointComponent& c = *list[i].Get();
+        RoadPoint& p = points[before + i];
+        p.Point = c.transform().Position();
+        p.LineCount = c.LineCount;
+        p.SpeedLimit = c.SpeedLimit;
+        p.isDone = c.isDone;
+        p.RoadLinks.reserve(c.RoadLinks.size());
+        for (const RoadPointComponent::LinkTo& l : c.RoadLinks) {
+            auto found = byComponent.find(l.Link.Get());
+            if (found == byComponent.end()) fail(i, "a link names a point outside the list");
+            if (found->second == &p) fail(i, "a link leads back to its own point");
+            p.RoadLinks.push_back({found->second, l.SpacerLineWidth});
+        }
+        listed.push_back(&p);
+    }
+    for (size_t i = 0; i < list.size(); ++i)
+        for (const RoadPointComponent::LinkTo& l : list[i]->RoadLinks)
+            if (l.Link->RoadLinks.empty())
+                fail(i, "a link leads to the point \"" + l.Link->Name() + "\", which has no links");
+    return listed;
+}
+
 std::string Write(const std::vector<const RoadPoint*>& points) {
     std::unordered_map<const RoadPoint*, std::string> ids;
     ids.reserve(points.size());
@@ -182,3 +225,16 @@ std::string Write(const std::vector<const RoadPoint*>& points) {
 }
 
 }  // namespace Game::Traffic::RoadGraph
+
+namespace Game::Traffic {
+
+void RoadPointComponent::Fields(Engine::FieldVisitor& v) {
+    v.Field("RoadLinks", RoadLinks);
+    v.Field("LineCount", LineCount);
+    v.Field("SpeedLimit", SpeedLimit);
+    v.Field("isDone", isDone);
+}
+
+ENGINE_REGISTER_NAMED(RoadPointComponent, RoadPoint);
+
+}  // namespace Game::Traffic

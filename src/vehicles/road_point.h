@@ -2,6 +2,7 @@
 // outgoing links and its lane count; and the graph's stored text.
 #pragma once
 
+#include "platform/engine.h"
 #include "platform/math.h"
 
 #include <deque>
@@ -39,6 +40,32 @@ struct RoadPoint {
     }
 };
 
+// The scene form of a graph point, authored as "RoadPoint" on an object that
+// stands at the point: its links name other points of the same scene list.
+// The traffic manager copies a list of them into its own records.
+class RoadPointComponent : public Engine::Component {
+public:
+    struct LinkTo {
+        Engine::Ref<RoadPointComponent> Link;
+        float SpacerLineWidth = 0;
+        void Fields(Engine::FieldVisitor& v) {
+            v.Field("Link", Link);
+            v.Field("SpacerLineWidth", SpacerLineWidth);
+        }
+    };
+
+    // The object's world position, as the editor's validation stores it.
+    Engine::Vector3 Point;
+    std::vector<LinkTo> RoadLinks;
+    int LineCount = 1;
+    float SpeedLimit = std::numeric_limits<float>::max();
+    bool isDone = false;
+
+    void Fields(Engine::FieldVisitor& v) override;
+    void Awake() override { OnValidate(); }
+    void OnValidate() { Point = transform().Position(); }
+};
+
 // A graph text that cannot be used: the message names the asset, the line
 // and the point.
 class RoadGraphError : public std::runtime_error {
@@ -61,6 +88,11 @@ inline constexpr const char* ArrayTag = "Game.Traffic.RoadPoint[]";
 // returns them in stored order; RoadGraphError for text that cannot be used,
 // leaving `points` as it was.
 std::vector<RoadPoint*> Read(std::string_view text, std::string_view assetName, std::deque<RoadPoint>& points);
+// Copies a scene list of points into `points` (storage that never moves),
+// checked as a text is; RoadGraphError naming the list, the entry and the
+// object for one that cannot be used, leaving `points` as it was.
+std::vector<RoadPoint*> FromComponents(const std::vector<Engine::Ref<RoadPointComponent>>& list,
+                                       std::string_view listName, std::deque<RoadPoint>& points);
 // The text of the points, in order; a link to a point outside the list is
 // written as null.
 std::string Write(const std::vector<const RoadPoint*>& points);

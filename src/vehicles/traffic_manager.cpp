@@ -20,6 +20,7 @@
 #include "vehicles/driver_status.h"
 #include "vehicles/dummy_driver.h"
 #include "vehicles/fast_spawn_area.h"
+#include "vehicles/race_manager.h"
 #include "vehicles/traffic_driver.h"
 #include "vehicles/vehicle_status.h"
 #include "world/sector_manager.h"
@@ -35,6 +36,10 @@ using GlobalComponent::PoolManager;
 using Vehicle::DrivableVehicle;
 
 void TrafficManager::Fields(Engine::FieldVisitor& v) {
+    v.Field("useRoadPointsList", useRoadPointsList);
+    v.Field("roadPointsList", roadPointsList);
+    v.Field("usePedestrainPointsList", usePedestrainPointsList);
+    v.Field("PedestrainPointsList", PedestrainPointsList);
     v.Field("CollisionDetectionLayes", CollisionDetectionLayes);
     v.Field("RoadLineSize", RoadLineSize);
     v.Field("TrafficDriverPrefab", TrafficDriverPrefab);
@@ -77,7 +82,7 @@ void TrafficManager::Awake() {
 void TrafficManager::AwakeDeferred() {
     if (awaked) return;
     ClaimInstance(this, false, Duplicate::Keep);
-    // Both graphs are read before either is filed; an unusable text leaves
+    // Both graphs are read before either is filed; an unusable one leaves
     // both empty and the rest of the start runs, so nothing spawns.
     auto text = [](const std::string& name, std::string& out) {
         if (name.empty()) return true;
@@ -90,8 +95,15 @@ void TrafficManager::AwakeDeferred() {
         return true;
     };
     std::string roads, sidewalks;
-    if (text(SerializedMapForVehicle, roads) && text(SerializedMapForPedestrian, sidewalks))
-        LoadGraphs(roads, SerializedMapForVehicle, sidewalks, SerializedMapForPedestrian);
+    if ((useRoadPointsList || text(SerializedMapForVehicle, roads)) &&
+        (usePedestrainPointsList || text(SerializedMapForPedestrian, sidewalks))) {
+        GraphSource road{roads, SerializedMapForVehicle, useRoadPointsList ? &roadPointsList : nullptr};
+        GraphSource sidewalk{sidewalks, SerializedMapForPedestrian,
+                             usePedestrainPointsList ? &PedestrainPointsList : nullptr};
+        if (useRoadPointsList) road.name = "roadPointsList";
+        if (usePedestrainPointsList) sidewalk.name = "PedestrainPointsList";
+        LoadGraphs(road, sidewalk);
+    }
 
     slowUpdateProc.emplace([this] { SlowUpdate(); }, 0.5f);
 
@@ -111,13 +123,17 @@ void TrafficManager::FixedUpdate() {
     if (awaked && slowUpdateProc) slowUpdateProc->ProceedOnFixedUpdate();
 }
 
-bool TrafficManager::LoadGraphs(std::string_view roadText, std::string_view roadName, std::string_view sidewalkText,
-                                std::string_view sidewalkName) {
+bool TrafficManager::LoadGraphs(const GraphSource& road, const GraphSource& sidewalk) {
     const size_t roadsBefore = roadStorage.size();
+    auto read = [](const GraphSource& source, std::deque<RoadPoint>& storage) {
+        if (source.list) return RoadGraph::FromComponents(*source.list, source.name, storage);
+        if (source.text.empty()) return std::vector<RoadPoint*>();
+        return RoadGraph::Read(source.text, source.name, storage);
+    };
     std::vector<RoadPoint*> roads, sidewalks;
     try {
-        if (!roadText.empty()) roads = RoadGraph::Read(roadText, roadName, roadStorage);
-        if (!sidewalkText.empty()) sidewalks = RoadGraph::Read(sidewalkText, sidewalkName, sidewalkStorage);
+        roads = read(road, roadStorage);
+        sidewalks = read(sidewalk, sidewalkStorage);
     } catch (const RoadGraphError& e) {
         roadStorage.resize(roadsBefore);
         Engine::Debug::LogError(e.what());
@@ -612,6 +628,27 @@ DrivableVehicle* TrafficManager::SpawnConcreteVehicleForRace(DrivableVehicle* ve
     RegisterRemoval(vehicle);
     if (withDriver) AddSeatedDriver(vehicle, vehicleTemplate);
     return vehicle;
+}
+
+Vehicle::Autopilot* TrafficManager::AddAutopilotForRacer(const std::shared_ptr<Code::Game::Race::Racer>& racer,
+                                                         const std::vector<Engine::Ref<Engine::Transform>>& waypoints,
+                                                         int rounds) {
+    DrivableVehicle* vehicle = racer ? racer->GetDrivableVehicle() : nullptr;
+    if (!vehicle || !RacerAutopilotPrefab) return nullptr;
+    PoolManager& pool = PoolManager::Instance();
+    Engine::Transform* seat = vehicle->VehiclePoints.TrafficDriverPosition.Get();
+    const Engine::Transform& car = vehicle->transform();
+    Vehicle::Autopilot* autopilot = pool.GetFromPool(
+        RacerAutopilotPrefab.Get(), (seat ? seat->Position() : car.Position()) + Engine::Vector3::Up() * 0.5f,
+        seat ? seat->Rotation() : car.Rotation());
+    autopilot->transform().SetParent(&vehicle->transform());
+    autopilot->InitRace(waypoints, racer, rounds);
+    Engine::Ref<Vehicle::Autopilot> ref(autopilot);
+    pool.AddBeforeReturnEvent(autopilot, PoolEventProcessor::PoolEvent([ref](Engine::GameObject*) {
+                                  if (Vehicle::Autopilot* a = ref.Get()) a->DeInit();
+                              }));
+    RegisterDriverRelease(vehicle, autopilot->GetGameObject());
+    return autopilot;
 }
 
 void TrafficManager::AddTrafficDriverForVehicle(DrivableVehicle* vehicle) {

@@ -14,6 +14,7 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -31,6 +32,10 @@ class DrivableVehicle;
 class TransformerAutopilot;
 }  // namespace Game::Vehicle
 
+namespace Code::Game::Race {
+class Racer;
+}
+
 namespace Game::Traffic {
 
 class TrafficDriver;
@@ -43,6 +48,11 @@ public:
     // Used by the graph tools.
     static inline float NodesMaxDistance = 50;
 
+    // When set, a graph comes from these scene points instead of its text.
+    bool useRoadPointsList = false;
+    std::vector<Engine::Ref<RoadPointComponent>> roadPointsList;
+    bool usePedestrainPointsList = false;
+    std::vector<Engine::Ref<RoadPointComponent>> PedestrainPointsList;
     // Layers that block a spawn position.
     int CollisionDetectionLayes = 0;
     float RoadLineSize = 3;
@@ -80,10 +90,20 @@ public:
     bool Awaked() const { return awaked; }
 
     // ---- graphs and lanes
-    // Reads both graph texts; with either unusable, one error is logged and
-    // both graphs stay empty. Points are filed only once both are read.
+    // Where a graph comes from: a scene list when one is given, else a text
+    // (none when empty), named in errors.
+    struct GraphSource {
+        std::string_view text;
+        std::string_view name;
+        const std::vector<Engine::Ref<RoadPointComponent>>* list = nullptr;
+    };
+    // Reads both graphs; with either unusable, one error is logged and both
+    // stay empty. Points are filed only once both are read.
+    bool LoadGraphs(const GraphSource& road, const GraphSource& sidewalk);
     bool LoadGraphs(std::string_view roadText, std::string_view roadName, std::string_view sidewalkText,
-                    std::string_view sidewalkName);
+                    std::string_view sidewalkName) {
+        return LoadGraphs(GraphSource{roadText, roadName}, GraphSource{sidewalkText, sidewalkName});
+    }
     // Adds a point to a graph, filed under its sector; the manager owns it.
     RoadPoint* AddRoadPoint(Engine::Vector3 point, int lineCount);
     RoadPoint* AddPedestrianPoint(Engine::Vector3 point, int lineCount);
@@ -91,6 +111,7 @@ public:
     const std::vector<RoadPoint*>& RoadPoints() const { return listRoadPoints; }
     const std::vector<RoadPoint*>& SidewalkPoints() const { return listPointsSidewalk; }
     const std::vector<RoadPoint*>* RoadPointsOfSector(int sector) const;
+    const std::unordered_map<int, std::vector<RoadPoint*>>& RoadPointsBySector() const { return sectorToRoadPoints; }
     const std::vector<RoadPoint*>* SidewalkPointsOfSector(int sector) const;
 
     // The nearest sidewalk point of the position's own sector (first of
@@ -146,9 +167,13 @@ public:
     Vehicle::DrivableVehicle* SpawnConcreteVehicleForRace(Vehicle::DrivableVehicle* vehicleTemplate,
                                                           Engine::Vector3 position, const std::string& tag,
                                                           bool withDriver);
+    // A race autopilot for the opponent's car, driving the circuit for the rounds.
+    Vehicle::Autopilot* AddAutopilotForRacer(const std::shared_ptr<Code::Game::Race::Racer>& racer,
+                                             const std::vector<Engine::Ref<Engine::Transform>>& waypoints, int rounds);
     void AddTrafficDriverForVehicle(Vehicle::DrivableVehicle* vehicle);
 
     // Inspection.
+    bool IsAllowedSpawnTraffic() const { return isAllowedSpawnTraffic; }
     int CurrentVehicleCount() const { return currentVehicleCount; }
     int CurrentPedestrianCount() const { return currentPedestrianCount; }
     int CurrentCopsVehicleCount() const { return currentCopsVehicleCount; }

@@ -108,9 +108,10 @@ TEST_F(BuilderTest, ALinkOutsideTheMainListOrACycleIsAClearError) {
     (void)handler;
 }
 
-TEST_F(BuilderTest, TheRaceCityBuildsItsOwnListOfVehicleTasksOnly) {
+TEST_F(BuilderTest, TheRaceCityBuildsItsOwnListOfRaceAndVehicleTasksOnly) {
     QuestSO* main = Asset("Main");
     QuestSO* city = Asset("City");
+    city->raceTaskAttributes.push_back({});
     city->stealVehicleTaskAttributes.push_back({});
     city->driveToPointTaskAttributes.push_back({});
     city->reachPointTaskAttributes.push_back({});
@@ -121,7 +122,8 @@ TEST_F(BuilderTest, TheRaceCityBuildsItsOwnListOfVehicleTasksOnly) {
     ASSERT_EQ(hub->allQwests.size(), 1u);
     Quest* quest = hub->allQwests[0];
     EXPECT_EQ(quest->Name, "City");
-    EXPECT_EQ(quest->TasksList.size(), 2u);
+    ASSERT_EQ(quest->TasksList.size(), 3u);
+    EXPECT_TRUE(dynamic_cast<RaceTask*>(quest->TasksList.front()));
     EXPECT_TRUE(quest->QwestTree.empty());
     EXPECT_EQ(quest->ParentQwest, nullptr);
 }

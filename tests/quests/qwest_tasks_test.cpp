@@ -403,8 +403,8 @@ TEST_F(TaskTest, RaceTaskTakesTheRewardOfThePlayersPlaceOrKeepsItsOwn) {
         Quest* quest = Start("Race" + std::to_string(c.opponentsFirst), {&run});
         quest->Rewards.MoneyReward = 5;
         int money = PlayerInfoManager::Money();
-        for (int i = 0; i < c.opponentsFirst; ++i) table->AddRaceItem(false);
-        table->AddRaceItem(true);
+        for (int i = 0; i < c.opponentsFirst; ++i) table->AddRaceItem(nullptr, false);
+        table->AddRaceItem(nullptr, true);
         races->SetRaceState(RaceState::Finish);
         EXPECT_EQ(PlayerInfoManager::Money() - money, c.paid);
     }
@@ -423,9 +423,9 @@ TEST_F(TaskTest, RaceTaskTakesTheRewardOfThePlayersPlaceOrKeepsItsOwn) {
     table->ClearResultTable();
     auto& lost = Task<RaceTask>();
     Quest* losing = Start("Lost", {&lost});
-    table->AddRaceItem(false);
+    table->AddRaceItem(nullptr, false);
     EXPECT_TRUE(hub->IsActive(losing));
-    table->AddRaceItem(false);
+    table->AddRaceItem(nullptr, false);
     EXPECT_FALSE(hub->IsActive(losing));
     EXPECT_TRUE(hub->IsAvailable(losing));
 }

@@ -18,8 +18,9 @@ protected:
     }
 };
 
-// The bundled content, with its "Game" scene loaded after the long-lived
-// objects of world.json's "bootstrap" list, as the runner starts a chosen scene.
+// The bundled content, with its "Game" scene (or another) loaded after the
+// long-lived objects of world.json's "bootstrap" list, as the runner starts a
+// chosen scene.
 class BundledGameTest : public GameTest {
 protected:
     Engine::RuntimeSettings Settings() const override {
@@ -27,14 +28,14 @@ protected:
         s.contentFolder = OVERCITY_BUNDLED_CONTENT;
         return s;
     }
-    void LoadBundledGame() {
+    void LoadBundledGame(const std::string& scene = "Game") {
         for (const auto& entry : Rt().WorldSettings()["bootstrap"]) {
             const std::string name = entry.get<std::string>();
             Engine::GameObject* made = Engine::Instantiate(Engine::LoadTemplate(name));
             made->SetName(name);
             Engine::DontDestroyOnLoad(made);
         }
-        Rt().LoadSceneNow("Game", Engine::LoadSceneMode::Single);
+        Rt().LoadSceneNow(scene, Engine::LoadSceneMode::Single);
     }
 };
 

@@ -144,7 +144,7 @@ TEST_F(TrafficTest, ReturningACarRunsItsCallbacksAndFreesItsSlot) {
     EXPECT_EQ(traffic->CurrentVehicleCount(), 0);
     EXPECT_TRUE(Vehicles().empty());
     EXPECT_FALSE(driver->GetGameObject()->ActiveSelf()) << "the driver went back with the car";
-    EXPECT_FALSE(driver->ToPoint()) << "and was de-initialised";
+    EXPECT_FALSE(driver->IsControlled) << "and was de-initialised";
 }
 
 TEST_F(TrafficTest, PoliceFollowTheWantedLevel) {
@@ -290,6 +290,78 @@ TEST_F(TrafficTest, AnUnusableGraphTextLeavesBothGraphsEmptyAndTheStartGoesOn) {
     EXPECT_TRUE(second->LoadGraphs(good, "Roads", good, "Sidewalks"));
     EXPECT_EQ(second->RoadPoints().size(), 2u);
     EXPECT_EQ(second->SidewalkPointsOfSector(sectors->GetSector({150, 0, 0}))->size(), 2u);
+}
+
+TEST_F(TrafficTest, SceneListsOfPointsStandForTheTextsAndAreCheckedAlike) {
+    // Three road points authored in the scene, the last one a dead end; the
+    // sidewalk list of two.
+    auto point = [&](const std::string& name, Vector3 at, int lanes) {
+        Engine::GameObject* go = Make(name);
+        go->transform().SetPosition(at);
+        auto* p = go->AddComponent<Game::Traffic::RoadPointComponent>();
+        p->LineCount = lanes;
+        return p;
+    };
+    auto link = [](Game::Traffic::RoadPointComponent* a, Game::Traffic::RoadPointComponent* b, float gap = 0) {
+        a->RoadLinks.push_back({b, gap});
+    };
+    auto* a = point("A", {150, 0, 0}, 2);
+    auto* b = point("B", {200, 0, 0}, 1);
+    auto* c = point("C", {250, 0, 0}, 1);
+    link(a, b, 1);
+    link(b, a);
+    link(b, c);
+    link(c, b);
+    auto* s1 = point("S1", {150, 0, 10}, 1);
+    auto* s2 = point("S2", {160, 0, 10}, 1);
+    link(s1, s2);
+    link(s2, s1);
+
+    Engine::GameObject* listed = Make("Listed");
+    listed->SetActive(false);
+    auto* scene = listed->AddComponent<TrafficManager>();
+    scene->useRoadPointsList = true;
+    scene->roadPointsList = {a, b, c};
+    scene->usePedestrainPointsList = true;
+    scene->PedestrainPointsList = {s1, s2};
+    scene->SerializedMapForVehicle = "Traffic/NoSuchText";  // not read while the list is used
+    listed->SetActive(true);
+    scene->AwakeDeferred();
+    ASSERT_EQ(scene->RoadPoints().size(), 3u);
+    const RoadPoint* first = scene->RoadPoints()[0];
+    EXPECT_EQ(first->Point, (Vector3{150, 0, 0}));
+    EXPECT_EQ(first->LineCount, 2);
+    ASSERT_EQ(first->RoadLinks.size(), 1u);
+    EXPECT_EQ(first->RoadLinks[0].Link, scene->RoadPoints()[1]);
+    EXPECT_FLOAT_EQ(first->GetSpaceLineWidthToNode(scene->RoadPoints()[1]), 1);
+    EXPECT_EQ(scene->SidewalkPoints().size(), 2u);
+    const auto* filed = scene->RoadPointsOfSector(sectors->GetSector({150, 0, 0}));
+    ASSERT_TRUE(filed);
+    EXPECT_EQ(filed->front(), first) << "filed under its sector";
+
+    struct Case {
+        const char* what;
+        std::vector<Engine::Ref<Game::Traffic::RoadPointComponent>> list;
+        const char* error;
+    } cases[] = {
+        {"outside", {a, b}, "roadPointsList[1]: point \"B\": a link names a point outside the list"},
+        {"twice", {a, b, c, a}, "roadPointsList[3]: point \"A\": the point is listed twice"},
+        {"empty", {a, nullptr}, "roadPointsList[1]: the entry is empty"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ExpectError(k.error);
+        EXPECT_FALSE(scene->LoadGraphs({{}, "roadPointsList", &k.list}, {}));
+        EXPECT_EQ(scene->RoadPoints().size(), 3u) << "nothing filed";
+    }
+    link(a, a);
+    ExpectError("roadPointsList[0]: point \"A\": a link leads back to its own point");
+    std::vector<Engine::Ref<Game::Traffic::RoadPointComponent>> self = {a, b, c};
+    EXPECT_FALSE(scene->LoadGraphs({{}, "roadPointsList", &self}, {}));
+    a->RoadLinks.pop_back();
+    c->RoadLinks.clear();
+    ExpectError("roadPointsList[1]: point \"B\": a link leads to the point \"C\", which has no links");
+    EXPECT_FALSE(scene->LoadGraphs({{}, "roadPointsList", &self}, {}));
 }
 
 TEST(TrafficManagerInstance, MissingManagerIsAnError) {

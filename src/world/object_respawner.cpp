@@ -1,0 +1,4 @@
+#include "world/object_respawner.h"
+
+ENGINE_REGISTER(ObjectRespawner);
+ENGINE_REGISTER(ControlableObjectRespawner);
