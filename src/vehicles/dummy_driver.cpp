@@ -120,6 +120,34 @@ void DummyDriver::DropRagdoll(HitEntity* disturber, Engine::Vector3 direction, b
     pool.ReturnToPool(GetGameObject());
 }
 
+void DummyDriver::InitOutOfVehicle(bool force, HitEntity* disturber, bool isReplaceOnRagdoll) {
+    (void)disturber;
+    (void)isReplaceOnRagdoll;
+    if (!HaveDriver()) return;
+    driverOnVehicle = false;
+    DrivableVehicle* vehicle = localDrivableVehicle.Get();
+    if (vehicle && !vehicle->CurrentDriver)
+        if (VehicleStatus* status = vehicle->GetVehicleStatus()) status->Faction = Faction::NoneFaction;
+    PoolManager& pool = PoolManager::Instance();
+    if (::BaseNPC* prefab = DriverNPC.Get()) {
+        size_t index = force ? 2 : (DriverDead ? 4 : 0);
+        const Engine::Transform* point = nullptr;
+        if (vehicle && index < vehicle->VehiclePoints.EnterFromPositions.size())
+            point = vehicle->VehiclePoints.EnterFromPositions[index].Get();
+        const Engine::Transform& at = point ? *point : transform();
+        ::BaseNPC* npc = pool.GetFromPool(prefab, at.Position(), at.Rotation());
+        releasedNpc = npc;
+        if (auto* npcStatus = npc->GetComponent<BaseStatusNPC>(); npcStatus && DriverStatus)
+            npcStatus->Health.Current = DriverStatus->Health.Current;
+    }
+    DummyExitEvent.Raise();
+    DummyExitEvent.Clear();
+    if (vehicle) vehicle->StopVehicle();
+    DeInitTrafficDriver();
+    DeInitDriver();
+    pool.ReturnToPool(GetGameObject());
+}
+
 void DummyDriver::DeInitTrafficDriver() {
     DrivableVehicle* vehicle = localDrivableVehicle.Get();
     if (!vehicle) return;

@@ -47,6 +47,10 @@ public:
     // Throws the driver out as an NPC, then goes back to the pool; nothing
     // while no model is seated.
     void DropRagdoll(HitEntity* disturber, Engine::Vector3 direction, bool canWakeUp, bool isOnWater, float waterHight);
+    // Takes the seated driver out as an NPC at an entry point (2 when
+    // dragged out, 4 when dead, else 0), then goes back to the pool;
+    // nothing while no model is seated.
+    void InitOutOfVehicle(bool force, HitEntity* disturber, bool isReplaceOnRagdoll);
     void DeInitDriver();
     void DeInitTrafficDriver();
     // The ideal's local pose onto the model, then down the same-named children.
