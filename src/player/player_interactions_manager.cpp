@@ -744,4 +744,10 @@ Engine::Routine PlayerInteractionsManager::Teleport(Engine::Vector3 position, En
     co_await Engine::NextFrame();
 }
 
-ENGINE_REGISTER(PlayerInteractionsManager, {});
+ENGINE_REGISTER(PlayerInteractionsManager, {
+    t.methods["GetIntoVehicle"] = ENGINE_METHOD(PlayerInteractionsManager, GetIntoVehicle);
+    // The get-out button's press: the rider leaves of his own will.
+    t.methods["GetOutFromVehicle"] = [](Engine::Component& c) {
+        static_cast<PlayerInteractionsManager&>(c).GetOutFromVehicle(false);
+    };
+});
