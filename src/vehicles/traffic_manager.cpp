@@ -196,6 +196,9 @@ void TrafficManager::PreInitPrefabs() {
                 vehicles.push_back(v);
                 if (v->VehicleSpecificPrefab) collect(v->VehicleSpecificPrefab->GetGameObject());
                 if (v->VehicleControllerPrefab) collect(v->VehicleControllerPrefab->GetGameObject());
+                // A wreck appears at a car's death, in the middle of play.
+                if (auto* status = v->GetComponentInChildren<Vehicle::VehicleStatus>(true))
+                    collect(status->DestroyReplace.Get());
             }
     PoolManager* pool = PoolManager::InstanceOrNull();
     if (!pool) return;

@@ -124,6 +124,8 @@ TEST_F(DrivableVehicleTest, DriveBindsOneControllerInOrder) {
 TEST_F(DrivableVehicleTest, ThePoolGivesTheStatusANewLife) {
     DrivableCar* car = TakeCar();
     VehicleStatus* status = car->GetVehicleStatus();
+    // Without a wreck to leave, the dead car stays until it is returned.
+    status->DestroyReplace = nullptr;
     EXPECT_EQ(status->rootDrivableVehicle.Get(), car);
     EXPECT_EQ(status->MainCollider.Get(), status->GetComponent<Engine::Collider>());
     status->OnHit(DamageType::Bullet, nullptr, 125, {}, {}, 0);

@@ -119,6 +119,14 @@ TEST_F(TrafficTest, CarsAppearOnlyAfterTheDeferredStartBeyondTheSpawnDistanceUnd
     }
 }
 
+// The start fills the pools of what a car's death takes in play: its wreck.
+TEST_F(TrafficTest, TheStartPreWarmsTheWrecks) {
+    Seconds(10.1);
+    ASSERT_TRUE(traffic->Awaked());
+    ASSERT_NE(pool->Config("DestroyedCar"), nullptr);
+    EXPECT_EQ(pool->VacantCount("DestroyedCar"), 5u);
+}
+
 TEST_F(TrafficTest, ReturningACarRunsItsCallbacksAndFreesItsSlot) {
     traffic->AwakeDeferred();
     Seconds(0.02);
