@@ -1,7 +1,6 @@
 #include "app/runner.h"
 
 #include "app/camera_report.h"
-#include "app/car_ride.h"
 #include "app/combo_session.h"
 #include "app/event_log.h"
 #include "app/game_visit.h"
@@ -266,7 +265,6 @@ int RunMain(int argc, char** argv) {
         // menu, its shop and a game, back to the menu, and then plays a round
         // of survival.
         if (o.scene.empty() && o.input.empty() && !Engine::Application::QuitRequested()) {
-            RideCar(runtime, dt);
             EnterMenu(runtime, dt);
             VisitShop(runtime, dt);
             VisitGame(runtime, dt);
