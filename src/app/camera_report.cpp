@@ -1,7 +1,6 @@
 #include "app/camera_report.h"
 
 #include "camera/camera_manager.h"
-#include "camera/follow_camera_mode.h"
 #include "camera/third_person_camera_mode.h"
 #include "platform/text.h"
 #include "platform/time.h"
@@ -18,8 +17,6 @@ std::string CameraReport::Describe() {
     // Tenths of a metre: the camera eases toward the answer every frame.
     if (const auto* follow = dynamic_cast<const Game::Character::Modes::ThirdPersonCameraMode*>(mode))
         line += ", allowed distance " + Engine::TextFormat::ToString(follow->collisionDistance, "F1") + " m";
-    else if (const auto* fast = dynamic_cast<const Game::GlobalComponent::FollowCameraMode*>(mode))
-        line += ", allowed distance " + Engine::TextFormat::ToString(fast->collisionDistance, "F1") + " m";
     return line;
 }
 
