@@ -1,5 +1,6 @@
 #include "app/game_visit.h"
 
+#include "app/car_ride.h"
 #include "app/quest_session.h"
 
 #include "core/load_scene_controller.h"
@@ -110,6 +111,7 @@ void VisitGame(Engine::Runtime& runtime, double dt) {
         return false;
     });
     TellKillAchievement();
+    RideCar(runtime, dt);
     Game::UI::UIGame* hud = Game::UI::UIGame::Instance();
     if (!hud) {
         Say("game", "the game scene has no HUD to leave by");

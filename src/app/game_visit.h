@@ -11,8 +11,8 @@ class Runtime;
 namespace App {
 // Enters the menu and tells what its start found.
 void EnterMenu(Engine::Runtime& runtime, double frameSeconds);
-// From the menu: plays the game scene's quest session and leaves it for the
-// menu by the HUD's exit question. Stops early, saying why, when a step
-// cannot be taken.
+// From the menu: plays the game scene's quest session, rides the parked car
+// and leaves the scene for the menu by the HUD's exit question. Stops early,
+// saying why, when a step cannot be taken.
 void VisitGame(Engine::Runtime& runtime, double frameSeconds);
 }  // namespace App

@@ -1,34 +1,33 @@
 #include "camera/fly_camera_mode.h"
 
 #include "camera/config.h"
-#include "platform/rendering.h"
 
 namespace Game::GlobalComponent {
 
+using Engine::Vector3;
+
 void FlyCameraMode::Init() {
-    CameraMode::Init();
-    config = GetComponent<Game::Character::Config>();
+    FollowCameraMode::Init();
+    // The flight store starts over: its defaults, then its file.
+    if (Game::Character::Config* store = config.Get()) store->LoadDefault();
 }
 
-void FlyCameraMode::OnActivate() {
-    if (Game::Character::Config* store = config.Get()) store->SetCameraMode(DefaultConfiguration);
+void FlyCameraMode::GameUpdate() {
+    CameraMode::GameUpdate();
+    Game::Character::Config& store = Store();
+    if (store.GetFloat("Spring") <= 0 && store.GetVector2("DeadZone").SqrMagnitude() <= Engine::Mathf::Epsilon)
+        targetPos = TargetPosition();
+    UpdateTargetDummy();
+    float dt = Engine::Time::DeltaTime();
+    if (dt > 0) {
+        targetVelocity = (targetPos - lastTargetPos) / dt;
+        velocityFilter.AddSample(targetVelocity);
+    }
 }
 
-void FlyCameraMode::PostUpdate() {
-    Engine::Transform* target = Target.Get();
-    Engine::Camera* camera = VantorCamera.Get();
-    if (!target || !camera) return;
-    const Game::Character::Config* store = config.Get();
-    float distance = store ? store->GetFloat("Distance") : FallbackDistance;
-    Engine::Vector3 offset = store ? store->GetVector3("TargetOffset") : FallbackTargetOffset;
-    Engine::Vector3 heading = target->Forward();
-    heading.y = 0;
-    heading = heading.Normalized();
-    if (heading == Engine::Vector3::Zero()) heading = Engine::Vector3::Forward();
-    cameraTarget = target->Position() + offset;
-    targetDistance = distance;
-    camera->transform().SetPosition(cameraTarget - heading * distance);
-    camera->transform().LookAt(cameraTarget);
+void FlyCameraMode::FollowWithoutDeadZone(Vector3 filtered) {
+    targetPos = Vector3::SmoothDamp(targetPos, filtered, springVelocity, Store().GetFloat("Spring"),
+                                    Engine::Mathf::Infinity, Engine::Time::DeltaTime());
 }
 
 ENGINE_REGISTER(FlyCameraMode);

@@ -1,22 +1,21 @@
-// The camera while the hero glides or flies on the rope: behind the hero
-// along its heading, at the distance and target offset of the flight
-// configuration the mode takes on activation ("Default", "Glide").
+// The camera while the hero glides or flies on the rope: the follow camera
+// of the hero, pitched along his flight, measuring his speed every frame.
 #pragma once
 
-#include "camera/camera_mode.h"
+#include "camera/follow_camera_mode.h"
 
 namespace Game::GlobalComponent {
 
-class FlyCameraMode : public CameraMode {
+class FlyCameraMode : public FollowCameraMode {
 public:
-    // Used while the configuration store is missing.
-    static constexpr float FallbackDistance = 5;
-    static inline const Engine::Vector3 FallbackTargetOffset{0, 1.5f, 0};
-
     ModeType Type() const override { return ModeType::Fly; }
     void Init() override;
-    void OnActivate() override;
-    void PostUpdate() override;
+    void GameUpdate() override;
+
+protected:
+    void FollowWithoutDeadZone(Engine::Vector3 filtered) override;
+    float GoalPitch() const override { return VelocityPitch(); }
+    void AfterPlacement() override { lastTargetPos = targetPos; }
 };
 
 }  // namespace Game::GlobalComponent

@@ -5,6 +5,7 @@
 #include "camera/config.h"
 #include "camera/debug_draw.h"
 #include "camera/default_configs.h"
+#include "camera/follow_steps.h"
 #include "combat/target_manager.h"
 #include "platform/rendering.h"
 #include "player/input_manager.h"
@@ -140,79 +141,21 @@ void ThirdPersonCameraMode::FixedStepUpdate() {
     Vector2 d = store.GetVector2("DeadZone");
     if (d.SqrMagnitude() > Engine::Mathf::Epsilon) {
         Engine::Camera* camera = VantorCamera.Get();
-        if (dbgRing)
-            if (Engine::GameObject* ring = debugRing.Get()) {
-                RingPrimitive::Generate(ring, d.x, d.y, 0.1f, 50);
-                ring->transform().SetPosition(targetPos + Vector3::Up() * 2);
-                Vector3 forward = camera ? Math::VectorXZ(camera->transform().Forward()) : Vector3();
-                if (forward == Vector3()) forward = Vector3::Forward();
-                ring->transform().SetRotation(Engine::Quaternion::LookRotation(forward) *
-                                              Engine::Quaternion::Euler(180, 0, 0));
-            }
-        Vector3 v = f - targetPos;
-        float dist = v.Magnitude();
-        if (dist > d.x || dist > d.y) {
-            Vector3 n = v / dist;
-            Vector3 local = camera ? camera->transform().InverseTransformDirection(n) : n;
-            float a = Engine::Mathf::Atan2(local.x, local.z);
-            float r = Vector3(std::sin(a) * d.x, 0, std::cos(a) * d.y).Magnitude();
-            if (dist > r)
-                targetPos = Vector3::SmoothDamp(targetPos, targetPos + n * (dist - r), springVelocity, spring,
-                                                Engine::Mathf::Infinity, dt);
-        }
+        if (dbgRing) PlaceDeadZoneRing(debugRing.Get(), d, targetPos, camera);
+        PullToDeadZone(targetPos, f, springVelocity, d, spring, camera, dt);
     } else {
         targetPos = Vector3::SmoothDamp(targetPos, f, springVelocity, spring, Engine::Mathf::Infinity, dt);
     }
 }
 
 void ThirdPersonCameraMode::UpdateCollision() {
-    Config& store = Store();
-    float dt = Engine::Time::DeltaTime();
-    Vector3 base = targetPos + GetOffsetPos();
-    float wanted = store.GetFloat("Distance");
-    Vector3 head = GetTargetHeadPos();
-    float clip, ret, targetClip, targetReturn;
-    if (CameraCollision* service = collision.Get()) {
-        Engine::Camera* camera = VantorCamera.Get();
-        Vector3 forward = camera ? camera->transform().Forward() : Vector3::Forward();
-        service->ProcessCollision(base, head, forward, wanted, collisionTargetDist, collisionDistance);
-        clip = service->GetClipSpeed();
-        ret = service->GetReturnSpeed();
-        targetClip = service->GetTargetClipSpeed();
-        targetReturn = service->GetReturnTargetSpeed();
-    } else {
-        // Set up before the scene's collision service: collision off, with the service's default speeds.
-        if (!missingCollisionLogged_) {
-            missingCollisionLogged_ = true;
-            Engine::Debug::LogWarning("The camera mode on '" + gameObject().Name() +
-                                      "' has no camera collision service; the camera does not collide");
-        }
-        collisionTargetDist = 1;
-        collisionDistance = wanted;
-        clip = CollisionConfig::DefaultClipSpeed;
-        ret = CollisionConfig::DefaultReturnSpeed;
-        targetClip = CollisionConfig::DefaultTargetClipSpeed;
-        targetReturn = CollisionConfig::DefaultReturnTargetSpeed;
-    }
-    if (collisionTargetDist > collisionDistance / wanted) collisionTargetDist = collisionDistance / wanted;
-    targetDistance =
-        Engine::Mathf::Lerp(targetDistance, collisionDistance, targetDistance > collisionDistance ? clip : ret);
-    currCollisionTargetDist = Engine::Mathf::SmoothDamp(
-        currCollisionTargetDist, collisionTargetDist, collisionTargetVelocity,
-        currCollisionTargetDist > collisionTargetDist ? targetClip : targetReturn, Engine::Mathf::Infinity, dt);
+    UpdateFollowCollision(*this, targetPos, Store().GetFloat("Distance"),
+                          {collisionDistance, collisionTargetDist, currCollisionTargetDist, collisionTargetVelocity,
+                           missingCollisionLogged_},
+                          Engine::Time::DeltaTime());
 }
 
-Vector3 ThirdPersonCameraMode::GetOffsetPos() const {
-    Vector3 o;
-    if (const Config* store = config.Get())
-        if (const Config::Param* p = store->FindCurrentParam("TargetOffset");
-            p && p->Type() == Config::ConfigValue::Vector3)
-            o = static_cast<const Config::Vector3Param*>(p)->value;
-    Engine::Camera* camera = VantorCamera.Get();
-    if (!camera) return o;
-    return Math::VectorXZ(camera->transform().Right()) * o.x + Math::VectorXZ(camera->transform().Forward()) * o.z +
-           Vector3::Up() * o.y;
-}
+Vector3 ThirdPersonCameraMode::GetOffsetPos() const { return CameraOffset(*this); }
 
 // ---------------------------------------------------------------- frame
 

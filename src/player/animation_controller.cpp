@@ -48,6 +48,8 @@ void AnimationController::AdvancedSettings::Fields(Engine::FieldVisitor& v) {
 void AnimationController::Fields(Engine::FieldVisitor& v) {
     v.Field("advancedSettings", advancedSettings);
     v.Field("jumpPower", jumpPower);
+    v.Field("smashPrefab", smashPrefab);
+    v.Field("smashOffset", smashOffset);
     v.Field("airSpeed", airSpeed);
     v.Field("airControl", airControl);
     v.Field("gravityMultiplier", gravityMultiplier);
@@ -160,7 +162,12 @@ void AnimationController::ComputeParameterIds() {
             h("JumpLeg"),
             h("RangedWeaponShoot"),
             h("RangedWeaponType"),
-            h("RangedWeaponRecharge")};
+            h("RangedWeaponRecharge"),
+            h("DoSmash"),
+            h("DoMelee"),
+            h("MeleeWeaponAttackSpeed"),
+            h("Melee"),
+            h("MeleeWeaponType")};
 }
 
 void AnimationController::InicializeWithoutDestroyChildAnimator() { FindComponents(); }
@@ -540,23 +547,6 @@ void AnimationController::UpdateAnimator() {
     AttackAnimation();
 }
 
-// The ranged weapon's attack state drives the shooting and reloading states,
-// whose hooks start the shots.
-void AnimationController::AttackAnimation() {
-    Engine::Animator* a = mainAnimator.Get();
-    const Game::Weapons::AttackState* attack = input.AttackState;
-    if (!a || !attack) return;
-    // A state machine without shooting states has none of these parameters.
-    const auto& parameters = a->Parameters();
-    if (std::none_of(parameters.begin(), parameters.end(), [this](const Engine::AnimatorControllerParameter& p) {
-            return p.nameHash == ids_.RangedWeaponShoot;
-        }))
-        return;
-    a->SetBool(ids_.RangedWeaponShoot, attack->RangedAttackState == Game::Weapons::RangedAttackState::Shoot);
-    a->SetInteger(ids_.RangedWeaponType, static_cast<int>(attack->RangedWeaponType));
-    a->SetBool(ids_.RangedWeaponRecharge, attack->RangedAttackState == Game::Weapons::RangedAttackState::Recharge);
-}
-
 void AnimationController::OnAnimatorMove() {
     if (isGetinOutState) return;
     Engine::Animator* a = mainAnimator.Get();
@@ -727,16 +717,6 @@ bool AnimationController::PreventStandingInLowHeadroom() {
     return false;
 }
 
-void AnimationController::pickup() {
-    Engine::Animator* animator = mainAnimator.Get();
-    if (!animator) return;
-    for (const Engine::AnimatorControllerParameter& p : animator->Parameters())
-        if (p.name == "PickUp") {
-            animator->SetTrigger(p.nameHash);
-            return;
-        }
-}
-
 void AnimationController::HideLowStamina() {
     if (Engine::GameObject* warning = LowStaminaText.Get()) warning->SetActive(false);
 }
@@ -745,4 +725,7 @@ ENGINE_REGISTER(AnimationController, {
     t.methods["HideLowStamina"] = ENGINE_METHOD(AnimationController, HideLowStamina);
     t.methods["ClimbEnd"] = ENGINE_METHOD(AnimationController, ClimbEnd);
     t.methods["RopeFlyReshoot"] = ENGINE_METHOD(AnimationController, RopeFlyReshoot);
+    t.methods["StartTweak"] = ENGINE_METHOD(AnimationController, StartTweak);
+    t.methods["ExitAnimEnd"] = ENGINE_METHOD(AnimationController, ExitAnimEnd);
+    t.methods["Smash"] = ENGINE_METHOD(AnimationController, Smash);
 });

@@ -27,6 +27,10 @@ class SurfaceSensor;
 namespace Game::Weapons {
 class WeaponController;
 }
+namespace Game::Vehicle {
+class DrivableVehicle;
+enum class VehicleType : int32_t;
+}  // namespace Game::Vehicle
 
 enum class RopeShootState { FlyStarting = 0, DragStarting = 1, Flying = 2, Default = 3 };
 
@@ -196,7 +200,18 @@ public:
     bool once = false;
     // Physics-step time the rope buttons have been hidden.
     float activateTimer = 0;
+    // A get-in or get-out animation runs.
     bool isGetinOutState = false;
+    // The body is being fitted into the seat (set by the get-in clip's
+    // "StartTweak" event, cleared by the interaction manager).
+    bool tweakStart = false;
+    bool meleePerformed = false;
+    // The ground smash of a hero that has one, and where it lands
+    // (right, up, forward from the hero).
+    Engine::Ref<Engine::GameObject> smashPrefab;
+    Engine::Vector3 smashOffset{0, 0, 1};
+    // Metres ahead within which a robot or the player turns a smash into a strike.
+    static constexpr float RobotAheadDistance = 4;
     bool hasWall = false;
     Engine::Vector3 wallNormal;
     bool tweening = false;
@@ -232,8 +247,30 @@ public:
     void Initialization();
     void InicializeWithoutDestroyChildAnimator();
     void SetAnimator(Engine::Animator* animator) { mainAnimator = animator; }
-    // The pick-up-from-floor animation, on an animator that has it.
+    // The pick-up-from-floor state "Unarmed Grab Torch From Floor".
     void pickup();
+
+    // ---- vehicles
+    bool IsGettingInOrOut() const { return isGetinOutState; }
+    bool TweakStart() const { return tweakStart; }
+    void SetTweakStart(bool on) { tweakStart = on; }
+    void GetInOutVehicle(Game::Vehicle::VehicleType vehicleType, bool isGettingIn, bool force, bool isLeft, bool jump,
+                         bool jumpInAir);
+    // A scene that starts with the hero already seated.
+    void StartInCar(Game::Vehicle::VehicleType vehicleType, bool force, bool driverDead);
+    void SetGetInTrigger(Game::Vehicle::DrivableVehicle* vehicle);
+    void NotAnimatedGetInOutVehicle(bool on, Engine::GameObject* hidedObject);
+    void ExitAnimStart();
+    void ExitAnimEnd();
+    void ExitAnimEndDelay(float delay);
+    // The get-in clip's event: the fitting into the seat starts.
+    void StartTweak() { tweakStart = true; }
+    // The delay of a get-out: 0.7 of the first clip playing on layer 0, one frame without one.
+    float ExitDelay() const;
+    // ---- attacks
+    // The smash animation's event.
+    void Smash();
+    bool HasRobotInFront() const;
     void Move(const Input& in);
     void Reset();
     void ResetDrag();
@@ -374,6 +411,7 @@ private:
     void GlideCheck();
     // The attack parameters, written at the end of every animation update.
     void AttackAnimation();
+    bool HasParameter(int hash) const;
 
     Engine::Ref<Engine::Rigidbody> rbody;
     Engine::Ref<Engine::Collider> coll;
@@ -392,6 +430,6 @@ private:
     struct ParameterIds {
         int Flying, NearWall, Gliding, UseSuperheroLandings, Strafe, StrafeDir, Forward, IsOnWater, Sprint, IsFlying,
             GroundedSpeedMultiplier, IsMoving, Turn, Crouch, Reset, Die, OnGround, Jump, JumpLeg, RangedWeaponShoot,
-            RangedWeaponType, RangedWeaponRecharge;
+            RangedWeaponType, RangedWeaponRecharge, DoSmash, DoMelee, MeleeWeaponAttackSpeed, Melee, MeleeWeaponType;
     } ids_{};
 };

@@ -15,6 +15,7 @@
 #include "player/character_stat_display.h"
 #include "player/control_panels.h"
 #include "player/controls.h"
+#include "player/dont_go_through_things.h"
 #include "player/input_manager.h"
 #include "player/player_die_manager.h"
 #include "player/player_interactions_manager.h"
@@ -22,6 +23,7 @@
 #include "player/surface_sensor.h"
 #include "services/helpfull_ads_manager.h"
 #include "ui/danger_indicator.h"
+#include "vehicles/driver_status.h"
 #include "world/mini_map.h"
 
 #include <cmath>
@@ -76,6 +78,9 @@ void Player::Fields(Engine::FieldVisitor& v) {
     v.Field("_collider", _collider);
     v.Field("CharacterSensor", CharacterSensor);
     v.Field("agent", agent);
+    v.Field("BlockedLayerMask", BlockedLayerMask);
+    v.Field("DriverStatusPrefab", DriverStatusPrefab);
+    v.Field("dontGoThroughThings", dontGoThroughThings);
 }
 
 // ---------------------------------------------------------------- set-up
@@ -94,6 +99,7 @@ void Player::Initialization(bool setUpHealth) {
     if (!_collider) _collider = GetComponent<Engine::Collider>();
     if (!CharacterSensor) CharacterSensor = GetComponentInChildren<::CharacterSensor>(true);
     if (!agent) agent = GetComponent<Engine::NavMeshAgent>();
+    if (!dontGoThroughThings) dontGoThroughThings = GetComponent<::DontGoThroughThings>();
     if (Engine::NavMeshAgent* a = agent.Get())
         a->SetEnabled(false);
     else
@@ -204,18 +210,7 @@ void Player::FixedUpdate() {
     ProceedStamina();
     Health.DoFixedUpdate();
 
-    if (!MoveToCar) {
-        const Engine::Transform* camera = cam.Get();
-        Vector3 forward = camera ? camera->Forward() : transform().Forward();
-        Vector3 right = camera ? camera->Right() : transform().Right();
-        if (IsFlying()) {
-            camForward = forward;
-        } else {
-            forward.y = 0;
-            camForward = forward.Normalized();
-        }
-        move = camForward * inputs.moveInput.y + right * inputs.moveInput.x;
-    }
+    MoveToCarFunction(inputs.moveInput);
 
     Footsteps();
 
@@ -534,14 +529,14 @@ void Player::OnDie() {
 }
 
 void Player::DieInCar() {
-    PlayerDieManager* deaths = PlayerDieManager::Instance();
-    if (!deaths) return;
-    deaths->dieInCar = true;
-    deaths->OnPlayerDie();
+    PlayerInteractionsManager* access = playerInteractionsManager.Get();
+    if (!access) access = PlayerInteractionsManager::Instance();
+    if (access) access->DieInCar();
 }
 
 void Player::AddHealth(float amount) {
     Health.Change(amount);
+    if (HitEntity* driving = InitiatedDriverStatus.Get()) driving->Health.Change(amount);
     Engine::GameObject* ragdoll = currentRagdoll.Get();
     if (!ragdoll) return;
     // The status of the get-up driver stands for the lying body.
@@ -560,7 +555,7 @@ void Player::Resurrect() {
     HitEntity::Resurrect();
     ClearCurrentRagdoll();
     StopAllRoutines();
-    MoveToCar = false;
+    AbortMoveToCar();
 
     gameObject().SetActive(true);
     transform().SetParent(nullptr, true);
@@ -655,4 +650,5 @@ Engine::Routine Player::OffsetAtEndOfFrame(Vector3 offset) {
     transform().SetPosition(transform().Position() + offset);
 }
 
-ENGINE_REGISTER(Player, {});
+ENGINE_REGISTER(Player,
+                { t.methods["DelayedDriverStatusActivator"] = ENGINE_METHOD(Player, DelayedDriverStatusActivator); });

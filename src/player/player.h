@@ -14,7 +14,15 @@
 
 class CameraMode;
 class CharacterSensor;
+class DontGoThroughThings;
 class PlayerInteractionsManager;
+
+namespace Game::Enemy {
+class DriverStatus;
+}
+namespace Game::Vehicle {
+class DrivableVehicle;
+}
 
 namespace Game::Character::Input {
 class InputManager;
@@ -80,8 +88,26 @@ public:
     Engine::Ref<::CharacterSensor> CharacterSensor;
     Engine::Ref<Engine::NavMeshAgent> agent;
 
-    // The walk to a vehicle's door is running.
+    // The walk to a vehicle's door is running, to this entry point.
     bool MoveToCar = false;
+    Engine::Ref<Engine::Transform> CarToMove;
+    // Seconds walked while the vehicle stands still or moves slowly.
+    float MoveToCarTimer = 0;
+    // Layers that block a vehicle's door.
+    int BlockedLayerMask = 0;
+    // The driver status placed in a driven vehicle, and the one in use.
+    Engine::Ref<Engine::GameObject> DriverStatusPrefab;
+    Engine::Ref<Game::Enemy::DriverStatus> InitiatedDriverStatus;
+    Engine::Ref<Engine::GameObject> initiatedDriverStatusGO;
+    Engine::Ref<::DontGoThroughThings> dontGoThroughThings;
+
+    // A walk closer than this (squared metres) to the entry point boards.
+    static constexpr float MoveToCarReachSqr = 0.5f;
+    // The walk gives up beyond this distance, and boards after this long.
+    static constexpr float MoveToCarMaxDistance = 15;
+    static constexpr float MoveToCarTimeOut = 10;
+    // Km/h of the vehicle above which the walk's timer starts over.
+    static constexpr float MoveToCarSlowSpeed = 7;
 
     void Fields(Engine::FieldVisitor& v) override;
     void Start() override;
@@ -120,7 +146,21 @@ public:
     bool CheckSwiming();
     bool CheckDrowning();
     void ResetMoveState();
-    void AbortMoveToCar() { MoveToCar = false; }
+    // Ends a walk to a door that did not board: the vehicles' obstacles go too.
+    void AbortMoveToCar();
+    // The walk step of the physics step: the move towards the door, or the
+    // one from the camera and the stick when no walk runs.
+    void MoveToCarFunction(Engine::Vector2 moveInput);
+    // The body between walking (isInOut false) and riding (true).
+    void GetInOutVehicle(bool isInOut, bool force, Game::Vehicle::DrivableVehicle* vehicle, bool crash);
+    void EnterToVehicleInstantly(Game::Vehicle::DrivableVehicle* vehicle);
+    void ForcedOutOfTheVehicle(Engine::Vector3 offset, Game::Vehicle::DrivableVehicle* vehicle);
+    // A new jump-out stops one still running.
+    void JumpOutFromVehicle(bool canWakeUp, float animationTimeLength, bool isReplaceOnRagdoll, bool lookOnVehicleFirst,
+                            bool jumpInAir, bool revertYRotateOnFinish, Game::Vehicle::DrivableVehicle* vehicle);
+    bool IsJumpingOut() const { return jumpOut_.IsRunning(); }
+    void ProceedDriverStatus(Game::Vehicle::DrivableVehicle* vehicle, bool isGettingIn, float delayedActivateTime);
+    void DelayedDriverStatusActivator();
 
     // Re-reads the stats into the body; the upgrade screen calls it after an upgrade.
     void UpdateStats();
@@ -147,6 +187,10 @@ private:
     void NameCameraConfiguration(MoveState prev);
     Game::Character::CameraEffects::CameraEffect* SprintShake(bool create);
     Engine::Routine OffsetAtEndOfFrame(Engine::Vector3 offset);
+    Engine::Routine JumpOut(bool canWakeUp, float length, bool ragdoll, bool jumpInAir, bool revertYRotateOnFinish);
+    void SetAgent(bool on);
+
+    Engine::RoutineHandle jumpOut_;
 
     Engine::Ref<Game::Weapons::WeaponController> weaponHolder_;
     Engine::Ref<Game::Character::CameraEffects::CameraEffect> sprintShake_;

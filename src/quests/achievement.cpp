@@ -11,30 +11,11 @@
 #include "quests/qwest_hud.h"
 #include "ui/ui_game.h"
 #include "vehicles/drivable_tank.h"
+#include "vehicles/vehicle_list_names.h"
 #include "vehicles/vehicle_status.h"
 
 #include <algorithm>
 #include <cmath>
-
-// The car names as the saved list of the car thief holds them.
-ZARPO_ENUM(Game::Vehicle::VehicleList, "Game.Vehicle.VehicleList", {Game::Vehicle::VehicleList::None, "None"},
-           {Game::Vehicle::VehicleList::F80Guard, "F80Guard"}, {Game::Vehicle::VehicleList::Giragit, "Giragit"},
-           {Game::Vehicle::VehicleList::Alpine, "Alpine"}, {Game::Vehicle::VehicleList::SteelSnake, "SteelSnake"},
-           {Game::Vehicle::VehicleList::ZBird, "ZBird"}, {Game::Vehicle::VehicleList::Arancione, "Arancione"},
-           {Game::Vehicle::VehicleList::SkyRay, "SkyRay"}, {Game::Vehicle::VehicleList::Cervo, "Cervo"},
-           {Game::Vehicle::VehicleList::Bike, "Bike"}, {Game::Vehicle::VehicleList::MamasCar, "MamasCar"},
-           {Game::Vehicle::VehicleList::Jeep, "Jeep"}, {Game::Vehicle::VehicleList::Van, "Van"},
-           {Game::Vehicle::VehicleList::Universal, "Universal"}, {Game::Vehicle::VehicleList::Ambulance, "Ambulance"},
-           {Game::Vehicle::VehicleList::Police, "Police"}, {Game::Vehicle::VehicleList::Helicopter, "Helicopter"},
-           {Game::Vehicle::VehicleList::MotoCrosser, "MotoCrosser"},
-           {Game::Vehicle::VehicleList::ShadowFighter, "ShadowFighter"},
-           {Game::Vehicle::VehicleList::RateSpacer, "RateSpacer"}, {Game::Vehicle::VehicleList::Avalanche, "Avalanche"},
-           {Game::Vehicle::VehicleList::Longcarr, "Longcarr"}, {Game::Vehicle::VehicleList::Hammster, "Hammster"},
-           {Game::Vehicle::VehicleList::Taxi, "Taxi"}, {Game::Vehicle::VehicleList::Bigfoot, "Bigfoot"},
-           {Game::Vehicle::VehicleList::Spider, "Spider"}, {Game::Vehicle::VehicleList::Steam, "Steam"},
-           {Game::Vehicle::VehicleList::Skull, "Skull"}, {Game::Vehicle::VehicleList::NimbusOver9K, "NimbusOver9K"},
-           {Game::Vehicle::VehicleList::HoneyBadger, "HoneyBadger"}, {Game::Vehicle::VehicleList::Tesla, "Tesla"},
-           {Game::Vehicle::VehicleList::MisterSmall, "MisterSmall"});
 
 namespace Game::GlobalComponent::Qwest {
 
@@ -43,11 +24,7 @@ using Game::Vehicle::VehicleList;
 
 namespace {
 
-const char* CarName(VehicleList car) {
-    for (const auto& [value, name] : ZarpoEnumInfo<VehicleList>::Members())
-        if (value == car) return name;
-    return "?";
-}
+const char* CarName(VehicleList car) { return Game::Vehicle::VehicleListName(car); }
 
 const char* CollectionName(CollectionPickUpsManager::CollectionTypes type) {
     switch (type) {

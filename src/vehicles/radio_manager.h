@@ -5,6 +5,9 @@
 #include "core/singleton.h"
 #include "platform/engine.h"
 
+#include <string>
+#include <vector>
+
 namespace Engine {
 class AudioSource;
 }
@@ -17,6 +20,8 @@ public:
     Engine::Ref<Engine::GameObject> RadioPanel;
     // While set the radio does not switch on.
     bool BlockRadio = false;
+    // The stations' clip names; one is picked at random each time the radio switches on.
+    std::vector<std::string> Stations;
 
     // Null when the scene has no radio.
     static RadioManager* Instance() { return InstanceOrNull(); }
@@ -25,7 +30,8 @@ public:
     void Awake() override { ClaimInstance(this, false, Duplicate::Keep); }
 
     bool IsPlaying() const { return isPlay; }
-    // Unless blocked: shows the panel and plays.
+    // Unless blocked: shows the panel and plays a random station on the
+    // background music's source.
     void EnableRadio();
     // When playing: hides the panel and stops the source.
     void DisableRadio();

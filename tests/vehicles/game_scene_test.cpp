@@ -59,13 +59,16 @@ TEST_F(GameSceneCar, ParkedItStandsDrivenTheCameraAndTheSectorsFollow) {
     car->MainRigidbody()->SetPosition({20, 0.3f, -250});
     Frames(30 * 4);
     Engine::Transform* camera = Engine::Camera::Main()->GetTransform();
-    // Behind the car along its heading, at the "Default" distance from its offset point.
+    // Behind the car along its heading, at the "Default" distance from its
+    // offset point, pulled back with speed by at most that distance again.
     Vector3 ahead = car->transform().Position() - camera->Position();
     ahead.y = 0;
     Vector3 heading = car->transform().Forward();
     heading.y = 0;
-    EXPECT_GT(Vector3::Dot(ahead.Normalized(), heading.Normalized()), 0.999f);
-    EXPECT_NEAR(Vector3::Distance(camera->Position(), car->transform().Position() + Vector3{0, 1.8f, 0}), 6, 0.01f);
+    EXPECT_GT(Vector3::Dot(ahead.Normalized(), heading.Normalized()), 0.99f);
+    float distance = Vector3::Distance(camera->Position(), car->transform().Position() + Vector3{0, 1.8f, 0});
+    EXPECT_GE(distance, 6 - 0.05f);
+    EXPECT_LE(distance, 12 + 0.05f);
     const SectorManager& sectors = SectorManager::Instance();
     EXPECT_EQ(sectors.ViewerSector(), sectors.GetSector(car->transform().Position()));
     EXPECT_TRUE(sectors.IsInActiveSector(car->transform().Position()));
