@@ -171,11 +171,11 @@ void SmartHumanoidWeaponController::AttackWithWeapon() {
         weapon->Attack(controllerOwner.Get(), attackTargetParameters.Victim.Get());
 }
 
-void SmartHumanoidWeaponController::MeleeWeaponAttack(int) {
+void SmartHumanoidWeaponController::MeleeWeaponAttack(int state) {
     auto* melee = dynamic_cast<MeleeWeapon*>(currentWeapon.Get());
     if (!melee) return;
     ++meleeStrikes;
-    melee->Attack(controllerOwner.Get(), attackTargetParameters.Victim.Get());
+    melee->MeleeAttack(state);
 }
 
 bool SmartHumanoidWeaponController::ActivateWeaponByType(WeaponArchetype archetype) {

@@ -2,11 +2,16 @@
 // just placed: the manager keeps the effect components of its object and runs
 // the playing ones, in registration order, after the mode's placement and the
 // switch blend (camera_manager.h). An effect has a length with a fade-in and a
-// fade-out, may loop, and its kind's OnUpdate moves the camera.
+// fade-out, may loop, and its kind's OnUpdate moves the camera. A kind that
+// turns the camera undoes its own last turn before the next one; it also
+// undoes it when stopped, restarted or over, because third person reads its
+// angles back from the camera and would otherwise keep what is left.
 #pragma once
 
 #include "platform/engine.h"
 
+#include <array>
+#include <memory>
 #include <vector>
 
 namespace Engine {
@@ -17,6 +22,48 @@ namespace Game::Character::CameraEffects {
 
 // The kinds that can be made by number; the landing dip (Fall) has none.
 enum class Type { Explosion = 0, Stomp = 1, Earthquake = 2, Yes = 3, No = 4, FireKick = 5, SprintShake = 6 };
+
+// A damped spring; its displacement is the effect's offset.
+class Spring {
+public:
+    float mass = 0, distance = 0, springConstant = 0, damping = 0, acceleration = 0, velocity = 0, springForce = 0;
+
+    void Setup(float newMass, float newDistance, float springStrength, float newDamping);
+    void AddForce(float force) { velocity += force; }
+    // The new displacement; a spring without a positive mass stays at rest at 0.
+    float Calculate(float timeStep);
+};
+
+// Ken Perlin's classic two-dimensional gradient noise, its tables drawn from
+// the run's seeded random source.
+class Perlin {
+public:
+    Perlin();
+    float Noise(float x, float y) const;
+
+private:
+    static constexpr int B = 256, BM = 255, N = 4096;
+    std::array<int, B + B + 2> p_{};
+    std::array<std::array<float, 2>, B + B + 2> g2_{};
+};
+
+class FractalNoise {
+public:
+    FractalNoise(float inH, float inLacunarity, float inOctaves, std::shared_ptr<Perlin> noise = nullptr);
+    float HybridMultifractal(float x, float y, float offset) const;
+
+private:
+    std::shared_ptr<Perlin> m_Noise;
+    std::vector<float> m_Exponent;
+    int m_IntOctaves = 0;
+    float m_Octaves = 0, m_Lacunarity = 0;
+};
+
+class SmoothRandom {
+public:
+    // A smooth random vector that changes at the pace of speed.
+    static Engine::Vector3 GetVector3(float speed);
+};
 
 class CameraEffect : public Engine::Component {
 public:
@@ -51,16 +98,89 @@ public:
     FadeState fadeState = FadeState::FadeIn;
     Engine::Ref<Engine::Camera> vantorCamera;
 
+protected:
+    // Takes back the kind's own last turn of the camera.
+    virtual void UndoOffset() {}
+    // X faded in and out by phase.
+    float Faded(float x) const;
+    Engine::Transform* CameraTransform() const;
+
 private:
     bool playing_ = false;
 };
 
-// The rotation shake of a running hero.
-class SprintShake : public CameraEffect {
+// A rotation shake on smooth noise: Earthquake, SprintShake and the shake of ExplosionCFX.
+class ShakeEffect : public CameraEffect {
 public:
     float Size = 1;
     float Speed = 10;
+    Engine::Vector3 diff;
+    float size = 0;
+
     void Fields(Engine::FieldVisitor& v) override;
+    void OnPlay() override { diff = Engine::Vector3::Zero(); }
+    void OnUpdate() override;
+
+protected:
+    void Shake(float shakeSize);
+    void UndoOffset() override;
+};
+
+class Earthquake : public ShakeEffect {};
+
+// The rotation shake of a running hero.
+class SprintShake : public ShakeEffect {};
+
+// A blast: the shake and a spring push along the line towards the blast point.
+class ExplosionCFX : public ShakeEffect {
+public:
+    float Mass = 0, Distance = 0, Strength = 0, Damping = 0;
+    Engine::Vector3 position;
+    Spring posSpring;
+    Engine::Vector3 v0;
+
+    void Fields(Engine::FieldVisitor& v) override;
+    void Init() override;
+    void OnPlay() override;
+    void OnUpdate() override;
+};
+
+// A spring bounce along world up.
+class Stomp : public CameraEffect {
+public:
+    float Mass = 0, Distance = 0, Strength = 0, Damping = 0;
+    Spring spring;
+
+    void Fields(Engine::FieldVisitor& v) override;
+    void Init() override;
+    void OnPlay() override;
+    void OnUpdate() override;
+};
+
+// A nod (Yes, pitch) or a head shake (No, local yaw); the camera holds the
+// position it had at the start until the fade-out.
+class NodEffect : public CameraEffect {
+public:
+    float Angle = 1;
+    float Speed = 10;
+    float diff = 0;
+    float size = 0;
+    Engine::Vector3 origPos, currPos;
+
+    void Fields(Engine::FieldVisitor& v) override;
+    void OnPlay() override;
+    void OnUpdate() override;
+
+protected:
+    void UndoOffset() override;
+    virtual bool Nods() const { return true; }
+};
+
+class Yes : public NodEffect {};
+
+class No : public NodEffect {
+protected:
+    bool Nods() const override { return false; }
 };
 
 // The upward kick of a shot: the view rises by KickAngle degrees in KickTime
@@ -73,6 +193,9 @@ public:
     void Fields(Engine::FieldVisitor& v) override;
     void OnPlay() override;
     void OnUpdate() override;
+
+protected:
+    void UndoOffset() override;
 };
 
 // The dip of a hard landing, capped by the impact speed.
@@ -81,7 +204,14 @@ public:
     float Mass = 0, Distance = 0, Strength = 0, Damping = 0, Force = 0;
     int ForceFrames = 0;
     float ImpactVelocity = 0;
+    Spring spring;
+    int frameCounter = 0;
+    float DistanceMax = 0;
+
     void Fields(Engine::FieldVisitor& v) override;
+    void Init() override;
+    void OnPlay() override;
+    void OnUpdate() override;
 };
 
 class EffectManager : public Engine::Component {
@@ -101,7 +231,7 @@ public:
         effect->Init();
         return effect;
     }
-    // The effect of a kind made by number; none for a kind not made here.
+    // The effect of a kind made by number; none for any other number.
     CameraEffect* Create(CameraEffects::Type type);
     void Register(CameraEffect* effect);
     void Delete(CameraEffect* effect);

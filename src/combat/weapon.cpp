@@ -2,7 +2,6 @@
 
 #include "ai/body_part_damage_reciever.h"
 #include "camera/camera_manager.h"
-#include "combat/melee_weapon.h"
 #include "core/point_sound_manager.h"
 #include "platform/audio.h"
 #include "platform/rendering.h"
@@ -85,20 +84,5 @@ void Weapon::PlayHitSound(Engine::Vector3 hitPosition) {
     if (auto* sounds = Game::GlobalComponent::PointSoundManager::Instance())
         if (auto clip = Engine::AudioClip::Find(SoundHit)) sounds->PlaySoundAtPoint(hitPosition, clip, 1);
 }
-
-void MeleeWeapon::Fields(Engine::FieldVisitor& v) {
-    Weapon::Fields(v);
-    v.Field("MeleeType", MeleeType);
-    v.Field("MeleeAnims", MeleeAnims);
-}
-
-int MeleeWeapon::GetMeleeAttackState() {
-    if (IsOnCooldown()) return static_cast<int>(MeleeAttackState::Idle);
-    if (MeleeAnims.empty()) return static_cast<int>(MeleeAttackState::None);
-    animationRandom = Engine::Random::Range(0, static_cast<int>(MeleeAnims.size()));
-    return MeleeAnims[static_cast<size_t>(animationRandom)];
-}
-
-ENGINE_REGISTER(MeleeWeapon);
 
 }  // namespace Game::Weapons

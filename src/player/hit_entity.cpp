@@ -150,6 +150,9 @@ Engine::Vector3 HitEntity::NPCShootVectorOffset() const {
 }
 
 static bool IsCurrentPlayer(const HitEntity* entity) {
+    // Every hit asks this: only a player can be the current one, so the
+    // others never look for the manager (a scene without one searches it).
+    if (!dynamic_cast<const Player*>(entity)) return false;
     PlayerInteractionsManager* access = PlayerInteractionsManager::Instance();
     const Player* player = access ? access->Player() : nullptr;
     return player && player == entity;

@@ -14,6 +14,8 @@ using Game::GlobalComponent::PoolManager;
 
 namespace Vorlan::Entity {
 
+::RagdollWakeUper* RagdollableHitEntity::CurrentWakeUper() const { return currentWakeUper.Get(); }
+
 int RagdollableHitEntity::BigDynamicLayerNumber = -1;
 
 namespace {

@@ -30,7 +30,7 @@ public:
     Engine::Ref<Engine::GameObject> RagdollWakeUper;
 
     Engine::GameObject* CurrentRagdoll() const { return m_currentRagdoll.Get(); }
-    ::RagdollWakeUper* CurrentWakeUper() const { return currentWakeUper.Get(); }
+    ::RagdollWakeUper* CurrentWakeUper() const;
     float RagdollDestroyTime() const { return m_RagdollDestroyTime; }
     Engine::Vector3 RagdollStartVelocity() const { return ragdollStartVelocity; }
 

@@ -29,9 +29,13 @@ public:
 };
 ENGINE_REGISTER(CountingGun);
 
+// Real fists that also count the strikes they are asked for.
 class CountingFists : public Game::Weapons::MeleeWeapon {
 public:
-    void Attack(HitEntity*, HitEntity*) override { ++strikes; }
+    void MeleeAttack(int attackState) override {
+        ++strikes;
+        MeleeWeapon::MeleeAttack(attackState);
+    }
     int strikes = 0;
 };
 ENGINE_REGISTER(CountingFists);
@@ -43,7 +47,12 @@ protected:
         Template(R"({"name": "TestHolder", "components": [{"type": "WeaponForSmartHumanoidNPC"}], "children": [
             {"name": "Gun", "components": [{"type": "CountingGun", "Archetype": 0, "AttackDelay": 0,
                 "AmmoCartridgeCapacity": 10, "AmmoOutOfCartridgeCount": 20, "Damage": 7}]},
-            {"name": "Fists", "components": [{"type": "CountingFists", "Archetype": 2, "MeleeAnims": [0, 1]}]}]})");
+            {"name": "Fists", "components": [{"type": "CountingFists", "Archetype": 2, "AttackDelay": 0.5,
+                "MeleeAnimations": [{"AnimationState": 0, "DamageTrigger": "./Fists/HandL", "AnimationLength": 1},
+                                    {"AnimationState": 1, "DamageTrigger": "./Fists/HandR", "AnimationLength": 1}]}],
+             "children": [
+                {"name": "HandL", "components": [{"type": "BoxCollider", "isTrigger": true}, {"type": "MeleeDamageTrigger"}]},
+                {"name": "HandR", "components": [{"type": "BoxCollider", "isTrigger": true}, {"type": "MeleeDamageTrigger"}]}]}]})");
         Template(R"({"name": "TestSingleGun", "components": [{"type": "WeaponForSmartHumanoidNPC"}], "children": [
             {"name": "Gun", "components": [{"type": "CountingGun", "Archetype": 0}]}]})");
         armed = NpcTemplate("ArmedGangster", Faction::Gang, ActionType::Agressive, "",
@@ -203,6 +212,16 @@ TEST_F(NpcWeaponsTest, AMeleeVisitStrikesOnceWithTheMoveReadAtEntry) {
     for (int i = 0; i < 4; ++i) hook.OnStateUpdate(animator, info, 0);
     EXPECT_EQ(fists->strikes, 1);
     EXPECT_EQ(hook.meleeAttackState, 1);
+    // The strike read at entry is the one that opens: the right hand, a fifth into it.
+    auto* left = fists->MeleeAnimations[0].DamageTrigger.Get();
+    auto* right = fists->MeleeAnimations[1].DamageTrigger.Get();
+    ASSERT_TRUE(left && right);
+    EXPECT_EQ(right->owner.Get(), status) << "the fighter's own status, not its holder";
+    Seconds(0.3);
+    EXPECT_TRUE(right->AttackStatus());
+    EXPECT_FALSE(left->AttackStatus());
+    Seconds(1);
+    EXPECT_FALSE(right->AttackStatus());
     hook.OnStateEnter(animator, info, 0);
     hook.OnStateUpdate(animator, info, 0);
     EXPECT_EQ(fists->strikes, 2);
