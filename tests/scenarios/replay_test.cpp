@@ -129,7 +129,15 @@ TEST_F(Replay, AnotherSeedChangesOnlyWhatTheRandomSourceDraws) {
     ASSERT_EQ(one.code, 0);
     ASSERT_EQ(other.code, 0);
     ASSERT_NE(one.save, other.save) << "no seed drew other sales";
+    // A gang fighter's shot scatters by the seed: whether it hits the hero
+    // (its hit and alarm records) is what the seed draws.
+    auto npcShotLands = [](const Engine::Json::Value& r) {
+        std::string by = r.value("by", r.value("disturber", std::string()));
+        return by.rfind("DocksFighter", 0) == 0;
+    };
     auto a = Lines(one.events), b = Lines(other.events);
+    std::erase_if(a, npcShotLands);
+    std::erase_if(b, npcShotLands);
     ASSERT_EQ(a.size(), b.size());
     std::set<std::string> differing;
     for (size_t i = 0; i < a.size(); ++i) {
