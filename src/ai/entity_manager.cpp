@@ -112,7 +112,13 @@ void EntityManager::GiveKillExperience(const HitEntity* entity) const {
     if (FactionsManager::Instance()->GetRelations(Faction::Player, entity->Faction) == Relations::Friendly) return;
     auto* levels = Game::Character::Stats::LevelManager::InstanceOrNull();
     if (!levels) return;
-    levels->AddExperience(static_cast<int>(entity->ExperienceForAKill), true);
+    int experience = static_cast<int>(entity->ExperienceForAKill);
+    levels->AddExperience(experience, true);
+    if (Engine::EventRecord::Enabled())
+        Engine::EventRecord::Add("experience", {{"entity", entity->gameObject().Name()},
+                                                {"forAKill", experience},
+                                                {"experience", Game::Character::PlayerInfoManager::Experience()},
+                                                {"level", Game::Character::PlayerInfoManager::Level()}});
 }
 
 bool EntityManager::EntityWasKilled(const HitEntity* entity) const { return Contains(killedEntities, entity); }

@@ -1,6 +1,7 @@
 #include "app/game_visit.h"
 
 #include "app/car_ride.h"
+#include "app/npc_account.h"
 #include "app/quest_session.h"
 
 #include "core/load_scene_controller.h"
@@ -101,8 +102,10 @@ void VisitGame(Engine::Runtime& runtime, double dt) {
         return;
     }
     QuestSession session;
+    NpcAccount npcs;
     PlayUntil(runtime, 30, dt, [&] {
         session.Step();
+        npcs.Step();
         return session.Done();
     });
     // The last HUD lines of the quest: they show on their own time.

@@ -1,7 +1,5 @@
 #include "app/quest_session.h"
 
-#include "ai/base_status_npc.h"
-#include "core/pool_manager.h"
 #include "platform/ui.h"
 #include "player/player.h"
 #include "player/player_manager.h"
@@ -42,19 +40,6 @@ std::string Where(Engine::Vector3 p) {
     return text;
 }
 
-// The docks gang, taken from the pool as the city's spawners take NPCs: the
-// screen marks search the pooled NPCs in use.
-void SpawnGang() {
-    auto* pool = Game::GlobalComponent::PoolManager::InstanceOrNull();
-    Engine::GameObject* member = pool ? Engine::LoadTemplate("GangMember") : nullptr;
-    if (!member) return;
-    const Engine::Vector3 spots[] = {{34, 0, 44}, {27, 0, 45}, {75, 0, 95}};
-    int n = 0;
-    for (Engine::Vector3 at : spots)
-        if (BaseStatusNPC* npc = pool->GetFromPool<BaseStatusNPC>(member, at))
-            npc->GetGameObject()->SetName("GangMember" + std::to_string(++n));
-}
-
 // Walks the hero onto the spot: it is there at the next physics step.
 void MoveHero(Player& hero, Engine::Vector3 to) { hero.transform().SetPosition(to); }
 
@@ -80,7 +65,6 @@ void QuestSession::Step() {
     case StepKind::ToMarker: {
         Qwest* offered = Named(hub->availableQwests, quest_);
         if (!offered) return;
-        SpawnGang();
         if (MarkForMiniMap* mark = offered->MarkForMiniMap.Get(); mark && mark->Drawing())
             Say("the mini-map shows the start of \"" + offered->QwestTitle + "\" at " +
                 Where(mark->transform().Position()));

@@ -6,6 +6,7 @@
 #include "app/game_visit.h"
 #include "app/hero_account.h"
 #include "app/moves_run.h"
+#include "app/npc_account.h"
 #include "app/options.h"
 #include "app/quest_session.h"
 #include "app/remote_content.h"
@@ -241,6 +242,7 @@ int RunMain(int argc, char** argv) {
             combos.emplace();
         }
         HeroAccount hero;
+        NpcAccount npcs;
         const double dt = 1.0 / o.fps;
         const long frames = static_cast<long>(std::llround(o.seconds * o.fps));
         auto wall = std::chrono::steady_clock::now();
@@ -258,6 +260,7 @@ int RunMain(int argc, char** argv) {
             if (session) session->Step();
             if (combos) combos->Step(session && session->Done());
             hero.Step();
+            npcs.Step();
             if (o.realtime) {
                 wall +=
                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(dt));

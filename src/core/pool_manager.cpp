@@ -48,6 +48,36 @@ void PoolManager::Awake() {
     autoFillUpdateProc_.emplace([this] { AutoFill(); }, 0.6f);
     activeItems_.reserve(256);
     fillRequests_.reserve(16);
+    // Objects placed in a loaded scene start their lives as taken copies do:
+    // every active object with pooled components (the outermost one: its
+    // children are its parts) counts as a copy in use of no pool and gets its
+    // Init, in scene order, once the scene's Awake and OnEnable hooks have run
+    // and before its Start. Its return (below) leaves it inactive where it is.
+    // The player is the exception: his own set-up starts his life.
+    Engine::SceneManager::sceneLoaded().AddFor(this, [this](Engine::Scene scene, Engine::LoadSceneMode) {
+        if (InstanceOrNull() != this) return;
+        auto initPlaced = [this](auto& self, Engine::GameObject& object) -> void {
+            if (!object.ActiveInHierarchy() || object.CompareTag("Player")) return;
+            if (auto known = copies_.find(&object); known != copies_.end() && known->second.self.Get() == &object)
+                return;
+            bool pooled = false;
+            for (const auto& c : object.Components())
+                if (dynamic_cast<const IInitable*>(c.get())) pooled = true;
+            if (!pooled) {
+                Engine::Transform* t = object.GetTransform();
+                for (int i = 0; i < t->ChildCount(); ++i) self(self, *t->GetChild(i)->GetGameObject());
+                return;
+            }
+            copies_[&object] = CopyRecord{nullptr, nullptr, true, &object, 1};
+            activeItems_.push_back(&object);
+            if (IsDebug) debugItemsInUse_[&object] = Engine::Time::TimeSinceLevelLoad();
+            ++ItemInUseCount;
+            // An Init may add components: the list is read afresh.
+            for (size_t i = 0; i < object.Components().size(); ++i)
+                if (auto* initable = dynamic_cast<IInitable*>(object.Components()[i].get())) initable->Init();
+        };
+        for (Engine::GameObject* root : scene.GetRootGameObjects()) initPlaced(initPlaced, *root);
+    });
 }
 
 void PoolManager::FixedUpdate() {
@@ -179,6 +209,16 @@ bool PoolManager::ReturnToPool(Engine::GameObject* copy) {
 
     eventProcessor_.Run(copy);
     copy->SetActive(false);
+    if (!record->config) {
+        // Placed in its scene (no pool's copy): it stays there, out of play.
+        for (size_t i = 0; i < copy->Components().size(); ++i)
+            if (auto* initable = dynamic_cast<IInitable*>(copy->Components()[i].get())) initable->DeInit();
+        std::erase_if(activeItems_, [copy](const Engine::Ref<Engine::GameObject>& r) { return r.Get() == copy; });
+        if (IsDebug) debugItemsInUse_.erase(copy);
+        copies_.erase(copy);
+        --ItemInUseCount;
+        return true;
+    }
     PoolConfig& config = *record->config;
     --config.ItemsInUse;
     for (const std::type_index& type : config.InitableComponents)
@@ -224,7 +264,7 @@ bool PoolManager::AddBeforeReturnEvent(Engine::GameObject* copy, const PoolEvent
 
 Engine::GameObject* PoolManager::PrefabOf(Engine::GameObject* copy) const {
     const CopyRecord* record = InUse(copy);
-    return record ? record->config->Prefab.Get() : nullptr;
+    return record && record->config ? record->config->Prefab.Get() : nullptr;
 }
 
 const PoolManager::PoolConfig* PoolManager::Config(const std::string& poolName) const {

@@ -1,5 +1,6 @@
 #include "world/pick_up.h"
 
+#include "combat/ammo_manager.h"
 #include "platform/log.h"
 #include "player/animation_controller.h"
 #include "player/character_sensor.h"
@@ -98,6 +99,32 @@ void MoneyPickup::TakePickUp() {
 void BulletsPickup::Fields(Engine::FieldVisitor& v) {
     PickUp::Fields(v);
     v.Field("BulletType", BulletType);
+}
+
+void BulletsPickup::OnStart() {
+    Game::Weapons::AmmoManager* ammo = Game::Weapons::AmmoManager::Instance();
+    value = ammo ? ammo->GetAmmoToAddAmount(BulletType) : 0;
+    if (name.empty()) name = Game::Weapons::NameOf(BulletType);
+}
+
+void BulletsPickup::UpdateIcon() {
+    PickUpManager* manager = PickUpManager::InstanceOrNull();
+    if (manager && !manager->Icons.empty()) icon = manager->Icons.front();
+}
+
+void BulletsPickup::TakePickUp() {
+    using Game::GlobalComponent::InGameLogManager;
+    using Game::GlobalComponent::MessageType;
+    if (Game::Weapons::AmmoManager* ammo = Game::Weapons::AmmoManager::Instance()) {
+        ammo->AddAmmo(BulletType);
+        if (auto* inventory = Game::Items::InventoryManager::Instance())
+            inventory->AddItemToInventory(name, ammo->GetAmmoCount(BulletType), true);
+    }
+    if (InGameLogManager* log = InGameLogManager::InstanceOrNull())
+        log->RegisterNewMessage(MessageType::Bullets, Game::Weapons::NameOf(BulletType));
+    if (PlayerInteractionsManager* access = PlayerInteractionsManager::Instance())
+        if (AnimationController* animation = access->animationController()) animation->pickup();
+    PickUp::TakePickUp();
 }
 
 void HealthPickup::Fields(Engine::FieldVisitor& v) {

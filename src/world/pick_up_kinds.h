@@ -7,10 +7,15 @@
 
 enum class HealthPackType : int32_t { Random = -1, Small = 0, Medium = 1, Large = 2 };
 
+// One pack of its ammunition kind; the inventory entry under its name
+// follows the player's count of that kind, which each shot then lowers.
 class BulletsPickup : public PickUp {
 public:
     Game::Weapons::AmmoTypes BulletType = Game::Weapons::AmmoTypes::None;
     void Fields(Engine::FieldVisitor& v) override;
+    void OnStart() override;
+    void UpdateIcon() override;
+    void TakePickUp() override;
 };
 
 class HealthPickup : public PickUp {

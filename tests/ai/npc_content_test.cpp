@@ -14,6 +14,8 @@
 #include "player/player.h"
 #include "player/player_manager.h"
 #include "support/game_fixture.h"
+#include "ui/player_info_manager.h"
+#include "world/pick_up.h"
 #include "world/sector_manager.h"
 
 #include <memory>
@@ -159,6 +161,61 @@ TEST_F(NpcContent, AlarmedFightersShootTheHeroWithTheirPistols) {
         PoolManager::Instance().ReturnToPool(status->GetGameObject());
         hero->Health.Current = hero->Health.Max;
     }
+}
+
+// The scene's own people start their lives as pooled ones do: full health,
+// known to the registry (so that an alarm reaches them), the calm
+// controller; a killed fighter leaves the world and its money to pick up.
+TEST_F(NpcContent, TheDocksGangAndThePedestriansPlacedInTheSceneLiveAsPooledOnes) {
+    ASSERT_NE(hero, nullptr);
+    auto placed = [](const char* name) {
+        Engine::GameObject* object = Engine::GameObject::Find(name);
+        return object ? object->GetComponent<HumanoidStatusNPC>() : nullptr;
+    };
+    struct Case {
+        const char* name;
+        NPCControllerType quiet;
+    };
+    for (const Case& c :
+         {Case{"DocksFighter1", NPCControllerType::Simple}, Case{"DocksFighter2", NPCControllerType::Simple},
+          Case{"Pedestrian1", NPCControllerType::Pedestrian}, Case{"Pedestrian2", NPCControllerType::Pedestrian}}) {
+        SCOPED_TRACE(c.name);
+        HumanoidStatusNPC* status = placed(c.name);
+        ASSERT_NE(status, nullptr);
+        EXPECT_FALSE(status->Dead);
+        EXPECT_EQ(status->Health.Current, status->Health.Max);
+        EXPECT_GT(status->Health.Max, 0);
+        EXPECT_EQ(status->GetComponent<HumanoidNPC>()->CurrentControllerType(), c.quiet);
+        EXPECT_TRUE(PoolManager::Instance().IsInUse(status->GetGameObject()));
+    }
+
+    HumanoidStatusNPC* first = placed("DocksFighter1");
+    HumanoidStatusNPC* second = placed("DocksFighter2");
+    first->OnHit(DamageType::Bullet, hero, 10, first->transform().Position(), Engine::Vector3(0, 0, 1), 0);
+    EXPECT_EQ(first->Health.Current, first->Health.Max - 10);
+    EXPECT_EQ(second->GetComponent<HumanoidNPC>()->CurrentControllerType(), NPCControllerType::Smart)
+        << "the hit fighter's alarm reaches the other one through the registry";
+
+    auto* economy = Game::Character::PlayerInfoManager::InstanceOrNull();
+    ASSERT_NE(economy, nullptr);
+    const Engine::Vector3 at = first->transform().Position();
+    first->OnHit(DamageType::Bullet, hero, 1000, at, Engine::Vector3(0, 0, 1), 0);
+    EXPECT_TRUE(first->Dead);
+    EXPECT_FALSE(first->GetGameObject()->ActiveSelf()) << "the dead body leaves the world for its ragdoll";
+    EXPECT_FALSE(PoolManager::Instance().IsInUse(first->GetGameObject()));
+    MoneyPickup* money = nullptr;
+    for (MoneyPickup* p : Engine::FindObjectsOfType<MoneyPickup>())
+        if ((p->transform().Position() - at).Magnitude() < 2) money = p;
+    ASSERT_NE(money, nullptr) << "the fighter drops its money beside it";
+    Frames(1, 0.02);  // its amount is drawn at its start
+    const int amount = money->value;
+    EXPECT_GE(amount, 90);
+    EXPECT_LE(amount, 130);
+    const int before = economy->GetInfoValue(Game::Character::PlayerInfoType::Money);
+    hero->transform().SetPosition(money->transform().Position() - Engine::Vector3(0, 0.5f, 0));
+    Frames(5, 0.02);
+    EXPECT_TRUE(money->WasTaken());
+    EXPECT_EQ(economy->GetInfoValue(Game::Character::PlayerInfoType::Money), before + amount);
 }
 
 }  // namespace

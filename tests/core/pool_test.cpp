@@ -15,6 +15,16 @@ public:
 };
 ENGINE_REGISTER(PooledProbe);
 
+// Names its object in the log, for objects placed in a scene.
+class PlacedProbe : public Engine::Component, public IInitable {
+public:
+    void OnEnable() override { CallLog::Add(gameObject().Name() + ":Enable"); }
+    void Start() override { CallLog::Add(gameObject().Name() + ":Start"); }
+    void Init() override { CallLog::Add(gameObject().Name() + ":Init"); }
+    void DeInit() override { CallLog::Add(gameObject().Name() + ":DeInit"); }
+};
+ENGINE_REGISTER(PlacedProbe);
+
 class PoolTest : public TestSupport::EngineTest {
 protected:
     void SetUp() override {
@@ -170,6 +180,51 @@ TEST_F(PoolTest, ItemsInUseInTakeOrder) {
     EXPECT_EQ(pool->GetItemInUse(std::span<PooledProbe*>(found)), 2);
     EXPECT_EQ(found[0], a->GetComponent<PooledProbe>());
     EXPECT_EQ(found[1], b->GetComponent<PooledProbe>());
+}
+
+// Objects placed in a scene start as taken copies do: the outermost active
+// object with pooled components, after the scene's OnEnable and before its
+// Start, but never the player; a return puts it out of play where it stands,
+// once.
+TEST_F(PoolTest, ObjectsPlacedInALoadedSceneStartAndEndAsCopiesInUse) {
+    Engine::Scene scene = Rt().LoadSceneFromJson(Engine::Json::Parse(R"({"name": "Placed", "roots": [
+        {"name": "Fighter", "components": {"PlacedProbe": {}}, "children": [{"name": "Part", "components": {"PlacedProbe": {}}}]},
+        {"name": "Group", "children": [{"name": "Walker", "components": {"PlacedProbe": {}}}]},
+        {"name": "Sleeping", "active": false, "components": {"PlacedProbe": {}}},
+        {"name": "Hero", "tag": "Player", "components": {"PlacedProbe": {}}},
+        {"name": "Plain"}]})"),
+                                                 "placed", Engine::LoadSceneMode::Additive);
+    EXPECT_EQ(CallLog::Joined(), "Fighter:Enable Part:Enable Walker:Enable Hero:Enable Fighter:Init Walker:Init");
+    CallLog::Calls().clear();
+    Frames(1);
+    EXPECT_EQ(CallLog::Joined(), "Fighter:Start Part:Start Walker:Start Hero:Start");
+
+    GameObject* fighter = GameObject::Find("Fighter");
+    ASSERT_NE(fighter, nullptr);
+    EXPECT_TRUE(pool->IsInUse(fighter));
+    EXPECT_EQ(pool->PrefabOf(fighter), nullptr);
+    EXPECT_EQ(pool->ItemInUseCount, 2);
+    PlacedProbe* inUse[3] = {};
+    EXPECT_EQ(pool->GetItemInUse(std::span<PlacedProbe*>(inUse)), 2);
+    EXPECT_EQ(inUse[0], fighter->GetComponent<PlacedProbe>());
+
+    CallLog::Calls().clear();
+    EXPECT_TRUE(pool->AddBeforeReturnEvent(fighter,
+                                           PoolEventProcessor::PoolEvent([](GameObject*) { CallLog::Add("Before"); })));
+    EXPECT_TRUE(pool->ReturnToPool(fighter));
+    EXPECT_EQ(CallLog::Joined(), "Before Fighter:DeInit");
+    EXPECT_FALSE(fighter->ActiveSelf());
+    EXPECT_EQ(fighter->GetTransform()->Parent(), nullptr);
+    EXPECT_EQ(fighter->GetScene(), scene);
+    EXPECT_FALSE(pool->IsInUse(fighter));
+    EXPECT_EQ(pool->ItemInUseCount, 1);
+    CallLog::Calls().clear();
+    EXPECT_FALSE(pool->ReturnToPool(fighter));
+    EXPECT_EQ(CallLog::Joined(), "");
+    // Activated again, it is not initialised a second time: no scene loaded.
+    fighter->SetActive(true);
+    Frames(1);
+    EXPECT_EQ(CallLog::Joined(), "Fighter:Enable Part:Enable");
 }
 
 }  // namespace

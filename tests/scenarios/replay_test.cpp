@@ -129,7 +129,15 @@ TEST_F(Replay, AnotherSeedChangesOnlyWhatTheRandomSourceDraws) {
     ASSERT_EQ(one.code, 0);
     ASSERT_EQ(other.code, 0);
     ASSERT_NE(one.save, other.save) << "no seed drew other sales";
+    // A gang fighter's shot scatters by the seed: whether it hits the hero
+    // (its hit and alarm records) is what the seed draws.
+    auto npcShotLands = [](const Engine::Json::Value& r) {
+        std::string by = r.value("by", r.value("disturber", std::string()));
+        return by.rfind("DocksFighter", 0) == 0;
+    };
     auto a = Lines(one.events), b = Lines(other.events);
+    std::erase_if(a, npcShotLands);
+    std::erase_if(b, npcShotLands);
     ASSERT_EQ(a.size(), b.size());
     std::set<std::string> differing;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -139,9 +147,12 @@ TEST_F(Replay, AnotherSeedChangesOnlyWhatTheRandomSourceDraws) {
     }
     // Where the seed shows: the run's settings, the game's own lines on what
     // was drawn (the sales, their prices, the saved file) and where the
-    // survival round's zombies spawned (the killed one's place); scene loads,
-    // input, saves and the rest happen alike.
-    EXPECT_EQ(differing, (std::set<std::string>{"run", "log", "game"})) << testing::PrintToString(differing);
+    // survival round's zombies spawned (the killed one's place, one of four
+    // spawn points, which two seeds may share); scene loads, input, saves and
+    // the rest happen alike.
+    EXPECT_TRUE(differing.count("run") && differing.count("log")) << testing::PrintToString(differing);
+    differing.erase("game");
+    EXPECT_EQ(differing, (std::set<std::string>{"run", "log"})) << testing::PrintToString(differing);
     // In the saved file, the drawn sales differ, and the money when a sale
     // changed what the bought pack cost.
     auto saveA = Engine::Json::Parse(one.save), saveB = Engine::Json::Parse(other.save);

@@ -2,9 +2,10 @@
 // quest's start marker, answers "Do you want to start this quest?" with the
 // panel's button, walks on to the docks, where the quest lends him its pistol,
 // and holds the on-screen fire button: the fire slot, the recorded attack,
-// the shooting state's hook, the shot, its cast, the hit, the alarms, the
-// kills with their crimes and wanted stars, the quest's completion and
-// reward; then pause and quit, and a second run that reads the save back.
+// the shooting state's hook, the shots, their casts, the hits, the alarms,
+// the other fighter turning on him, the kills with their crimes, experience
+// and wanted stars, the quest's completion and reward; then pause and quit,
+// and a second run that reads the save back.
 // Driven through the runner's entry point with the bundled script
 // (settings/road.json), observed through the event log and the save file.
 #include "app/runner.h"
@@ -18,7 +19,6 @@
 #include <functional>
 #include <sstream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace {
@@ -73,24 +73,10 @@ private:
 
 bool Is(const Value& r, const char* event) { return r.value("event", std::string()) == event; }
 
-// The bundled game scene has no gang at the docks yet: the scenario places
-// its own two fighters there, on the line the hero aims along.
-std::string ContentWithTheDocksGang(const std::string& root) {
-    std::string content = root + "/content";
-    fs::copy(OVERCITY_BUNDLED_CONTENT, content, fs::copy_options::recursive);
-    std::string scene = content + "/scenes/Game.json";
-    Value game = Engine::Json::Parse(*Engine::Storage::ReadAllText(scene));
-    for (auto [name, x, z] : {std::tuple{"DocksFighter1", 33.5, 41.35}, std::tuple{"DocksFighter2", 35.8, 43.4}})
-        game["roots"].push_back(
-            {{"template", "GangFighter"}, {"name", name}, {"position", {x, 0, z}}, {"euler", {0, 226, 0}}});
-    Engine::Storage::WriteAllText(scene, game.dump(1));
-    return content;
-}
-
 std::string Saved(const Value& save, const std::string& key) { return save.value("v1_3_" + key, std::string()); }
 
 TEST_F(Road, OneShotFromTheFireButtonToTheQuestsRewardThenPauseQuitAndReadBack) {
-    std::string content = ContentWithTheDocksGang(root_);
+    std::string content = OVERCITY_BUNDLED_CONTENT;
     std::string events = root_ + "/events.jsonl";
     testing::internal::CaptureStdout();
     int code = RunOvercity({"--content", content, "--data-dir", root_ + "/data", "--scene", "Game", "--input",
@@ -125,39 +111,55 @@ TEST_F(Road, OneShotFromTheFireButtonToTheQuestsRewardThenPauseQuitAndReadBack) 
     int attack = road.Next("the weapon holder records the attack with the lent pistol",
                            eventIs("attack", [&](auto& r) { return text(r, "weapon") == "Pistol"; }));
     int hook = road.Next("the shooting state's hook fires", eventIs("fire hook"));
-    int shot = road.Next("the pistol fires, one round from the magazine", eventIs("shot", [&](auto& r) {
-                             return text(r, "owner") == "Hero" && r.value("magazine", -1) == 11 &&
-                                    r.value("reserve", -1) == 60;
-                         }));
+    auto heroShot = [&](int magazine) {
+        return eventIs("shot", [&text, magazine](auto& r) {
+            return text(r, "owner") == "Hero" && r.value("magazine", -1) == magazine && r.value("reserve", -1) == 72;
+        });
+    };
+    int shot =
+        road.Next("the pistol fires, one round from the magazine, the picked-up pack in the reserve", heroShot(11));
     int cast = road.Next("the shot is cast from the camera through the crosshair onto the first fighter",
                          eventIs("cast", [&](auto& r) { return text(r, "hit") == "DocksFighter1"; }));
     int alarm = road.Next("the hit fighter raises its alarm of 20", eventIs("alarm", [&](auto& r) {
                               return text(r, "victim") == "DocksFighter1" && r.value("range", 0.0) == 20.0 &&
                                      !r.value("throttled", false);
                           }));
+    int turned = road.Next("the alarm turns the other fighter on the hero", eventIs("controller", [&](auto& r) {
+                               return text(r, "npc") == "DocksFighter2" && text(r, "controller") == "Smart";
+                           }));
     int hit = road.Next("the fighter is hit by the pistol's own bullet damage", eventIs("hit", [&](auto& r) {
                             return text(r, "entity") == "DocksFighter1" && text(r, "by") == "Hero" &&
-                                   text(r, "type") == "Bullet" && r.value("damage", 0.0) == 25.0;
+                                   text(r, "type") == "Bullet" && r.value("damage", 0.0) == 25.0 &&
+                                   r.value("health", 0.0) == 100.0;
                         }));
-    int crime = road.Next("the kill is a crime: the police relation drops by one",
-                          eventIs("crime", [&](auto& r) { return r.value("policeRelation", 0.0) == -1.0; }));
-    int death = road.Next("the first fighter dies at the player's hand", eventIs("death", [&](auto& r) {
-                              return text(r, "entity") == "DocksFighter1" && r.value("byPlayer", false);
-                          }));
-    int killed = road.Next("the hub hears the kill", eventIs("game", [&](auto& r) {
-                               return text(r, "name") == "NpcKilled" && text(r, "victim") == "DocksFighter1";
-                           }));
     int noise = road.Next(
         "the gun's noise alarm of 10 is swallowed by the 2-s throttle",
         eventIs("alarm", [&](auto& r) { return r.value("range", 0.0) == 10.0 && r.value("throttled", false); }));
-    int second = road.Next("the second shot, one round less", eventIs("shot", [&](auto& r) {
-                               return r.value("magazine", -1) == 10 && r.value("reserve", -1) == 60;
+    int second = road.Next("the second shot, one round less", heroShot(10));
+    road.Next("the fighters shoot back", eventIs("hit", [&](auto& r) {
+                  return text(r, "entity") == "Hero" && text(r, "by").rfind("DocksFighter", 0) == 0;
+              }));
+    int fourth = road.Next("the fourth shot", heroShot(8));
+    int crime = road.Next("the kill is a crime: the police relation drops by one",
+                          eventIs("crime", [&](auto& r) { return r.value("policeRelation", 0.0) == -1.0; }));
+    int death = road.Next(
+        "the first fighter dies at the player's hand, on its fourth hit",
+        eventIs("death", [&](auto& r) { return text(r, "entity") == "DocksFighter1" && r.value("byPlayer", false); }));
+    int booked = road.Next("the kill is booked with its experience", eventIs("experience", [&](auto& r) {
+                               return text(r, "entity") == "DocksFighter1" && r.value("forAKill", 0) == 100 &&
+                                      r.value("experience", 0) == 100;
+                           }));
+    int killed = road.Next("the hub hears the kill", eventIs("game", [&](auto& r) {
+                               return text(r, "name") == "NpcKilled" && text(r, "victim") == "DocksFighter1";
                            }));
     road.Next("the second kill: two crimes show one wanted star", eventIs("wanted", [&](auto& r) {
                   return r.value("policeRelation", 0.0) == -2.0 && r.value("stars", -1) == 1;
               }));
     road.Next("the second fighter dies",
               eventIs("death", [&](auto& r) { return text(r, "entity") == "DocksFighter2"; }));
+    road.Next("its experience is booked on top", eventIs("experience", [&](auto& r) {
+                  return text(r, "entity") == "DocksFighter2" && r.value("experience", 0) == 200;
+              }));
     int completed =
         road.Next("the quest completes on its second kill",
                   eventIs("quest", [&](auto& r) { return text(r, "quest") == "Q1" && r.value("completed", false); }));
@@ -171,32 +173,39 @@ TEST_F(Road, OneShotFromTheFireButtonToTheQuestsRewardThenPauseQuitAndReadBack) 
     EXPECT_EQ(answered, started) << "the quest starts on the frame of the answer";
     EXPECT_LE(slot - button, 1) << "the fire slot follows the button within a frame";
     EXPECT_LE(slot, attack);
-    // The hook, the shot, its cast, the alarm, the hit and the kill are one frame's work.
-    for (int frame : {shot, cast, alarm, hit, crime, death, killed, noise}) EXPECT_EQ(frame, hook);
+    // The hook, the shot, its cast, the alarms, the turn and the hit are one
+    // frame's work; so are the fourth shot and the kill it makes.
+    for (int frame : {shot, cast, alarm, turned, hit, noise}) EXPECT_EQ(frame, hook);
+    for (int frame : {crime, death, booked, killed}) EXPECT_EQ(frame, fourth);
     // No faster than the pistol's cooldown (0.3 s: 9 frames at 30 fps).
     EXPECT_GE(second - shot, 9);
+    EXPECT_GT(fourth, second);
     EXPECT_EQ(completed, calmed);
     EXPECT_GT(paused, completed);
 
-    // Every shot comes from the hook, armed by an update past 9 % of the
-    // shooting state, and takes one round; nothing dies twice.
+    // Every shot of the hero comes from the hook, armed by an update past 9 %
+    // of the shooting state, and takes one round; nothing dies twice.
     int shots = 0, magazine = 12, deaths = 0, noInventory = 0, lastShot = -100;
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);) {
         Value r = Engine::Json::Parse(line, "event log");
         if (Is(r, "fire hook")) EXPECT_GT(r["armedAt"].get<double>(), 0.09);
-        if (Is(r, "shot")) {
+        if (Is(r, "shot") && text(r, "owner") == "Hero") {
             ++shots;
             EXPECT_EQ(r["magazine"].get<int>(), --magazine);
             EXPECT_GE(r["frame"].get<int>() - lastShot, 9);
             lastShot = r["frame"].get<int>();
         }
         if (Is(r, "death") && text(r, "entity") == "DocksFighter1") ++deaths;
-        if (Is(r, "log") && text(r, "text") == "No inventory manager: shots do not use inventory items") ++noInventory;
+        if (Is(r, "log") && text(r, "text").starts_with("No inventory manager")) ++noInventory;
     }
-    EXPECT_GE(shots, 2);
+    EXPECT_GE(shots, 8);
     EXPECT_EQ(deaths, 1);
-    EXPECT_EQ(noInventory, 1) << "the content gives the ammunition no inventory entry: one warning, not one a shot";
+    EXPECT_EQ(noInventory, 0);
+    // The ammunition picked up on the way made its inventory entry: each shot
+    // used one unit of it.
+    std::string inventory = Engine::Storage::ReadAllText(root_ + "/data/inventory.json").value_or("");
+    EXPECT_EQ(inventory, R"({"items":[{"itemName":"mm9","quantity":)" + std::to_string(72 - shots) + "}]}");
 
     // The economy and the quest state are saved ...
     Value save = Engine::Json::Parse(*Engine::Storage::ReadAllText(root_ + "/data/AppPreferences.json"));
