@@ -76,9 +76,14 @@ TEST_F(Runner, DefaultRunPlaysAGameFromTheMenuAndLeavesByExitGame) {
          {"menu    started 1 time(s) on this device; remote values fetched, live event \"Halloween\"",
           "menu    event \"Halloween\" (\"Scary adventures are waiting for you!\") from 24-10-2026 to "
           "02-11-2026, running",
-          "shop    bought one", "menu    the player taps Play", "scene   loaded \"Game\"",
-          "hud     'Start workin'' starting.", "quest   the hero shoots DocksFighter1",
-          "npc     DocksFighter2 (Gang) turns aggressive", "hud     'Start workin'' complete!", "hud     200 money",
+          "shop    bought one",
+          "menu    the player taps Play",
+          "scene   loaded \"Game\"",
+          "hud     'Start workin'' starting.",
+          "quest   the hero shoots DocksFighter1",
+          "npc     DocksFighter2 (Gang) turns aggressive",
+          "hud     'Start workin'' complete!",
+          "hud     200 money",
 
           "achieve \"Street Cleaner\": 2 of 10 kills, 100 money at the target",
           "game    asked \"Exit game\": \"Are you sure?\", answers yes",
@@ -113,16 +118,16 @@ TEST_F(Runner, DefaultRunPlaysAGameFromTheMenuAndLeavesByExitGame) {
     // the survival round's zombie included).
     std::string second = play();
     EXPECT_EQ(second.find("'Start workin'' starting."), std::string::npos) << second;
-    EXPECT_NE(second.find("menu    started 5 time(s)"), std::string::npos) << second;
+    EXPECT_NE(second.find("menu    started 6 time(s)"), std::string::npos) << second;
     // The rope the first run spent is saved.
     EXPECT_NE(second.find("ropes 9 -> 8"), std::string::npos) << second;
     EXPECT_NE(second.find("achieve \"Street Cleaner\": 4 of 10 kills"), std::string::npos) << second;
 }
 
 TEST_F(Runner, TheDefaultRunsMenuFetchesTheRemoteValuesAndSelectsTheLiveEvent) {
-    // A run starts the menu four times: before its game, after it, after its
-    // survival round and after the hero's moves.
-    for (const char* launches : {"App Launch Count: 1\n", "App Launch Count: 5\n"}) {
+    // A run starts the menu five times: before its game, after it, after its
+    // survival round, after the hero's moves and after the traffic.
+    for (const char* launches : {"App Launch Count: 1\n", "App Launch Count: 6\n"}) {
         testing::internal::CaptureStdout();
         // The remote values speak at info level, below the console's default.
         EXPECT_EQ(RunOvercity(
@@ -207,7 +212,8 @@ TEST_F(Runner, TheGameScenePlaysTheBundledSessionOfTouches) {
     for (const char* line :
          {"combo   the hero punches Sparring1 dead", "combo   the meter shows \"X1 COMBO with Fists\"",
           "combo   the meter shows \"X3 COMBO with Fists\"", "combo   the hero owns 1 \"Body armour\"",
-          "combo   armour 40 of 100", "combo   a 50 shot empties it: refilled from an owned item, armour 100, health "}) {
+          "combo   armour 40 of 100",
+          "combo   a 50 shot empties it: refilled from an owned item, armour 100, health "}) {
         size_t found = out.find(line, at);
         EXPECT_NE(found, std::string::npos) << line << "\n" << out;
         if (found != std::string::npos) at = found;

@@ -141,7 +141,17 @@ protected:
         VehicleTest::TearDown();
     }
 
-    void Seconds(double s) { Frames(static_cast<int>(s / VehicleTests::Step + 0.5), VehicleTests::Step); }
+    // This hero has no animator, so the walk to the door never starts: once the
+    // race has put him at the car and asked him in, he is seated at once.
+    void Seconds(double s) {
+        for (int n = static_cast<int>(s / VehicleTests::Step + 0.5); n > 0; --n) {
+            Frames(1, VehicleTests::Step);
+            PlayerInteractionsManager* access = PlayerInteractionsManager::Instance();
+            DrivableVehicle* car = manager->PlayerVehicle();
+            if (access && car && !access->inVehicle && access->LastDrivableVehicle.Get() == car)
+                access->InstantEnterVehicle(car, false);
+        }
+    }
     DrivableVehicle* PlayerCar() const { return manager->PlayerVehicle(); }
     void Teleport(Vector3 p) { PlayerCar()->MainRigidbody()->SetPosition(p); }
     // From the call to the state Race: 0.5 + 1 + 6 s, then the 3 s countdown.
