@@ -9,6 +9,7 @@
 #include "combat/weapon.h"
 #include "core/slow_update_proc.h"
 #include "platform/navigation.h"
+#include "player/hit_entity.h"
 #include "player/input_filter.h"
 
 #include <functional>

@@ -8,6 +8,7 @@
 #include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
+#include "player/hit_entity.h"
 
 #include <memory>
 #include <vector>

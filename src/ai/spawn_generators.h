@@ -5,6 +5,7 @@
 
 #include "combat/animated_attack_behaviour.h"
 #include "platform/engine.h"
+#include "player/hit_entity.h"
 
 #include <vector>
 

@@ -6,13 +6,13 @@
 #include "core/singleton.h"
 #include "platform/engine.h"
 #include "player/animation_controller.h"
+#include "player/player.h"
 
 namespace Game::Weapons {
 class WeaponController;
 }
 
 class HitEntity;
-class Player;
 class PlayerSetuperHelper;
 class CameraMode;
 

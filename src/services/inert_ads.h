@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/engine.h"
+#include "platform/ui.h"
 
 #include <functional>
 #include <string>

@@ -4,6 +4,7 @@
 
 #include "platform/engine.h"
 #include "platform/rendering.h"
+#include "platform/ui.h"
 #include "services/ads_manager.h"
 
 #include <functional>

@@ -3,6 +3,7 @@
 
 #include "core/singleton.h"
 #include "platform/engine.h"
+#include "ui/game_item.h"
 #include "ui/game_item_fwd.h"
 
 #include <vector>

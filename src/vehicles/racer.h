@@ -4,6 +4,7 @@
 
 #include "core/singleton.h"
 #include "platform/engine.h"
+#include "vehicles/drivable_vehicle.h"
 
 #include <memory>
 #include <string>

@@ -43,6 +43,10 @@ void PickUp::FixedUpdate() {
     if (slowUpdateProc) slowUpdateProc->ProceedOnFixedUpdate();
 }
 
+HumanLoot* PickUp::Loot() const { return m_loot.Get(); }
+
+void PickUp::SetLoot(HumanLoot* loot) { m_loot = loot; }
+
 void PickUp::Init() { taken = false; }
 
 void PickUp::DeInit() {

@@ -27,8 +27,8 @@ public:
     // The child that spins.
     Engine::Ref<Engine::Transform> RotateCenter;
 
-    HumanLoot* Loot() const { return m_loot.Get(); }
-    void SetLoot(HumanLoot* loot) { m_loot = loot; }
+    HumanLoot* Loot() const;
+    void SetLoot(HumanLoot* loot);
 
     void Fields(Engine::FieldVisitor& v) override;
     void Start() override;
