@@ -87,6 +87,15 @@ Engine::Routine PlayerDieManager::PlayerDieCoroutine() {
     return DefaultDeathSequence();
 }
 
+void PlayerDieManager::HoldQuestions(bool hold) {
+    Game::UI::UniversalYesNoPanel::CanShow() = !hold;
+    holdingQuestions_ = hold;
+}
+
+void PlayerDieManager::OnDestroy() {
+    if (holdingQuestions_) HoldQuestions(false);
+}
+
 Engine::Routine PlayerDieManager::DefaultDeathSequence() {
     Game::UI::MenuPanelManager* menu = Links.MenuManager.Get();
     Engine::Ref<Engine::Animator> remembered(menu ? menu->GetCurrentPanel() : nullptr);
@@ -102,7 +111,7 @@ Engine::Routine PlayerDieManager::DefaultDeathSequence() {
     if (hero)
         EntityManager::Instance().ReturnToPoolAllEnemiesAroundPoint(hero->transform().Position(), ClearAroundRadius);
 
-    Game::UI::UniversalYesNoPanel::CanShow() = false;
+    HoldQuestions(true);
     if (HelpfullAdsManager* helps = HelpfullAdsManager::Instance()) {
         Engine::Ref<PlayerDieManager> self(this);
         try {
@@ -134,7 +143,7 @@ Engine::Routine PlayerDieManager::DefaultDeathSequence() {
         }
     }
 
-    Game::UI::UniversalYesNoPanel::CanShow() = true;
+    HoldQuestions(false);
     deadEventTriggered = false;
 
     while (Engine::Image* black = Links.BlackScreen.Get()) {

@@ -168,6 +168,16 @@ TEST_F(DeathTest, TheTimelineTypesOnRealTimeAndReportsTwoGameSecondsLater) {
     EXPECT_EQ(reported.size(), 1u);
 }
 
+// Leaving the scene during the death message (the manager goes with it)
+// gives the yes/no questions back.
+TEST_F(DeathTest, ADeathCutShortGivesTheQuestionsBack) {
+    hero->Die();
+    Frames(10, Step);
+    ASSERT_FALSE(Game::UI::UniversalYesNoPanel::CanShow()) << "the message is playing";
+    Engine::DestroyImmediate(deaths->GetGameObject());
+    EXPECT_TRUE(Game::UI::UniversalYesNoPanel::CanShow());
+}
+
 TEST_F(DeathTest, ASecondDeathMidSequenceStartsNoSecondOne) {
     hero->Die();
     Frames(10, Step);
