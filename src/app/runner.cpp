@@ -10,6 +10,7 @@
 #include "app/options.h"
 #include "app/quest_session.h"
 #include "app/remote_content.h"
+#include "app/rewards_visit.h"
 #include "app/shop_visit.h"
 #include "app/strike_run.h"
 #include "app/survival_run.h"
@@ -269,7 +270,8 @@ int RunMain(int argc, char** argv) {
         }
         // Without a chosen scene or script, the default run goes on to the
         // menu, its shop and a game, back to the menu, plays a round of
-        // survival and tries the hero's super moves.
+        // survival, tries the hero's super moves, watches the traffic and
+        // collects the rewarded grants.
         if (o.scene.empty() && o.input.empty() && !Engine::Application::QuitRequested()) {
             EnterMenu(runtime, dt);
             VisitShop(runtime, dt);
@@ -278,6 +280,7 @@ int RunMain(int argc, char** argv) {
             PlaySurvival(runtime, dt);
             PlayMoves(runtime, dt);
             WatchTraffic(runtime, dt);
+            CollectRewards(runtime, dt);
         }
         runtime.QuitApplication();
         std::printf("Overcity: ran %d frames, %.2f game seconds, scene \"%s\", %d error(s)\n",

@@ -108,6 +108,12 @@ TEST_F(Runner, DefaultRunPlaysAGameFromTheMenuAndLeavesByExitGame) {
           "moves   and back: the hero is Hero again",
           "moves   the hero drops from 40.0 m above DropFloor",
           "moves   he comes down on DropFloor",
+          "rewards the player opens the menu's rewards; \"RewardNo\" holds 0",
+          "rewards the player claims day 1 of the calendar (\"claimed0\" set)",
+          "rewards he watches the day's extra-gems video: +50 gems (\"RewardNo\" 5)",
+          "rewards he watches a free-gems video: +100 gems (\"RewardNo\" 5)",
+          "rewards the city offers a help: \"Watch a video for 300 money?\"; the player answers yes",
+          "rewards after its video the help is granted: +300 money (\"RewardNo\" 5)",
           "scene \"Menu\", 0 error(s)"}) {
         size_t found = first.find(line, at);
         EXPECT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << first;
@@ -118,16 +124,19 @@ TEST_F(Runner, DefaultRunPlaysAGameFromTheMenuAndLeavesByExitGame) {
     // the survival round's zombie included).
     std::string second = play();
     EXPECT_EQ(second.find("'Start workin'' starting."), std::string::npos) << second;
-    EXPECT_NE(second.find("menu    started 6 time(s)"), std::string::npos) << second;
+    EXPECT_NE(second.find("menu    started 7 time(s)"), std::string::npos) << second;
+    // Day 1 of the calendar stays claimed.
+    EXPECT_NE(second.find("rewards the calendar is on day 1; day 1 was claimed before"), std::string::npos) << second;
     // The rope the first run spent is saved.
     EXPECT_NE(second.find("ropes 9 -> 8"), std::string::npos) << second;
     EXPECT_NE(second.find("achieve \"Street Cleaner\": 4 of 10 kills"), std::string::npos) << second;
 }
 
 TEST_F(Runner, TheDefaultRunsMenuFetchesTheRemoteValuesAndSelectsTheLiveEvent) {
-    // A run starts the menu five times: before its game, after it, after its
-    // survival round, after the hero's moves and after the traffic.
-    for (const char* launches : {"App Launch Count: 1\n", "App Launch Count: 6\n"}) {
+    // A run starts the menu six times: before its game, after it, after its
+    // survival round, after the hero's moves, after the traffic and after the
+    // help offer.
+    for (const char* launches : {"App Launch Count: 1\n", "App Launch Count: 7\n"}) {
         testing::internal::CaptureStdout();
         // The remote values speak at info level, below the console's default.
         EXPECT_EQ(RunOvercity(
