@@ -71,7 +71,7 @@ struct Scene {
 
     Scene() {
         runtime = BenchSupport::ContentRuntime();
-        auto* pool = BenchSupport::AddCarYard().pool;
+        auto* pool = BenchSupport::AddCarYard(BenchSupport::AddVehicleButtons).pool;
 
         GameObject* carTemplate = Engine::LoadTemplate("Car");
         GameObject* pilot = Engine::LoadTemplate("RacerAutopilot");
@@ -123,7 +123,16 @@ struct Scene {
         managerObject->SetActive(true);
 
         manager->InitRace(0);
-        for (int i = 0; i < int(11 / Dt); ++i) Step();
+        // This hero has no animator, so the walk to the door never starts:
+        // once the race has put him at the car and asked him in, he is
+        // seated at once.
+        for (int i = 0; i < int(11 / Dt); ++i) {
+            Step();
+            PlayerInteractionsManager* access = PlayerInteractionsManager::Instance();
+            Game::Vehicle::DrivableVehicle* car = manager->PlayerVehicle();
+            if (access && car && !access->inVehicle && access->LastDrivableVehicle.Get() == car)
+                access->InstantEnterVehicle(car, false);
+        }
         mover = GameObject::Create("Mover")->AddComponent<CarMover>();
         mover->car = manager->PlayerVehicle();
         // A full lap before measuring, so that every text has been written once.
