@@ -7,7 +7,8 @@
 //   (the manager's physics step, the ranking's sort, the HUD) beside a
 //   baseline measured in the same run: the same scene and car moves with the
 //   three race components switched off. Also the heap allocations of a
-//   steady race step. Medians of five repetitions.
+//   steady race step and of the baseline's step: what the race adds is the
+//   difference. Medians of five repetitions.
 #include "core/pool_manager.h"
 #include "platform/physics.h"
 #include "platform/rendering.h"
@@ -177,6 +178,7 @@ void RaceStep(benchmark::State& state) {
     state.counters["baseline_us_per_step"] = base.usPerStep;
     state.counters["race_us_per_step"] = race.usPerStep - base.usPerStep;
     state.counters["allocations_per_step"] = race.allocationsPerStep;
+    state.counters["baseline_allocations_per_step"] = base.allocationsPerStep;
     state.counters["checkpoints_passed"] = race.checkpointsPassed;
 }
 BENCHMARK(RaceStep)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
