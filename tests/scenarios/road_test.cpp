@@ -76,8 +76,6 @@ bool Is(const Value& r, const char* event) { return r.value("event", std::string
 std::string Saved(const Value& save, const std::string& key) { return save.value("v1_3_" + key, std::string()); }
 
 TEST_F(Road, OneShotFromTheFireButtonToTheQuestsRewardThenPauseQuitAndReadBack) {
-    GTEST_SKIP() << "the hero now stops to take the ammunition pack on his walk, and the input script's "
-                    "aim no longer brings the first shot onto the fighter";
     std::string content = OVERCITY_BUNDLED_CONTENT;
     std::string events = root_ + "/events.jsonl";
     testing::internal::CaptureStdout();
