@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <iterator>
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -174,7 +174,8 @@ TEST_F(Replay, AnotherSeedChangesOnlyWhatTheRandomSourceDraws) {
         if (event == "log") {
             std::string text = a[i].value("text", std::string());
             EXPECT_TRUE(text.starts_with("Num") || text.starts_with("Gem") || text.starts_with("Saving JSON data"))
-                << text << "\n" << b[i].dump();
+                << text << "\n"
+                << b[i].dump();
         }
     }
     // Where the seed shows beyond the drawn records: the run's settings and
