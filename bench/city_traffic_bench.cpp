@@ -162,7 +162,11 @@ struct City {
         hero = heroObject->AddComponent<Player>();
         hero->Faction = Faction::Player;
         managers->AddComponent<PlayerManager>()->CharacterObj = heroObject;
-        managers->AddComponent<PlayerInteractionsManager>();
+        // The get-in and get-out buttons the hero's nearest car switches: a
+        // game screen always has them, and without them each switch logs.
+        auto* access = managers->AddComponent<PlayerInteractionsManager>();
+        access->GetInVehicleButton = Engine::GameObject::Create("GetIn");
+        access->GetOutVehicleButton = Engine::GameObject::Create("GetOut");
         managers->AddComponent<PickUpManager>();
         // One sector holds the whole city: nothing leaves for being far.
         managers->AddComponent<SectorManager>()->SectorSize = 1200;
@@ -180,6 +184,9 @@ struct City {
             MoveBare();
         }
         Steps(WarmSteps);
+        // Then until the pools' background refill has nothing left to make
+        // (the physics side has no pool running).
+        for (int i = 0; scripts && i < 20000 && pool->PendingFillRequests() > 0; ++i) runtime->Step(Step);
     }
     ~City() {
         runtime.reset();
@@ -261,10 +268,16 @@ struct City {
             Replace(text, "@NpcPistolHolder", "@CityHolder" + n);
             return runtime->RegisterTemplate(Engine::Json::Parse(text), to);
         };
-        add(ReadTemplate("NpcWalkerController"), "NpcWalkerController", "CityWalker" + n);
-        add(ReadTemplate("NpcFighterController"), "NpcFighterController", "CityFighter" + n);
-        add(ReadTemplate("NpcPistolHolder"), "NpcPistolHolder", "CityHolder" + n);
+        // The crowd's pools made ahead at its size, as a spawner that knows
+        // its crowd does: taken one by one from two copies, every take would
+        // queue a refill that goes on making copies through the measured steps.
+        for (Engine::GameObject* made :
+             {add(ReadTemplate("NpcWalkerController"), "NpcWalkerController", "CityWalker" + n),
+              add(ReadTemplate("NpcFighterController"), "NpcFighterController", "CityFighter" + n),
+              add(ReadTemplate("NpcPistolHolder"), "NpcPistolHolder", "CityHolder" + n)})
+            pool->InitPoolingPrefab(made, PerTemplate);
         npcTemplates.push_back(add(ReadTemplate("GangFighter"), "GangFighter", "CityNpc" + n));
+        pool->InitPoolingPrefab(npcTemplates.back(), PerTemplate);
     }
 
     // Every component but transforms, bodies and colliders off: the same
