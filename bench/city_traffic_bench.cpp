@@ -21,8 +21,6 @@
 #include "core/persistant_data.h"
 #include "core/pool_manager.h"
 #include "platform/audio.h"
-#include "platform/json.h"
-#include "platform/navigation.h"
 #include "platform/physics.h"
 #include "platform/rendering.h"
 #include "platform/storage.h"
@@ -39,18 +37,14 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
+#include "fixtures.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
-
-#ifndef OVERCITY_BUNDLED_CONTENT
-#define OVERCITY_BUNDLED_CONTENT "content"
-#endif
 
 namespace {
 
@@ -69,16 +63,6 @@ constexpr float Half = 250;
 constexpr int WarmSteps = 150;
 constexpr int RepSteps = 100;
 constexpr int Reps = 5;
-
-std::string ReadTemplate(const std::string& name) {
-    return Engine::Storage::ReadAllText(std::string(OVERCITY_BUNDLED_CONTENT) + "/templates/" + name + ".json")
-        .value_or("{}");
-}
-
-void Replace(std::string& text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
 
 bool IsBody(const Engine::Component* c) {
     return dynamic_cast<const Engine::Transform*>(c) || dynamic_cast<const Engine::Rigidbody*>(c) ||
@@ -125,54 +109,26 @@ public:
     }
 };
 
-struct City {
-    explicit City(bool scripts) {
-        folder = (std::filesystem::temp_directory_path() / "overcity-city-traffic-bench").string();
-        std::filesystem::create_directories(folder);
-        Engine::Storage::SetPersistentDataPath(folder + "/");
-        Engine::Storage::SetContentPath(OVERCITY_BUNDLED_CONTENT);
-        Engine::RuntimeSettings settings;
-        settings.contentFolder = OVERCITY_BUNDLED_CONTENT;
-        runtime = std::make_unique<Engine::Runtime>(settings);
-        Engine::GameObject::Create("Store")->AddComponent<Game::GlobalComponent::PersistantData>();
-        Engine::GameObject* eye = Engine::GameObject::Create("Camera");
-        eye->SetTag("MainCamera");
-        eye->AddComponent<Engine::Camera>();
-        eye->transform().SetPosition({0, 20, 0});
-        Engine::GameObject* ground = Engine::GameObject::Create("Ground");
-        ground->SetLayer(Engine::LayerMask::NameToLayer("Terrain"));
-        ground->transform().SetPosition({0, -0.5f, 0});
-        ground->AddComponent<Engine::BoxCollider>()->SetSize({700, 1, 700});
-        Engine::NavMeshGeometry geometry;
-        geometry.AddGround({-300, 0, -300}, {300, 0, 300}, 0, 0);
-        Engine::NavMeshBuildSettings mesh;
-        mesh.cellSize = 0.5f;
-        mesh.cellHeight = 0.2f;
-        Engine::NavigationSystem::Get().Build(geometry, mesh);
+struct City : BenchSupport::SavingRuntime {
+    explicit City(bool scripts) : SavingRuntime("overcity-city-traffic-bench") {
+        BenchSupport::AddStore();
+        BenchSupport::AddMainCamera({0, 20, 0});
+        BenchSupport::AddGround(700, true);
+        BenchSupport::BuildFlatNavMesh(300, 0.5f);
 
         data = std::make_unique<FactionData>();
         data->PlayerDefaultRelations = {{Faction::Gang, 0}, {Faction::Police, 0}, {Faction::Civilian, 0}};
-        Engine::GameObject* managers = Engine::GameObject::Create("Managers");
-        managers->SetActive(false);
-        managers->AddComponent<FactionsManager>()->factionData = data.get();
-        pool = managers->AddComponent<PoolManager>();
-        Engine::GameObject* heroObject = Engine::GameObject::Create("Hero");
-        heroObject->SetLayer(Engine::LayerMask::NameToLayer("Player"));
-        heroObject->AddComponent<Engine::CapsuleCollider>()->SetCenter({0, 0.9f, 0});
-        hero = heroObject->AddComponent<Player>();
-        hero->Faction = Faction::Player;
-        managers->AddComponent<PlayerManager>()->CharacterObj = heroObject;
+        // One sector holds the whole city: nothing leaves for being far.
+        BenchSupport::CityManagers city = BenchSupport::BeginCityManagers(data.get(), 1200);
+        pool = city.pool;
+        hero = city.hero;
         // The get-in and get-out buttons the hero's nearest car switches: a
         // game screen always has them, and without them each switch logs.
-        auto* access = managers->AddComponent<PlayerInteractionsManager>();
+        auto* access = city.object->GetComponent<PlayerInteractionsManager>();
         access->GetInVehicleButton = Engine::GameObject::Create("GetIn");
         access->GetOutVehicleButton = Engine::GameObject::Create("GetOut");
-        managers->AddComponent<PickUpManager>();
-        // One sector holds the whole city: nothing leaves for being far.
-        managers->AddComponent<SectorManager>()->SectorSize = 1200;
-        managers->AddComponent<TargetManager>();
-        traffic = managers->AddComponent<TrafficManager>();
-        managers->SetActive(true);
+        traffic = city.object->AddComponent<TrafficManager>();
+        city.object->SetActive(true);
         hero->Initialization(true);
         EntityManager::Instance().RegisterPlayer(hero);
 
@@ -188,10 +144,8 @@ struct City {
         // (the physics side has no pool running).
         for (int i = 0; scripts && i < 20000 && pool->PendingFillRequests() > 0; ++i) runtime->Step(Step);
     }
-    ~City() {
-        runtime.reset();
-        std::filesystem::remove_all(folder);
-    }
+    // The factions manager reads its data to the end.
+    ~City() { runtime.reset(); }
 
     void Streets() {
         std::vector<RoadPoint*> grid;
@@ -223,17 +177,9 @@ struct City {
             // Every link carries a car or two, spread along it.
             RoadPoint* from = points[size_t(i) % points.size()];
             RoadPoint* to = from->RoadLinks[size_t(i / int(points.size())) % from->RoadLinks.size()].Link;
-            const int lane = 1 + i % 2;
-            Vector3 start, end;
-            traffic->CalcTargetPoint(from, to, lane, start, end);
-            const Vector3 place = Vector3::Lerp(start, end, 0.15f + 0.1f * float(i % 3)) - Vector3::Up() * 0.5f;
-            auto* car =
-                pool->GetFromPool(carTemplate, place, Engine::Quaternion::LookRotation((end - start).Normalized()))
-                    ->GetComponent<Game::Vehicle::DrivableCar>();
-            auto* driver = pool->GetFromPool(driverTemplate)->GetComponent<TrafficDriver>();
-            driver->transform().SetParent(&car->transform());
-            driver->Init(car->MainRigidbody(), car->VehiclePoints.TrafficDriverPosition.Get(), from, to, lane);
-            cars.push_back(car);
+            cars.push_back(BenchSupport::PlaceTrafficCar(*pool, *traffic, carTemplate, driverTemplate, from, to,
+                                                         1 + i % 2, 0.15f + 0.1f * float(i % 3))
+                               .car);
         }
     }
 
@@ -258,26 +204,15 @@ struct City {
     }
 
     // A copy of the bundled walker NPC and its controllers under names of
-    // their own, so that each pool stays within its limit.
+    // their own, so that each pool stays within its limit. The crowd's pools
+    // are made ahead at its size, as a spawner that knows its crowd does:
+    // taken one by one from two copies, every take would queue a refill that
+    // goes on making copies through the measured steps.
     void Templates(int t) {
-        const std::string n = std::to_string(t);
-        auto add = [&](std::string text, const std::string& from, const std::string& to) {
-            Replace(text, "\"name\": \"" + from + "\"", "\"name\": \"" + to + "\"");
-            Replace(text, "@NpcWalkerController", "@CityWalker" + n);
-            Replace(text, "@NpcFighterController", "@CityFighter" + n);
-            Replace(text, "@NpcPistolHolder", "@CityHolder" + n);
-            return runtime->RegisterTemplate(Engine::Json::Parse(text), to);
-        };
-        // The crowd's pools made ahead at its size, as a spawner that knows
-        // its crowd does: taken one by one from two copies, every take would
-        // queue a refill that goes on making copies through the measured steps.
-        for (Engine::GameObject* made :
-             {add(ReadTemplate("NpcWalkerController"), "NpcWalkerController", "CityWalker" + n),
-              add(ReadTemplate("NpcFighterController"), "NpcFighterController", "CityFighter" + n),
-              add(ReadTemplate("NpcPistolHolder"), "NpcPistolHolder", "CityHolder" + n)})
+        const BenchSupport::NpcCopy copy = BenchSupport::RegisterNpcCopy(*runtime, "City", t);
+        for (Engine::GameObject* made : {copy.walker, copy.fighter, copy.holder, copy.npc})
             pool->InitPoolingPrefab(made, PerTemplate);
-        npcTemplates.push_back(add(ReadTemplate("GangFighter"), "GangFighter", "CityNpc" + n));
-        pool->InitPoolingPrefab(npcTemplates.back(), PerTemplate);
+        npcTemplates.push_back(copy.npc);
     }
 
     // Every component but transforms, bodies and colliders off: the same
@@ -313,8 +248,6 @@ struct City {
         return s;
     }
 
-    std::string folder;
-    std::unique_ptr<Engine::Runtime> runtime;
     std::unique_ptr<FactionData> data;
     PoolManager* pool = nullptr;
     Player* hero = nullptr;
