@@ -141,8 +141,10 @@ struct City : BenchSupport::SavingRuntime {
         }
         Steps(WarmSteps);
         // Then until the pools' background refill has nothing left to make
-        // (the physics side has no pool running).
-        for (int i = 0; scripts && i < 20000 && pool->PendingFillRequests() > 0; ++i) runtime->Step(Step);
+        // (the physics side has no pool running); counted, since the sides
+        // should warm alike.
+        for (; scripts && extraWarmSteps < 20000 && pool->PendingFillRequests() > 0; ++extraWarmSteps)
+            runtime->Step(Step);
     }
     // The factions manager reads its data to the end.
     ~City() { runtime.reset(); }
@@ -205,13 +207,14 @@ struct City : BenchSupport::SavingRuntime {
 
     // A copy of the bundled walker NPC and its controllers under names of
     // their own, so that each pool stays within its limit. The crowd's pools
-    // are made ahead at its size, as a spawner that knows its crowd does:
-    // taken one by one from two copies, every take would queue a refill that
-    // goes on making copies through the measured steps.
+    // are made ahead a copy beyond its size, as a spawner that knows its crowd
+    // does: taken one by one from two copies, every take would queue a refill
+    // that goes on making copies through the measured steps, and a pool taken
+    // empty queues one too.
     void Templates(int t) {
         const BenchSupport::NpcCopy copy = BenchSupport::RegisterNpcCopy(*runtime, "City", t);
         for (Engine::GameObject* made : {copy.walker, copy.fighter, copy.holder, copy.npc})
-            pool->InitPoolingPrefab(made, PerTemplate);
+            pool->InitPoolingPrefab(made, PerTemplate + 1);
         npcTemplates.push_back(copy.npc);
     }
 
@@ -255,6 +258,7 @@ struct City : BenchSupport::SavingRuntime {
     std::vector<Engine::GameObject*> npcTemplates;
     std::vector<Game::Vehicle::DrivableCar*> cars;
     std::vector<BareMover::Walker> walkers;
+    int extraWarmSteps = 0;
 
     // Mean horizontal speeds (m/s) of the walkers and the cars: both sides
     // should move their bodies alike.
@@ -282,11 +286,13 @@ void WholeCity(benchmark::State& state) {
     std::vector<double> game, physics;
     long allocations = 0;
     double speeds[2][2] = {};  // [game, bare][walkers, cars], summed over the repetitions
+    int extraWarmSteps = 0;
     for (auto _ : state)
         for (int rep = 0; rep < Reps; ++rep) {
             {
                 City city(true);
                 game.push_back(city.StepSeconds(&allocations));
+                extraWarmSteps = std::max(extraWarmSteps, city.extraWarmSteps);
                 speeds[0][0] += city.WalkerSpeed() / Reps;
                 speeds[0][1] += city.CarSpeed() / Reps;
             }
@@ -302,6 +308,7 @@ void WholeCity(benchmark::State& state) {
     state.counters["physics_alone_ms_per_step"] = p * 1000;
     state.counters["game_over_physics"] = p > 0 ? g / p : 0;
     state.counters["allocations_per_step"] = double(allocations) / double(Reps * RepSteps);
+    state.counters["game_extra_warm_steps"] = extraWarmSteps;
     state.counters["game_walker_mps"] = speeds[0][0];
     state.counters["bare_walker_mps"] = speeds[1][0];
     state.counters["game_car_mps"] = speeds[0][1];
