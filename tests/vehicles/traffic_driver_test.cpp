@@ -212,6 +212,18 @@ TEST_F(TrafficDriverTest, ADriverFromThePoolStartsClean) {
     EXPECT_NEAR(driver->speed, driver->cruiseVel / 3.6f, 1.5f);
 }
 
+// Spawned behind a standing car on its heading, a car takes that car's
+// speed: it starts standing too.
+TEST_F(TrafficDriverTest, ACarSpawnedBehindAStandingCarStartsStanding) {
+    VehicleTests::DrivableCar* ahead = TakeCar({1.5f, 0, 16});
+    Frames(3, VehicleTests::Step);
+    Drive({1.5f, 0, 10}, road[0], road[1]);
+    Seconds(1.2);
+    EXPECT_EQ(driver->lastVehicle.Get(), ahead);
+    EXPECT_LT(std::fabs(driver->speed), 0.5f);
+    EXPECT_FALSE(driver->calculateStartSpeed);
+}
+
 // Spawned before a red light's obstacle, a car starts standing.
 TEST_F(TrafficDriverTest, ACarSpawnedAtARedLightStartsStanding) {
     Engine::GameObject* stop = Wall({1.5f, 1, 13.5f}, "TrafficPseudoObstacles");
