@@ -36,7 +36,13 @@ TEST_F(GameSceneCar, ParkedItStandsDrivenTheCameraAndTheSectorsFollow) {
     Frames(30 * 12);
     EXPECT_EQ(Log().Count(Engine::LogLevel::Error), 0u);
     ASSERT_TRUE(car->gameObject().ActiveInHierarchy());
-    EXPECT_LT(Vector3::Distance(car->transform().Position(), {20, 0, 6}), 0.05f);
+    // It stands where it was put, on its wheels, its origin raised by the
+    // loaded suspension.
+    Vector3 at = car->transform().Position();
+    EXPECT_LT(Vector3::Distance({at.x, 0, at.z}, {20, 0, 6}), 0.05f);
+    EXPECT_NEAR(at.y, 0.08f, 0.02f);
+    EXPECT_TRUE(car->Wheels->ActiveSelf());
+    EXPECT_TRUE(car->OnGround);
     EXPECT_FALSE(car->controller);
 
     Player* hero = PlayerManager::Instance()->Player();
