@@ -1,6 +1,7 @@
 // Seated NPC drivers: getting out (on his own, pulled out, dead), thrown out,
 // shot at the wheel, and what the car and the pools keep afterwards.
 #include "driver_fixture.h"
+#include "player/player_interactions_manager.h"
 #include "vehicles/traffic_manager.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,35 @@ TEST_F(Drivers, GettingOutPicksTheDoorTheWaitAndTheCrime) {
         EXPECT_EQ(InUse("DriverModel"), 0);
         EXPECT_EQ(InUse("DriverStatus"), 0);
     }
+}
+
+// The hero boarding a car with a live driver drags him out through element 2
+// and slides onto the driver's seat point (element 3); the car keeps the
+// hero's faction and status when the dummy goes back to its pool.
+TEST_F(Drivers, TheHeroBoardingDragsTheDriverOutAndKeepsTheCar) {
+    DrivableCar* car = TakeCar({0, 0, 0});
+    DummyDriver* dummy = SeatDriver(car);
+    hero->DriverStatusPrefab = Engine::LoadTemplate("PlayerDriverStatus");
+    hero->transform().SetPosition(car->VehiclePoints.EnterFromPositions[0]->Position());
+    auto* access = PlayerInteractionsManager::Instance();
+    access->LastDrivableVehicle = car;
+    const float relationBefore = PoliceRelation();
+    access->InteractionWithVehicle();
+    ASSERT_TRUE(access->inVehicle);
+    EXPECT_TRUE(access->forceEnter);
+    HumanoidStatusNPC* npc = dummy->InitedStatusNPC();
+    ASSERT_NE(npc, nullptr);
+    Frame(Step);
+    EXPECT_LT((npc->transform().Position() - car->VehiclePoints.EnterFromPositions[2]->Position()).Magnitude(), 1e-3f);
+    RunGetOut(dummy);
+    EXPECT_FALSE(pool->IsInUse(dummy->GetGameObject()));
+    EXPECT_FALSE(access->MovePlayerToVehicle);
+    EXPECT_LT((hero->transform().Position() - car->VehiclePoints.EnterFromPositions[3]->Position()).Magnitude(), 1e-3f);
+    ASSERT_TRUE(hero->InitiatedDriverStatus);
+    EXPECT_EQ(car->CurrentDriver.Get(), hero->InitiatedDriverStatus.Get());
+    EXPECT_EQ(car->GetVehicleStatus()->Faction, Faction::Player);
+    // Pulling a driver out of his car is a crime.
+    EXPECT_FLOAT_EQ(PoliceRelation() - relationBefore, -1);
 }
 
 // A car or a dummy that goes back half-way takes the NPC back with it, its
