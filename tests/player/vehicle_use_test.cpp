@@ -482,6 +482,27 @@ TEST_F(VehicleUse, AWalkBoardsAfterTenSecondsUnlessTheCarDrivesForwardAboveSeven
     }
 }
 
+// At the door, a door that became blocked holds the boarding back until the
+// walk has lasted 10 s.
+TEST_F(VehicleUse, AtABlockedDoorTheWalkBoardsAfterTenSeconds) {
+    constexpr int wallLayer = 12;
+    player->BlockedLayerMask = 1 << wallLayer;
+    auto* car = MakeCar("Car", {3, 0, 0});
+    car->ExitLeftMinDistance = 2;
+    Near(car);
+    access->GetIntoVehicle();
+    ASSERT_TRUE(player->MoveToCar);
+    Box("Wall", {1.5f, 1, 0}, {0.5f, 3, 6}, wallLayer);
+    Engine::Physics::SyncTransforms();
+    body->SetPosition(car->VehiclePoints.EnterFromPositions[0]->Position());
+    Wait(9.8f);
+    EXPECT_TRUE(player->MoveToCar);
+    EXPECT_FALSE(access->inVehicle);
+    Wait(0.4f);
+    EXPECT_TRUE(access->inVehicle);
+    EXPECT_FALSE(player->MoveToCar);
+}
+
 TEST_F(VehicleUse, AShortListOfEntryPointsIsReportedAndPointZeroStandsIn) {
     auto* bare = MakeCar("Bare", {3, 0, 0}, 0);
     Near(bare);
