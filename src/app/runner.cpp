@@ -9,6 +9,7 @@
 #include "app/npc_account.h"
 #include "app/options.h"
 #include "app/quest_session.h"
+#include "app/ragdoll_run.h"
 #include "app/remote_content.h"
 #include "app/shop_visit.h"
 #include "app/strike_run.h"
@@ -275,6 +276,7 @@ int RunMain(int argc, char** argv) {
             VisitShop(runtime, dt);
             VisitGame(runtime, dt);
             PlayStrikes(runtime, dt);
+            PlayKnockDown(runtime, dt);
             PlaySurvival(runtime, dt);
             PlayMoves(runtime, dt);
             WatchTraffic(runtime, dt);
