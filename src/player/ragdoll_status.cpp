@@ -386,9 +386,13 @@ void RagdollStatus::Init(float maxHp, float currentHp, const ::Defence& newDefen
     Faction = newFaction;
     Dead = false;
     canNotWakeUpSpeed = CanNotWakeUpSpeedPlayer;
-    if (rigidbodies.empty() && rootObject)
-        for (Engine::Rigidbody* body : rootObject->GetComponentsInChildren<Engine::Rigidbody>(true))
-            rigidbodies.emplace_back(body);
+    if (rigidbodies.empty() && rootObject) {
+        // Through a kept list: a pooled ragdoll caches its bodies on every knock-down.
+        treeScratch_.clear();
+        rootObject->transform().Descendants(treeScratch_);
+        for (Engine::Transform* t : treeScratch_)
+            if (auto* body = t->GetGameObject()->GetComponent<Engine::Rigidbody>()) rigidbodies.emplace_back(body);
+    }
     if (CharacterWaterSensor* sensor = WaterSensor.Get()) sensor->Init(this);
 
     damageRecievers.clear();
