@@ -228,6 +228,17 @@ TEST_F(HeroRagdollContent, BothHealthsFollowTheLyingBodyAndTheGetUpWritesItBack)
     EXPECT_TRUE(hero->gameObject().ActiveSelf());
     EXPECT_NEAR(hero->Health.Current, statusBefore - 10, 1e-3f) << "the status's health is written back";
     EXPECT_NEAR(hero->transform().Position().y, 0, 0.05f);
+
+    // The next knock-down takes a fresh driver: the spent one went back to its pool.
+    EXPECT_FALSE(driver->gameObject().ActiveSelf());
+    Seconds(0.2);
+    hero->ReplaceOnRagdoll(true, false);
+    RagdollWakeUper* next = DriverOf(hero->CurrentRagdoll());
+    ASSERT_TRUE(next);
+    EXPECT_TRUE(next->gameObject().ActiveInHierarchy());
+    EXPECT_EQ(next->CurrentState, RagdollState::Ragdolled);
+    for (int i = 0; i < 500 && hero->CurrentRagdoll(); ++i) Frame(Step);
+    EXPECT_FALSE(hero->CurrentRagdoll()) << "he gets up again";
 }
 
 // A body that never comes to rest: from more than 8 s after the knock-down
