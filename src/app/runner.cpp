@@ -9,6 +9,7 @@
 #include "app/npc_account.h"
 #include "app/options.h"
 #include "app/quest_session.h"
+#include "app/ragdoll_run.h"
 #include "app/remote_content.h"
 #include "app/rewards_visit.h"
 #include "app/road_account.h"
@@ -280,6 +281,7 @@ int RunMain(int argc, char** argv) {
             VisitShop(runtime, dt);
             VisitGame(runtime, dt);
             PlayStrikes(runtime, dt);
+            PlayKnockDown(runtime, dt);
             PlaySurvival(runtime, dt);
             PlayMoves(runtime, dt);
             WatchTraffic(runtime, dt);

@@ -62,8 +62,9 @@ TEST_F(Runner, DefaultRunBuysOnePackOfPistolAmmunitionAtTheMenusShop) {
 // The default run goes from the start-up scene to the menu, plays the first
 // quest in the game scene and leaves it by the HUD's "Exit game" question;
 // back in the city, a punch and a rocket at the barrel are told hit by hit
-// (the wall by the barrel shelters a pedestrian from its blast).
-// The second run finds the quest done and the kills counted.
+// (the wall by the barrel shelters a pedestrian from its blast); a heavy
+// crate knocks the hero down and he gets up, and the training dummy is shot
+// dead. The second run finds the quest done and the kills counted.
 TEST_F(Runner, DefaultRunPlaysAGameFromTheMenuAndLeavesByExitGame) {
     auto play = [&] {
         testing::internal::CaptureStdout();
@@ -98,6 +99,13 @@ TEST_F(Runner, DefaultRunPlaysAGameFromTheMenuAndLeavesByExitGame) {
           "melee   hit 2: Barrel takes a blast of 40 from Hero, 0 of 30 left, down",
           "melee   the barrel went off; 1 rocket(s) spent, 2 hit(s) in all",
           "melee   WallPedestrian behind the wall: not hit",
+          "ragdoll a 600 kg crate slides into the hero from behind",
+          "ragdoll the hero is knocked down into his ragdoll",
+          "ragdoll his body lies still on its",
+          "ragdoll the hero stands again at",
+          "ragdoll the hero shoots the training dummy dead with 3 shots; its ragdoll falls",
+          "ragdoll the corpse lies still at",
+          "ragdoll 10 s after the death its body goes back to the pool",
           "moves   the hero jumps and takes off with the fly button",
           "moves   he hangs in the air",
           "moves   a second tap ends the flight",
@@ -123,8 +131,8 @@ TEST_F(Runner, DefaultRunPlaysAGameFromTheMenuAndLeavesByExitGame) {
         if (found != std::string::npos) at = found;
     }
     // The first quest is done for good: the game offers the second one, and
-    // the kill achievement counts on from the saved record (the barrel and
-    // the survival round's zombie included).
+    // the kill achievement counts on from the saved record (the barrel, the
+    // training dummy and the survival round's zombie included).
     std::string second = play();
     EXPECT_EQ(second.find("'Start workin'' starting."), std::string::npos) << second;
     EXPECT_NE(second.find("menu    started 7 time(s)"), std::string::npos) << second;
@@ -132,7 +140,7 @@ TEST_F(Runner, DefaultRunPlaysAGameFromTheMenuAndLeavesByExitGame) {
     EXPECT_NE(second.find("rewards the calendar is on day 1; day 1 was claimed before"), std::string::npos) << second;
     // The rope the first run spent is saved.
     EXPECT_NE(second.find("ropes 9 -> 8"), std::string::npos) << second;
-    EXPECT_NE(second.find("achieve \"Street Cleaner\": 4 of 10 kills"), std::string::npos) << second;
+    EXPECT_NE(second.find("achieve \"Street Cleaner\": 5 of 10 kills"), std::string::npos) << second;
 }
 
 TEST_F(Runner, TheDefaultRunsMenuFetchesTheRemoteValuesAndSelectsTheLiveEvent) {
