@@ -62,7 +62,8 @@ TEST_F(Runner, DefaultRunBuysOnePackOfPistolAmmunitionAtTheMenusShop) {
 // The default run goes from the start-up scene to the menu, plays the first
 // quest in the game scene and leaves it by the HUD's "Exit game" question;
 // back in the city, a punch and a rocket at the barrel are told hit by hit
-// (the wall by the barrel shelters a pedestrian from its blast).
+// (the wall by the barrel shelters a pedestrian from its blast), and the kill
+// key kills the hero, who is put back at the hospital and offered a video.
 // The second run finds the quest done and the kills counted.
 TEST_F(Runner, DefaultRunPlaysAGameFromTheMenuAndLeavesByExitGame) {
     auto play = [&] {
@@ -95,6 +96,14 @@ TEST_F(Runner, DefaultRunPlaysAGameFromTheMenuAndLeavesByExitGame) {
           "melee   hit 2: Barrel takes a blast of 40 from Hero, 0 of 30 left, down",
           "melee   the barrel went off; 1 rocket(s) spent, 2 hit(s) in all",
           "melee   WallPedestrian behind the wall: not hit",
+          "death   the player presses the kill key",
+          "death   the hero dies; the death is announced 1 time(s)",
+          "death   under the black screen the hero is put back at the hospital (Hospital)",
+          "death   the death screen types \"WASTED\"",
+          "death   once the message is gone the game pauses and asks: \"You died. Watch a video to get up again?\"",
+          "death   the player answers no",
+          "death   asked of the advert library: ShowInterstitial \"PlayerDieManager\"",
+          "death   the death is reported as \"None\"",
           "moves   the hero jumps and takes off with the fly button",
           "moves   he hangs in the air",
           "moves   a second tap ends the flight",
