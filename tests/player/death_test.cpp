@@ -168,6 +168,27 @@ TEST_F(DeathTest, TheTimelineTypesOnRealTimeAndReportsTwoGameSecondsLater) {
     EXPECT_EQ(reported.size(), 1u);
 }
 
+// At half game speed the message keeps its real-time pace, while the report
+// waits two seconds of game time: four of real time.
+TEST_F(DeathTest, AtHalfGameSpeedTheMessageKeepsRealTimeAndTheReportWaitsOnGameTime) {
+    Engine::Time::SetTimeScale(0.5f);
+    deaths->FadeSpeed = 0.25f;
+    Engine::Text* text = deaths->Links.DeadMessageText.Get();
+    hero->Die();
+    Frames(5, Step);  // four frames of darkening, then the first letter
+    EXPECT_EQ(text->GetText(), "W");
+    Frames(10, Step);
+    EXPECT_EQ(text->GetText(), "Wa");
+    Frames(50 + 50 + 5 + 25 + 3, Step);
+    EXPECT_EQ(text->GetText(), "");
+    EXPECT_FLOAT_EQ(deaths->Links.BlackScreen->Alpha(), 0);
+    Frames(195, Step);
+    EXPECT_TRUE(reported.empty());
+    Frames(10, Step);
+    EXPECT_EQ(reported.size(), 1u);
+    Engine::Time::SetTimeScale(1);
+}
+
 TEST_F(DeathTest, ASecondDeathMidSequenceStartsNoSecondOne) {
     hero->Die();
     Frames(10, Step);
