@@ -204,6 +204,18 @@ TEST_F(DeathTest, ASecondDeathMidSequenceStartsNoSecondOne) {
     EXPECT_FALSE(deaths->deadEventTriggered);
 }
 
+// Killed on a wall, the hero is back on his feet with gravity: the climb ends
+// with the death.
+TEST_F(DeathTest, AHeroKilledWhileClimbingGetsUpWithGravity) {
+    auto* body = hero->GetComponent<Engine::Rigidbody>();
+    ASSERT_TRUE(body);
+    body->SetUseGravity(false);  // as a climb holds the body on the wall
+    hero->Die();
+    for (int i = 0; i < 100 && hero->Dead; ++i) Frame(Step);
+    ASSERT_FALSE(hero->Dead);
+    EXPECT_TRUE(body->UseGravity());
+}
+
 TEST_F(DeathTest, AGameModesSequenceReplacesTheDefault) {
     int ran = 0;
     deaths->m_PlayerDieCoroutine = [&]() -> Engine::Routine {
