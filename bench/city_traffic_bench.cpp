@@ -16,8 +16,6 @@
 #include "core/persistant_data.h"
 #include "core/pool_manager.h"
 #include "platform/audio.h"
-#include "platform/json.h"
-#include "platform/navigation.h"
 #include "platform/physics.h"
 #include "platform/rendering.h"
 #include "platform/storage.h"
@@ -34,18 +32,14 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
+#include "fixtures.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
-
-#ifndef OVERCITY_BUNDLED_CONTENT
-#define OVERCITY_BUNDLED_CONTENT "content"
-#endif
 
 namespace {
 
@@ -65,65 +59,26 @@ constexpr int WarmSteps = 150;
 constexpr int RepSteps = 100;
 constexpr int Reps = 5;
 
-std::string ReadTemplate(const std::string& name) {
-    return Engine::Storage::ReadAllText(std::string(OVERCITY_BUNDLED_CONTENT) + "/templates/" + name + ".json")
-        .value_or("{}");
-}
-
-void Replace(std::string& text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
-
 bool IsBody(const Engine::Component* c) {
     return dynamic_cast<const Engine::Transform*>(c) || dynamic_cast<const Engine::Rigidbody*>(c) ||
            dynamic_cast<const Engine::Collider*>(c);
 }
 
-struct City {
-    explicit City(bool scripts) {
-        folder = (std::filesystem::temp_directory_path() / "overcity-city-traffic-bench").string();
-        std::filesystem::create_directories(folder);
-        Engine::Storage::SetPersistentDataPath(folder + "/");
-        Engine::Storage::SetContentPath(OVERCITY_BUNDLED_CONTENT);
-        Engine::RuntimeSettings settings;
-        settings.contentFolder = OVERCITY_BUNDLED_CONTENT;
-        runtime = std::make_unique<Engine::Runtime>(settings);
-        Engine::GameObject::Create("Store")->AddComponent<Game::GlobalComponent::PersistantData>();
-        Engine::GameObject* eye = Engine::GameObject::Create("Camera");
-        eye->SetTag("MainCamera");
-        eye->AddComponent<Engine::Camera>();
-        eye->transform().SetPosition({0, 20, 0});
-        Engine::GameObject* ground = Engine::GameObject::Create("Ground");
-        ground->SetLayer(Engine::LayerMask::NameToLayer("Terrain"));
-        ground->transform().SetPosition({0, -0.5f, 0});
-        ground->AddComponent<Engine::BoxCollider>()->SetSize({700, 1, 700});
-        Engine::NavMeshGeometry geometry;
-        geometry.AddGround({-300, 0, -300}, {300, 0, 300}, 0, 0);
-        Engine::NavMeshBuildSettings mesh;
-        mesh.cellSize = 0.5f;
-        mesh.cellHeight = 0.2f;
-        Engine::NavigationSystem::Get().Build(geometry, mesh);
+struct City : BenchSupport::SavingRuntime {
+    explicit City(bool scripts) : SavingRuntime("overcity-city-traffic-bench") {
+        BenchSupport::AddStore();
+        BenchSupport::AddMainCamera({0, 20, 0});
+        BenchSupport::AddGround(700, true);
+        BenchSupport::BuildFlatNavMesh(300, 0.5f);
 
         data = std::make_unique<FactionData>();
         data->PlayerDefaultRelations = {{Faction::Gang, 0}, {Faction::Police, 0}, {Faction::Civilian, 0}};
-        Engine::GameObject* managers = Engine::GameObject::Create("Managers");
-        managers->SetActive(false);
-        managers->AddComponent<FactionsManager>()->factionData = data.get();
-        pool = managers->AddComponent<PoolManager>();
-        Engine::GameObject* heroObject = Engine::GameObject::Create("Hero");
-        heroObject->SetLayer(Engine::LayerMask::NameToLayer("Player"));
-        heroObject->AddComponent<Engine::CapsuleCollider>()->SetCenter({0, 0.9f, 0});
-        hero = heroObject->AddComponent<Player>();
-        hero->Faction = Faction::Player;
-        managers->AddComponent<PlayerManager>()->CharacterObj = heroObject;
-        managers->AddComponent<PlayerInteractionsManager>();
-        managers->AddComponent<PickUpManager>();
         // One sector holds the whole city: nothing leaves for being far.
-        managers->AddComponent<SectorManager>()->SectorSize = 1200;
-        managers->AddComponent<TargetManager>();
-        traffic = managers->AddComponent<TrafficManager>();
-        managers->SetActive(true);
+        BenchSupport::CityManagers city = BenchSupport::BeginCityManagers(data.get(), 1200);
+        pool = city.pool;
+        hero = city.hero;
+        traffic = city.object->AddComponent<TrafficManager>();
+        city.object->SetActive(true);
         hero->Initialization(true);
         EntityManager::Instance().RegisterPlayer(hero);
 
@@ -133,10 +88,8 @@ struct City {
         if (!scripts) SwitchScriptsOff();
         Steps(WarmSteps);
     }
-    ~City() {
-        runtime.reset();
-        std::filesystem::remove_all(folder);
-    }
+    // The factions manager reads its data to the end.
+    ~City() { runtime.reset(); }
 
     void Streets() {
         std::vector<RoadPoint*> grid;
@@ -168,16 +121,8 @@ struct City {
             // Every link carries a car or two, spread along it.
             RoadPoint* from = points[size_t(i) % points.size()];
             RoadPoint* to = from->RoadLinks[size_t(i / int(points.size())) % from->RoadLinks.size()].Link;
-            const int lane = 1 + i % 2;
-            Vector3 start, end;
-            traffic->CalcTargetPoint(from, to, lane, start, end);
-            const Vector3 place = Vector3::Lerp(start, end, 0.15f + 0.1f * float(i % 3)) - Vector3::Up() * 0.5f;
-            auto* car =
-                pool->GetFromPool(carTemplate, place, Engine::Quaternion::LookRotation((end - start).Normalized()))
-                    ->GetComponent<Game::Vehicle::DrivableCar>();
-            auto* driver = pool->GetFromPool(driverTemplate)->GetComponent<TrafficDriver>();
-            driver->transform().SetParent(&car->transform());
-            driver->Init(car->MainRigidbody(), car->VehiclePoints.TrafficDriverPosition.Get(), from, to, lane);
+            BenchSupport::PlaceTrafficCar(*pool, *traffic, carTemplate, driverTemplate, from, to, 1 + i % 2,
+                                          0.15f + 0.1f * float(i % 3));
         }
     }
 
@@ -202,20 +147,7 @@ struct City {
 
     // A copy of the bundled walker NPC and its controllers under names of
     // their own, so that each pool stays within its limit.
-    void Templates(int t) {
-        const std::string n = std::to_string(t);
-        auto add = [&](std::string text, const std::string& from, const std::string& to) {
-            Replace(text, "\"name\": \"" + from + "\"", "\"name\": \"" + to + "\"");
-            Replace(text, "@NpcWalkerController", "@CityWalker" + n);
-            Replace(text, "@NpcFighterController", "@CityFighter" + n);
-            Replace(text, "@NpcPistolHolder", "@CityHolder" + n);
-            return runtime->RegisterTemplate(Engine::Json::Parse(text), to);
-        };
-        add(ReadTemplate("NpcWalkerController"), "NpcWalkerController", "CityWalker" + n);
-        add(ReadTemplate("NpcFighterController"), "NpcFighterController", "CityFighter" + n);
-        add(ReadTemplate("NpcPistolHolder"), "NpcPistolHolder", "CityHolder" + n);
-        npcTemplates.push_back(add(ReadTemplate("GangFighter"), "GangFighter", "CityNpc" + n));
-    }
+    void Templates(int t) { npcTemplates.push_back(BenchSupport::RegisterNpcCopy(*runtime, "City", t).npc); }
 
     // Every component but transforms, bodies and colliders off: the same
     // bodies, stepped by the physics alone.
@@ -238,8 +170,6 @@ struct City {
         return s;
     }
 
-    std::string folder;
-    std::unique_ptr<Engine::Runtime> runtime;
     std::unique_ptr<FactionData> data;
     PoolManager* pool = nullptr;
     Player* hero = nullptr;

@@ -26,15 +26,12 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
+#include "fixtures.h"
 
 #include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
-
-#ifndef OVERCITY_BUNDLED_CONTENT
-#define OVERCITY_BUNDLED_CONTENT "content"
-#endif
 
 namespace {
 
@@ -73,32 +70,13 @@ struct Scene {
     CarMover* mover = nullptr;
 
     Scene() {
-        Engine::RuntimeSettings settings;
-        settings.contentFolder = OVERCITY_BUNDLED_CONTENT;
-        runtime = std::make_unique<Engine::Runtime>(settings);
-        GameObject* ground = GameObject::Create("Ground");
-        ground->SetLayer(Engine::LayerMask::NameToLayer("Terrain"));
-        ground->transform().SetPosition({0, -0.5f, 0});
-        ground->AddComponent<Engine::BoxCollider>()->SetSize({2000, 1, 2000});
-        GameObject* camera = GameObject::Create("Camera");
-        camera->SetTag("MainCamera");
-        camera->AddComponent<Engine::Camera>();
-        GameObject::Create("Sectors")->AddComponent<SectorManager>();
-        auto* pool = GameObject::Create("Pool")->AddComponent<Game::GlobalComponent::PoolManager>();
-        GameObject* body = GameObject::Create("Hero");
-        auto* hero = body->AddComponent<Player>();
-        hero->Faction = Faction::Player;
-        GameObject* managers = GameObject::Create("Managers");
-        managers->SetActive(false);
-        managers->AddComponent<PlayerManager>()->CharacterObj = body;
-        managers->AddComponent<PlayerInteractionsManager>();
-        managers->SetActive(true);
+        runtime = BenchSupport::ContentRuntime();
+        auto* pool = BenchSupport::AddCarYard().pool;
 
         GameObject* carTemplate = Engine::LoadTemplate("Car");
         GameObject* pilot = Engine::LoadTemplate("RacerAutopilot");
         pool->InitPoolingPrefab(carTemplate, Opponents + 2);
-        pool->InitPoolingPrefab(Engine::LoadTemplate("CarController"), 2);
-        pool->InitPoolingPrefab(Engine::LoadTemplate("CarModel"), 2);
+        BenchSupport::InitPools(*pool, {"CarController", "CarModel"}, 2);
         pool->InitPoolingPrefab(pilot, Opponents + 1);
 
         GameObject* trafficObject = GameObject::Create("Traffic");

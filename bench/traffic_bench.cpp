@@ -23,15 +23,12 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
+#include "fixtures.h"
 
 #include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
-
-#ifndef OVERCITY_BUNDLED_CONTENT
-#define OVERCITY_BUNDLED_CONTENT "content"
-#endif
 
 namespace {
 
@@ -84,14 +81,9 @@ struct Scene {
     std::vector<TrafficDriver*> drivers;
 
     Scene(int cars, bool game) {
-        Engine::RuntimeSettings settings;
-        settings.contentFolder = OVERCITY_BUNDLED_CONTENT;
-        runtime = std::make_unique<Engine::Runtime>(settings);
+        runtime = BenchSupport::ContentRuntime();
         using Engine::GameObject;
-        GameObject* ground = GameObject::Create("Ground");
-        ground->SetLayer(Engine::LayerMask::NameToLayer("Terrain"));
-        ground->transform().SetPosition({0, -0.5f, 0});
-        ground->AddComponent<Engine::BoxCollider>()->SetSize({2000, 1, 2000});
+        BenchSupport::AddGround(2000, true);
         auto* pool = GameObject::Create("Pool")->AddComponent<Game::GlobalComponent::PoolManager>();
         GameObject* sounds = GameObject::Create("Sounds");
         sounds->SetActive(false);
@@ -117,15 +109,8 @@ struct Scene {
             const size_t at = size_t(i / 2) * loop.size() / size_t((cars + 1) / 2);
             RoadPoint* from = loop[at % loop.size()];
             RoadPoint* to = back ? loop[(at + loop.size() - 1) % loop.size()] : loop[(at + 1) % loop.size()];
-            Vector3 start, end;
-            traffic->CalcTargetPoint(from, to, 1 + (i / 2) % 2, start, end);
-            auto* car = pool->GetFromPool(carTemplate, start - Vector3::Up() * 0.5f,
-                                          Engine::Quaternion::LookRotation((end - start).Normalized()))
-                            ->GetComponent<Game::Vehicle::DrivableCar>();
-            auto* driver = pool->GetFromPool(driverTemplate)->GetComponent<TrafficDriver>();
-            driver->transform().SetParent(&car->transform());
-            driver->Init(car->MainRigidbody(), car->VehiclePoints.TrafficDriverPosition.Get(), from, to,
-                         1 + (i / 2) % 2);
+            auto [car, driver] = BenchSupport::PlaceTrafficCar(*pool, *traffic, carTemplate, driverTemplate, from, to,
+                                                               1 + (i / 2) % 2, 0);
             if (!game) {
                 driver->SetEnabled(false);
                 driver->GetComponent<Engine::BoxCollider>()->SetEnabled(false);
