@@ -159,4 +159,23 @@ TEST_F(DeathContent, ThePlayersSurfaceSensorReplacesTheResurrectionListeners) {
     EXPECT_EQ(heard, 0);
 }
 
+// An explosion's death lies in a pooled copy of the changer's ragdoll, not
+// in the hero's own, and the copy goes back when the hero is up again.
+TEST_F(DeathContent, AnExplosionKillsTheHeroIntoAPooledRagdollThatGoesBackWithHim) {
+    Engine::Transform& body = hero->transform();
+    hero->OnHit(DamageType::Explosion, nullptr, 100000, body.Position(), body.Forward(), 0);
+    ASSERT_TRUE(hero->Dead);
+    Engine::Ref<Engine::GameObject> ragdoll(hero->CurrentRagdoll());
+    ASSERT_TRUE(ragdoll);
+    EXPECT_NE(ragdoll.Get(), PlayerManager::Instance()->PlayerRagdoll());
+    EXPECT_TRUE(ragdoll->ActiveSelf());
+    UntilReported();
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0], DethType::Explosion);
+    EXPECT_FALSE(hero->CurrentRagdoll());
+    ASSERT_TRUE(ragdoll);
+    EXPECT_FALSE(ragdoll->ActiveSelf()) << "back in the pool";
+    EXPECT_NEAR(DistanceTo(deaths->HospitalRessurectPoint), 0, 0.05f);
+}
+
 }  // namespace
