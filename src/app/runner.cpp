@@ -11,6 +11,7 @@
 #include "app/options.h"
 #include "app/quest_session.h"
 #include "app/remote_content.h"
+#include "app/road_account.h"
 #include "app/shop_visit.h"
 #include "app/strike_run.h"
 #include "app/survival_run.h"
@@ -244,6 +245,7 @@ int RunMain(int argc, char** argv) {
         }
         HeroAccount hero;
         NpcAccount npcs;
+        std::optional<RoadAccount> road(std::in_place);
         const double dt = 1.0 / o.fps;
         const long frames = static_cast<long>(std::llround(o.seconds * o.fps));
         auto wall = std::chrono::steady_clock::now();
@@ -272,6 +274,7 @@ int RunMain(int argc, char** argv) {
         // menu, its shop and a game, back to the menu, plays a round of
         // survival and tries the hero's super moves.
         if (o.scene.empty() && o.input.empty() && !Engine::Application::QuitRequested()) {
+            road.reset();  // the visits tell their own steps
             EnterMenu(runtime, dt);
             VisitShop(runtime, dt);
             VisitGame(runtime, dt);

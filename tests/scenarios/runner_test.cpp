@@ -81,8 +81,11 @@ TEST_F(Runner, DefaultRunPlaysAGameFromTheMenuAndLeavesByExitGame) {
           "menu    the player taps Play",
           "scene   loaded \"Game\"",
           "hud     'Start workin'' starting.",
+          "road    DocksFighter1 dies at the player's hand",
+          "road    the kill of DocksFighter1 books 100 experience: 100 in all, level 1",
           "quest   the hero shoots DocksFighter1",
           "npc     DocksFighter2 (Gang) turns aggressive",
+          "road    \"Q1\" is complete",
           "hud     'Start workin'' complete!",
           "hud     200 money",
 
