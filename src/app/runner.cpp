@@ -2,6 +2,7 @@
 
 #include "app/camera_report.h"
 #include "app/combo_session.h"
+#include "app/death_run.h"
 #include "app/event_log.h"
 #include "app/game_visit.h"
 #include "app/hero_account.h"
@@ -282,6 +283,7 @@ int RunMain(int argc, char** argv) {
             VisitGame(runtime, dt);
             PlayStrikes(runtime, dt);
             PlayKnockDown(runtime, dt);
+            PlayDeath(runtime, dt);
             PlaySurvival(runtime, dt);
             PlayMoves(runtime, dt);
             WatchTraffic(runtime, dt);

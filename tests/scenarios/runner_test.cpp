@@ -63,8 +63,9 @@ TEST_F(Runner, DefaultRunBuysOnePackOfPistolAmmunitionAtTheMenusShop) {
 // quest in the game scene and leaves it by the HUD's "Exit game" question;
 // back in the city, a punch and a rocket at the barrel are told hit by hit
 // (the wall by the barrel shelters a pedestrian from its blast); a heavy
-// crate knocks the hero down and he gets up, and the training dummy is shot
-// dead. The second run finds the quest done and the kills counted.
+// crate knocks the hero down and he gets up, the training dummy is shot
+// dead, and the kill key kills the hero, who is put back at the hospital and
+// offered a video. The second run finds the quest done and the kills counted.
 TEST_F(Runner, DefaultRunPlaysAGameFromTheMenuAndLeavesByExitGame) {
     auto play = [&] {
         testing::internal::CaptureStdout();
@@ -106,6 +107,14 @@ TEST_F(Runner, DefaultRunPlaysAGameFromTheMenuAndLeavesByExitGame) {
           "ragdoll the hero shoots the training dummy dead with 3 shots; its ragdoll falls",
           "ragdoll the corpse lies still at",
           "ragdoll 10 s after the death its body goes back to the pool",
+          "death   the player presses the kill key",
+          "death   the hero dies; the death is announced 1 time(s)",
+          "death   under the black screen the hero is put back at the hospital (Hospital)",
+          "death   the death screen types \"WASTED\"",
+          "death   once the message is gone the game pauses and asks: \"You died. Watch a video to get up again?\"",
+          "death   the player answers no",
+          "death   asked of the advert library: ShowInterstitial \"PlayerDieManager\"",
+          "death   the death is reported as \"None\"",
           "moves   the hero jumps and takes off with the fly button",
           "moves   he hangs in the air",
           "moves   a second tap ends the flight",
