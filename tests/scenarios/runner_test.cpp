@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,8 @@ TEST_F(Runner, DefaultRunBuysOnePackOfPistolAmmunitionAtTheMenusShop) {
 // quest in the game scene and leaves it by the HUD's "Exit game" question;
 // back in the city, a punch and a rocket at the barrel are told hit by hit
 // (the wall by the barrel shelters a pedestrian from its blast).
+// After the traffic, a pedestrian shot down drops money that the hero takes,
+// the whole amount.
 // The second run finds the quest done and the kills counted.
 TEST_F(Runner, DefaultRunPlaysAGameFromTheMenuAndLeavesByExitGame) {
     auto play = [&] {
@@ -108,20 +111,30 @@ TEST_F(Runner, DefaultRunPlaysAGameFromTheMenuAndLeavesByExitGame) {
           "moves   and back: the hero is Hero again",
           "moves   the hero drops from 40.0 m above DropFloor",
           "moves   he comes down on DropFloor",
+          "m from the hero is shot down and drops ",
+          "money beside the body",
+          "money   the hero walks onto it and takes it: money ",
           "scene \"Menu\", 0 error(s)"}) {
         size_t found = first.find(line, at);
         EXPECT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << first;
         if (found != std::string::npos) at = found;
     }
+    std::smatch dropped, taken;
+    ASSERT_TRUE(std::regex_search(first, dropped, std::regex("drops (\\d+) money beside the body"))) << first;
+    ASSERT_TRUE(std::regex_search(first, taken, std::regex("takes it: money (\\d+) -> (\\d+)"))) << first;
+    EXPECT_GE(std::stoi(dropped[1]), 90);
+    EXPECT_LE(std::stoi(dropped[1]), 130);
+    EXPECT_EQ(std::stoi(taken[2]) - std::stoi(taken[1]), std::stoi(dropped[1]));
     // The first quest is done for good: the game offers the second one, and
     // the kill achievement counts on from the saved record (the barrel and
-    // the survival round's zombie included).
+    // the survival round's zombie and the pedestrian shot for his money
+    // included).
     std::string second = play();
     EXPECT_EQ(second.find("'Start workin'' starting."), std::string::npos) << second;
     EXPECT_NE(second.find("menu    started 6 time(s)"), std::string::npos) << second;
     // The rope the first run spent is saved.
     EXPECT_NE(second.find("ropes 9 -> 8"), std::string::npos) << second;
-    EXPECT_NE(second.find("achieve \"Street Cleaner\": 4 of 10 kills"), std::string::npos) << second;
+    EXPECT_NE(second.find("achieve \"Street Cleaner\": 5 of 10 kills"), std::string::npos) << second;
 }
 
 TEST_F(Runner, TheDefaultRunsMenuFetchesTheRemoteValuesAndSelectsTheLiveEvent) {
