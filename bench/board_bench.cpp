@@ -22,14 +22,11 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
+#include "fixtures.h"
 
 #include <chrono>
 #include <memory>
 #include <vector>
-
-#ifndef OVERCITY_BUNDLED_CONTENT
-#define OVERCITY_BUNDLED_CONTENT "content"
-#endif
 
 namespace {
 
@@ -51,31 +48,17 @@ struct Scene {
     Game::Vehicle::DrivableCar* car = nullptr;
 
     explicit Scene(bool boarded) {
-        Engine::RuntimeSettings settings;
-        settings.contentFolder = OVERCITY_BUNDLED_CONTENT;
-        runtime = std::make_unique<Engine::Runtime>(settings);
-        GameObject* ground = GameObject::Create("Ground");
-        ground->SetLayer(Engine::LayerMask::NameToLayer("Terrain"));
-        ground->transform().SetPosition({0, -0.5f, 0});
-        ground->AddComponent<Engine::BoxCollider>()->SetSize({4000, 1, 4000});
+        runtime = BenchSupport::ContentRuntime();
+        BenchSupport::AddGround(4000, true);
         auto* pool = GameObject::Create("Pool")->AddComponent<Game::GlobalComponent::PoolManager>();
         Engine::Instantiate(Engine::LoadTemplate("GameCamera"));
-        GameObject* body = GameObject::Create("Hero");
-        hero = body->AddComponent<Player>();
-        hero->Faction = Faction::Player;
+        hero = BenchSupport::AddHero();
         hero->DriverStatusPrefab = Engine::LoadTemplate("PlayerDriverStatus");
-        GameObject* managers = GameObject::Create("Managers");
-        managers->SetActive(false);
-        managers->AddComponent<PlayerManager>()->CharacterObj = body;
-        access = managers->AddComponent<PlayerInteractionsManager>();
-        access->GetInVehicleButton = GameObject::Create("GetIn");
-        access->GetOutVehicleButton = GameObject::Create("GetOut");
-        managers->SetActive(true);
+        access = BenchSupport::AddPlayerAccess(hero->GetGameObject(), "Managers", BenchSupport::AddVehicleButtons);
         GameObject::Create("Input")->AddComponent<Throttle>();
         GameObject* carTemplate = Engine::LoadTemplate("Car");
         pool->InitPoolingPrefab(carTemplate, 3);
-        pool->InitPoolingPrefab(Engine::LoadTemplate("CarController"), 3);
-        pool->InitPoolingPrefab(Engine::LoadTemplate("CarModel"), 3);
+        BenchSupport::InitPools(*pool, {"CarController", "CarModel"}, 3);
         pool->InitPoolingPrefab(hero->DriverStatusPrefab.Get(), 3);
         car = pool->GetFromPool(carTemplate, Vector3(), Engine::Quaternion::Identity())
                   ->GetComponent<Game::Vehicle::DrivableCar>();
@@ -121,25 +104,17 @@ void DrivingFrame(benchmark::State& state) {
 BENCHMARK(DrivingFrame)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
 double UsPerCheck(int listed) {
-    Engine::RuntimeSettings settings;
-    settings.contentFolder = OVERCITY_BUNDLED_CONTENT;
-    Engine::Runtime runtime(settings);
+    auto runtime = BenchSupport::ContentRuntime();
     GameObject* body = GameObject::Create("Hero");
     body->AddComponent<Player>();
-    GameObject* managers = GameObject::Create("Managers");
-    managers->SetActive(false);
-    managers->AddComponent<PlayerManager>()->CharacterObj = body;
-    auto* access = managers->AddComponent<PlayerInteractionsManager>();
-    access->GetInVehicleButton = GameObject::Create("GetIn");
-    access->GetOutVehicleButton = GameObject::Create("GetOut");
-    managers->SetActive(true);
+    auto* access = BenchSupport::AddPlayerAccess(body, "Managers", BenchSupport::AddVehicleButtons);
     for (int i = 0; i < listed; ++i) {
         GameObject* go = GameObject::Create("Vehicle");
         go->transform().SetPosition({float(i % 10) * 0.5f, 0, float(i / 10) * 0.5f + 0.5f});
         go->AddComponent<Engine::Rigidbody>()->SetUseGravity(false);
         access->NewNearestVehicle(go->AddComponent<Game::Vehicle::DrivableVehicle>());
     }
-    runtime.Step(Dt);
+    runtime->Step(Dt);
     constexpr int Checks = 20000;
     auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < Checks; ++i) access->ChooseNearestVehicle();

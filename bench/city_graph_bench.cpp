@@ -34,6 +34,7 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
+#include "fixtures.h"
 
 #include <chrono>
 #include <cstdio>
@@ -41,10 +42,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#ifndef OVERCITY_BUNDLED_CONTENT
-#define OVERCITY_BUNDLED_CONTENT "content"
-#endif
 
 namespace {
 
@@ -116,35 +113,17 @@ struct City {
     SectorManager* sectors = nullptr;
     int obstacleLayer = 0;
 
-    City() {
-        Engine::RuntimeSettings settings;
-        settings.contentFolder = OVERCITY_BUNDLED_CONTENT;
-        runtime = std::make_unique<Engine::Runtime>(settings);
-    }
+    City() : runtime(BenchSupport::ContentRuntime()) {}
     // `first` is made before the managers, so that its physics step runs
     // ahead of theirs.
     // `sectorSize` 0 keeps the grid's own.
     // `last` runs once the managers exist, before any pool is filled: what
     // it makes steps after them and before everything taken from a pool.
     void Build(float spacing, void (*first)() = nullptr, float sectorSize = 0, void (*last)() = nullptr) {
-        GameObject* ground = GameObject::Create("Ground");
-        ground->SetLayer(Engine::LayerMask::NameToLayer("Terrain"));
-        ground->transform().SetPosition({0, -0.5f, 0});
-        ground->AddComponent<Engine::BoxCollider>()->SetSize({2000, 1, 2000});
-        GameObject* camera = GameObject::Create("Camera");
-        camera->SetTag("MainCamera");
-        camera->AddComponent<Engine::Camera>();
+        BenchSupport::AddGround(2000, true);
+        BenchSupport::AddMainCamera();
         pool = GameObject::Create("Pool")->AddComponent<Game::GlobalComponent::PoolManager>();
-        GameObject* body = GameObject::Create("Hero");
-        body->SetTag("Player");
-        body->transform().SetPosition({0, 0, 0});
-        auto* hero = body->AddComponent<Player>();
-        hero->Faction = Faction::Player;
-        GameObject* managers = GameObject::Create("Managers");
-        managers->SetActive(false);
-        managers->AddComponent<PlayerManager>()->CharacterObj = body;
-        managers->AddComponent<PlayerInteractionsManager>();
-        managers->SetActive(true);
+        BenchSupport::AddPlayerAccess(BenchSupport::AddHero({.tag = "Player"})->GetGameObject());
 
         // The managers' share of a step begins here.
         if (first) first();

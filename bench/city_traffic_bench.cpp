@@ -6,7 +6,12 @@
 //
 // WholeCity: the game's frame (one physics step) over the physics alone, the
 //   milliseconds of each, and the heap allocations of the game's warm
-//   frames. Medians of five interleaved repetitions.
+//   frames. Medians of five interleaved repetitions. On the physics side a
+//   bare mover keeps the same bodies moving as the game moves them (the
+//   cars pushed, turned and given wheel torque as their drivers do, held
+//   near their pace; the walkers walking to their goals), so that the bodies
+//   do not fall asleep and the physics alone costs what it costs under the
+//   game; both sides' mean speeds are reported to show they match.
 #include "ai/base_npc.h"
 #include "ai/base_status_npc.h"
 #include "ai/entity_manager.h"
@@ -16,8 +21,6 @@
 #include "core/persistant_data.h"
 #include "core/pool_manager.h"
 #include "platform/audio.h"
-#include "platform/json.h"
-#include "platform/navigation.h"
 #include "platform/physics.h"
 #include "platform/rendering.h"
 #include "platform/storage.h"
@@ -34,18 +37,14 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
+#include "fixtures.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
-
-#ifndef OVERCITY_BUNDLED_CONTENT
-#define OVERCITY_BUNDLED_CONTENT "content"
-#endif
 
 namespace {
 
@@ -65,78 +64,90 @@ constexpr int WarmSteps = 150;
 constexpr int RepSteps = 100;
 constexpr int Reps = 5;
 
-std::string ReadTemplate(const std::string& name) {
-    return Engine::Storage::ReadAllText(std::string(OVERCITY_BUNDLED_CONTENT) + "/templates/" + name + ".json")
-        .value_or("{}");
-}
-
-void Replace(std::string& text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
-
 bool IsBody(const Engine::Component* c) {
     return dynamic_cast<const Engine::Transform*>(c) || dynamic_cast<const Engine::Rigidbody*>(c) ||
            dynamic_cast<const Engine::Collider*>(c);
 }
 
-struct City {
-    explicit City(bool scripts) {
-        folder = (std::filesystem::temp_directory_path() / "overcity-city-traffic-bench").string();
-        std::filesystem::create_directories(folder);
-        Engine::Storage::SetPersistentDataPath(folder + "/");
-        Engine::Storage::SetContentPath(OVERCITY_BUNDLED_CONTENT);
-        Engine::RuntimeSettings settings;
-        settings.contentFolder = OVERCITY_BUNDLED_CONTENT;
-        runtime = std::make_unique<Engine::Runtime>(settings);
-        Engine::GameObject::Create("Store")->AddComponent<Game::GlobalComponent::PersistantData>();
-        Engine::GameObject* eye = Engine::GameObject::Create("Camera");
-        eye->SetTag("MainCamera");
-        eye->AddComponent<Engine::Camera>();
-        eye->transform().SetPosition({0, 20, 0});
-        Engine::GameObject* ground = Engine::GameObject::Create("Ground");
-        ground->SetLayer(Engine::LayerMask::NameToLayer("Terrain"));
-        ground->transform().SetPosition({0, -0.5f, 0});
-        ground->AddComponent<Engine::BoxCollider>()->SetSize({700, 1, 700});
-        Engine::NavMeshGeometry geometry;
-        geometry.AddGround({-300, 0, -300}, {300, 0, 300}, 0, 0);
-        Engine::NavMeshBuildSettings mesh;
-        mesh.cellSize = 0.5f;
-        mesh.cellHeight = 0.2f;
-        Engine::NavigationSystem::Get().Build(geometry, mesh);
+// The cars' and walkers' motion with no game script: the same kinds of
+// forces, torques and wheel commands as the lane followers give, and the
+// walkers' velocities towards their goals.
+class BareMover : public Engine::Component {
+public:
+    struct Car {
+        Engine::Rigidbody* body;
+        std::vector<Engine::WheelCollider*> wheels, steered;
+    };
+    struct Walker {
+        Engine::Rigidbody* body;
+        Vector3 goal;
+    };
+    static constexpr float CruiseSpeed = 4;  // m/s, about the cars' pace on the game side
+    std::vector<Car> cars;
+    std::vector<Walker> walkers;
+    void Update() override {
+        const float dt = float(Step);
+        for (Car& car : cars) {
+            // Towards a lane follower's pace, as a throttle's sign.
+            const float speed = car.body->transform().InverseTransformDirection(car.body->Velocity()).z;
+            const float t = speed < CruiseSpeed ? 1.0f : -1.0f;
+            for (auto* w : car.wheels) w->SetMotorTorque(t * dt * 10000 / 4);
+            for (auto* w : car.steered) w->SetSteerAngle(0);
+            car.body->AddRelativeForce(Vector3::Forward() * (t * 300000 * dt * 0.1f));
+            car.body->AddRelativeTorque(Vector3::Up() * (10000 * dt * 0.01f));
+            car.body->AddRelativeTorque(Vector3::Forward());  // as the stabilisation adds its torque
+        }
+    }
+    void FixedUpdate() override {
+        for (Walker& w : walkers) {
+            Vector3 to = w.goal - w.body->Position();
+            to.y = 0;
+            Vector3 v = to.SqrMagnitude() > 1 ? to.Normalized() * 1.4f : Vector3::Zero();
+            v.y = w.body->Velocity().y;
+            w.body->SetVelocity(v);
+        }
+    }
+};
+
+struct City : BenchSupport::SavingRuntime {
+    explicit City(bool scripts) : SavingRuntime("overcity-city-traffic-bench") {
+        BenchSupport::AddStore();
+        BenchSupport::AddMainCamera({0, 20, 0});
+        BenchSupport::AddGround(700, true);
+        BenchSupport::BuildFlatNavMesh(300, 0.5f);
 
         data = std::make_unique<FactionData>();
         data->PlayerDefaultRelations = {{Faction::Gang, 0}, {Faction::Police, 0}, {Faction::Civilian, 0}};
-        Engine::GameObject* managers = Engine::GameObject::Create("Managers");
-        managers->SetActive(false);
-        managers->AddComponent<FactionsManager>()->factionData = data.get();
-        pool = managers->AddComponent<PoolManager>();
-        Engine::GameObject* heroObject = Engine::GameObject::Create("Hero");
-        heroObject->SetLayer(Engine::LayerMask::NameToLayer("Player"));
-        heroObject->AddComponent<Engine::CapsuleCollider>()->SetCenter({0, 0.9f, 0});
-        hero = heroObject->AddComponent<Player>();
-        hero->Faction = Faction::Player;
-        managers->AddComponent<PlayerManager>()->CharacterObj = heroObject;
-        managers->AddComponent<PlayerInteractionsManager>();
-        managers->AddComponent<PickUpManager>();
         // One sector holds the whole city: nothing leaves for being far.
-        managers->AddComponent<SectorManager>()->SectorSize = 1200;
-        managers->AddComponent<TargetManager>();
-        traffic = managers->AddComponent<TrafficManager>();
-        managers->SetActive(true);
+        BenchSupport::CityManagers city = BenchSupport::BeginCityManagers(data.get(), 1200);
+        pool = city.pool;
+        hero = city.hero;
+        // The get-in and get-out buttons the hero's nearest car switches: a
+        // game screen always has them, and without them each switch logs.
+        auto* access = city.object->GetComponent<PlayerInteractionsManager>();
+        access->GetInVehicleButton = Engine::GameObject::Create("GetIn");
+        access->GetOutVehicleButton = Engine::GameObject::Create("GetOut");
+        traffic = city.object->AddComponent<TrafficManager>();
+        city.object->SetActive(true);
         hero->Initialization(true);
         EntityManager::Instance().RegisterPlayer(hero);
 
         Streets();
         CarsOnStreets();
         WalkersOnSidewalks();
-        if (!scripts) SwitchScriptsOff();
+        if (!scripts) {
+            SwitchScriptsOff();
+            MoveBare();
+        }
         Steps(WarmSteps);
+        // Then until the pools' background refill has nothing left to make
+        // (the physics side has no pool running); counted, since the sides
+        // should warm alike.
+        for (; scripts && extraWarmSteps < 20000 && pool->PendingFillRequests() > 0; ++extraWarmSteps)
+            runtime->Step(Step);
     }
-    ~City() {
-        runtime.reset();
-        std::filesystem::remove_all(folder);
-    }
+    // The factions manager reads its data to the end.
+    ~City() { runtime.reset(); }
 
     void Streets() {
         std::vector<RoadPoint*> grid;
@@ -168,16 +179,9 @@ struct City {
             // Every link carries a car or two, spread along it.
             RoadPoint* from = points[size_t(i) % points.size()];
             RoadPoint* to = from->RoadLinks[size_t(i / int(points.size())) % from->RoadLinks.size()].Link;
-            const int lane = 1 + i % 2;
-            Vector3 start, end;
-            traffic->CalcTargetPoint(from, to, lane, start, end);
-            const Vector3 place = Vector3::Lerp(start, end, 0.15f + 0.1f * float(i % 3)) - Vector3::Up() * 0.5f;
-            auto* car =
-                pool->GetFromPool(carTemplate, place, Engine::Quaternion::LookRotation((end - start).Normalized()))
-                    ->GetComponent<Game::Vehicle::DrivableCar>();
-            auto* driver = pool->GetFromPool(driverTemplate)->GetComponent<TrafficDriver>();
-            driver->transform().SetParent(&car->transform());
-            driver->Init(car->MainRigidbody(), car->VehiclePoints.TrafficDriverPosition.Get(), from, to, lane);
+            cars.push_back(BenchSupport::PlaceTrafficCar(*pool, *traffic, carTemplate, driverTemplate, from, to,
+                                                         1 + i % 2, 0.15f + 0.1f * float(i % 3))
+                               .car);
         }
     }
 
@@ -194,6 +198,7 @@ struct City {
             Vector3 at = alongX ? Vector3(along, 0, across) : Vector3(across, 0, along);
             Vector3 goal = alongX ? Vector3(-along, 0, across) : Vector3(across, 0, -along);
             auto* status = pool->GetFromPool<HumanoidStatusNPC>(npcTemplates[size_t(i % templates)], at);
+            walkers.push_back({status->GetComponent<Engine::Rigidbody>(), goal});
             auto* root = status->GetComponent<HumanoidNPC>();
             if (auto* walker = dynamic_cast<SimpleHumanoidController*>(root->CurrentController()))
                 walker->SetMovePoint(goal);
@@ -201,20 +206,16 @@ struct City {
     }
 
     // A copy of the bundled walker NPC and its controllers under names of
-    // their own, so that each pool stays within its limit.
+    // their own, so that each pool stays within its limit. The crowd's pools
+    // are made ahead a copy beyond its size, as a spawner that knows its crowd
+    // does: taken one by one from two copies, every take would queue a refill
+    // that goes on making copies through the measured steps, and a pool taken
+    // empty queues one too.
     void Templates(int t) {
-        const std::string n = std::to_string(t);
-        auto add = [&](std::string text, const std::string& from, const std::string& to) {
-            Replace(text, "\"name\": \"" + from + "\"", "\"name\": \"" + to + "\"");
-            Replace(text, "@NpcWalkerController", "@CityWalker" + n);
-            Replace(text, "@NpcFighterController", "@CityFighter" + n);
-            Replace(text, "@NpcPistolHolder", "@CityHolder" + n);
-            return runtime->RegisterTemplate(Engine::Json::Parse(text), to);
-        };
-        add(ReadTemplate("NpcWalkerController"), "NpcWalkerController", "CityWalker" + n);
-        add(ReadTemplate("NpcFighterController"), "NpcFighterController", "CityFighter" + n);
-        add(ReadTemplate("NpcPistolHolder"), "NpcPistolHolder", "CityHolder" + n);
-        npcTemplates.push_back(add(ReadTemplate("GangFighter"), "GangFighter", "CityNpc" + n));
+        const BenchSupport::NpcCopy copy = BenchSupport::RegisterNpcCopy(*runtime, "City", t);
+        for (Engine::GameObject* made : {copy.walker, copy.fighter, copy.holder, copy.npc})
+            pool->InitPoolingPrefab(made, PerTemplate + 1);
+        npcTemplates.push_back(copy.npc);
     }
 
     // Every component but transforms, bodies and colliders off: the same
@@ -223,6 +224,18 @@ struct City {
         for (Engine::GameObject* root : Engine::SceneManager::GetActiveScene().GetRootGameObjects())
             for (Engine::Component* c : root->GetComponentsInChildren<Engine::Component>(true))
                 if (!IsBody(c)) c->SetEnabled(false);
+    }
+
+    void MoveBare() {
+        auto* mover = Engine::GameObject::Create("BareMover")->AddComponent<BareMover>();
+        for (Game::Vehicle::DrivableCar* car : cars) {
+            BareMover::Car entry{car->MainRigidbody(), {}, {}};
+            for (const auto& w : car->wheels) entry.wheels.push_back(w.Get());
+            for (const auto& w : car->steeringWheels->Wheels) entry.steered.push_back(w.Get());
+            mover->cars.push_back(entry);
+        }
+        for (const BareMover::Walker& w : walkers)
+            if (w.body) mover->walkers.push_back(w);
     }
 
     void Steps(int n) {
@@ -238,13 +251,30 @@ struct City {
         return s;
     }
 
-    std::string folder;
-    std::unique_ptr<Engine::Runtime> runtime;
     std::unique_ptr<FactionData> data;
     PoolManager* pool = nullptr;
     Player* hero = nullptr;
     TrafficManager* traffic = nullptr;
     std::vector<Engine::GameObject*> npcTemplates;
+    std::vector<Game::Vehicle::DrivableCar*> cars;
+    std::vector<BareMover::Walker> walkers;
+    int extraWarmSteps = 0;
+
+    // Mean horizontal speeds (m/s) of the walkers and the cars: both sides
+    // should move their bodies alike.
+    double WalkerSpeed() const {
+        double sum = 0;
+        for (const BareMover::Walker& w : walkers) {
+            Vector3 v = w.body->Velocity();
+            sum += std::hypot(double(v.x), double(v.z));
+        }
+        return walkers.empty() ? 0 : sum / double(walkers.size());
+    }
+    double CarSpeed() const {
+        double sum = 0;
+        for (auto* car : cars) sum += std::fabs(double(car->MainRigidbody()->Speed()));
+        return cars.empty() ? 0 : sum / double(cars.size());
+    }
 };
 
 double Median(std::vector<double> v) {
@@ -255,15 +285,22 @@ double Median(std::vector<double> v) {
 void WholeCity(benchmark::State& state) {
     std::vector<double> game, physics;
     long allocations = 0;
+    double speeds[2][2] = {};  // [game, bare][walkers, cars], summed over the repetitions
+    int extraWarmSteps = 0;
     for (auto _ : state)
         for (int rep = 0; rep < Reps; ++rep) {
             {
                 City city(true);
                 game.push_back(city.StepSeconds(&allocations));
+                extraWarmSteps = std::max(extraWarmSteps, city.extraWarmSteps);
+                speeds[0][0] += city.WalkerSpeed() / Reps;
+                speeds[0][1] += city.CarSpeed() / Reps;
             }
             {
                 City city(false);
                 physics.push_back(city.StepSeconds(nullptr));
+                speeds[1][0] += city.WalkerSpeed() / Reps;
+                speeds[1][1] += city.CarSpeed() / Reps;
             }
         }
     const double g = Median(game), p = Median(physics);
@@ -271,6 +308,11 @@ void WholeCity(benchmark::State& state) {
     state.counters["physics_alone_ms_per_step"] = p * 1000;
     state.counters["game_over_physics"] = p > 0 ? g / p : 0;
     state.counters["allocations_per_step"] = double(allocations) / double(Reps * RepSteps);
+    state.counters["game_extra_warm_steps"] = extraWarmSteps;
+    state.counters["game_walker_mps"] = speeds[0][0];
+    state.counters["bare_walker_mps"] = speeds[1][0];
+    state.counters["game_car_mps"] = speeds[0][1];
+    state.counters["bare_car_mps"] = speeds[1][1];
 }
 BENCHMARK(WholeCity)->Unit(benchmark::kSecond)->Iterations(1);
 

@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
+#include "fixtures.h"
 
 #include <algorithm>
 #include <chrono>
@@ -28,15 +29,8 @@ namespace {
 constexpr double Frame = 1.0 / 30;
 constexpr int BlockFrames = 60 * 30;  // 60 s of game time
 
-struct GameScene {
-    GameScene() {
-        folder = (std::filesystem::temp_directory_path() / "overcity-game-bench").string();
-        std::filesystem::create_directories(folder);
-        Engine::Storage::SetPersistentDataPath(folder + "/");
-        Engine::Storage::SetContentPath(OVERCITY_BUNDLED_CONTENT);
-        Engine::RuntimeSettings settings;
-        settings.contentFolder = OVERCITY_BUNDLED_CONTENT;
-        runtime = std::make_unique<Engine::Runtime>(settings);
+struct GameScene : BenchSupport::SavingRuntime {
+    GameScene() : SavingRuntime("overcity-game-bench") {
         for (const auto& name : runtime->WorldSettings()["bootstrap"]) {
             Engine::GameObject* original = Engine::LoadTemplate(name.get<std::string>());
             Engine::GameObject* made = Engine::Instantiate(original);
@@ -60,10 +54,6 @@ struct GameScene {
         if (root->GetComponent<BaseNPC>() || root->GetComponent<BaseStatusNPC>()) return NpcGroup;
         return Rest;
     }
-    ~GameScene() {
-        runtime.reset();
-        std::filesystem::remove_all(folder);
-    }
     void Step() {
         runtime->Step(Frame);
         // The audio recorder keeps every play for tests; a long run must not grow it.
@@ -82,8 +72,6 @@ struct GameScene {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
 
-    std::string folder;
-    std::unique_ptr<Engine::Runtime> runtime;
     std::vector<Engine::Ref<Engine::Component>> scripts;
     std::vector<Engine::Ref<Engine::Component>> groups[GroupCount];
     long frames = 0;

@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
+#include "fixtures.h"
 
 #include <chrono>
 #include <filesystem>
@@ -31,49 +32,18 @@ namespace {
 
 constexpr double Step = 0.02;  // one frame, one physics step
 
-struct FlatScene {
-    FlatScene() {
-        folder = (std::filesystem::temp_directory_path() / "overcity-hero-bench").string();
-        std::filesystem::create_directories(folder);
-        Engine::Storage::SetPersistentDataPath(folder + "/");
-        Engine::Storage::SetContentPath(OVERCITY_BUNDLED_CONTENT);
-        Engine::RuntimeSettings settings;
-        settings.contentFolder = OVERCITY_BUNDLED_CONTENT;
-        runtime = std::make_unique<Engine::Runtime>(settings);
-        Engine::GameObject::Create("Store")->AddComponent<Game::GlobalComponent::PersistantData>();
-        Engine::GameObject* ground = Engine::GameObject::Create("Ground");
-        ground->transform().SetPosition({0, -0.5f, 0});
-        ground->AddComponent<Engine::BoxCollider>()->SetSize({4000, 1, 4000});
+struct FlatScene : BenchSupport::SavingRuntime {
+    FlatScene() : SavingRuntime("overcity-hero-bench") {
+        BenchSupport::AddStore();
+        BenchSupport::AddGround(4000, false);
 
-        Engine::GameObject* mode = Engine::GameObject::Create("ThirdPersonMode");
-        auto* thirdPerson = mode->AddComponent<Game::Character::Modes::ThirdPersonCameraMode>();
-        mode->AddComponent<Game::Character::ThirdPersonConfig>()->SetEnabled(false);
-        Engine::GameObject* camera = Engine::GameObject::Create("GameCamera");
-        camera->SetActive(false);
-        camera->SetTag("MainCamera");
-        camera->AddComponent<Engine::Camera>();
-        Engine::GameObject* input = Engine::GameObject::Create("CameraInput", &camera->transform());
-        input->AddComponent<Game::Character::Input::ThirdPersonInput>();
-        input->AddComponent<Game::Character::Input::InputManager>();
-        auto* cameras = camera->AddComponent<Game::Character::CameraManager>();
-        cameras->ActivateModeOnStart = thirdPerson;
-        camera->SetActive(true);
-
-        Engine::GameObject* heroObject = Engine::Instantiate(Engine::LoadTemplate("Hero"));
-        Engine::GameObject* managers = Engine::GameObject::Create("PlayerAccess");
-        managers->SetActive(false);
-        managers->AddComponent<PlayerManager>()->CharacterObj = heroObject;
-        managers->AddComponent<PlayerInteractionsManager>();
-        managers->SetActive(true);
-        cameras->SetCameraTarget(&heroObject->transform());
+        auto* thirdPerson = BenchSupport::AddThirdPersonMode();
+        auto* cameras = BenchSupport::AddGameCamera(thirdPerson);
+        Engine::GameObject* heroObject = BenchSupport::AddTemplateHero(*cameras);
         hero = heroObject->GetComponent<Player>();
         legs = heroObject->GetComponent<AnimationController>();
         sensor = heroObject->GetComponent<PlayerSurfaceSensor>();
         Engine::VirtualInput::RegisterAxis("Vertical", this);
-    }
-    ~FlatScene() {
-        runtime.reset();
-        std::filesystem::remove_all(folder);
     }
     // Back and forth along z, turning round every 8 s.
     void Frame() {
@@ -89,8 +59,6 @@ struct FlatScene {
         sensor->SetEnabled(on);
     }
 
-    std::string folder;
-    std::unique_ptr<Engine::Runtime> runtime;
     Player* hero = nullptr;
     AnimationController* legs = nullptr;
     PlayerSurfaceSensor* sensor = nullptr;

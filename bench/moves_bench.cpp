@@ -23,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
+#include "fixtures.h"
 
 #include <chrono>
 #include <filesystem>
@@ -34,19 +35,10 @@ constexpr double Step = 0.02;
 
 enum class Move { Walk, SprintFly, RopeFly };
 
-struct CityScene {
-    CityScene() {
-        folder = (std::filesystem::temp_directory_path() / "overcity-moves-bench").string();
-        std::filesystem::create_directories(folder);
-        Engine::Storage::SetPersistentDataPath(folder + "/");
-        Engine::Storage::SetContentPath(OVERCITY_BUNDLED_CONTENT);
-        Engine::RuntimeSettings settings;
-        settings.contentFolder = OVERCITY_BUNDLED_CONTENT;
-        runtime = std::make_unique<Engine::Runtime>(settings);
-        Engine::GameObject::Create("Store")->AddComponent<Game::GlobalComponent::PersistantData>();
-        Engine::GameObject* ground = Engine::GameObject::Create("Ground");
-        ground->transform().SetPosition({0, -0.5f, 0});
-        ground->AddComponent<Engine::BoxCollider>()->SetSize({4000, 1, 4000});
+struct CityScene : BenchSupport::SavingRuntime {
+    CityScene() : SavingRuntime("overcity-moves-bench") {
+        BenchSupport::AddStore();
+        BenchSupport::AddGround(4000, false);
         // 2,000 boxes on a grid, away from the hero's paths.
         for (int i = 0; i < 2000; ++i) {
             Engine::GameObject* box = Engine::GameObject::Create("Block");
@@ -54,39 +46,17 @@ struct CityScene {
             box->AddComponent<Engine::BoxCollider>()->SetSize({4, 4, 4});
         }
 
-        Engine::GameObject* mode = Engine::GameObject::Create("ThirdPersonMode");
-        auto* thirdPerson = mode->AddComponent<Game::Character::Modes::ThirdPersonCameraMode>();
-        mode->AddComponent<Game::Character::ThirdPersonConfig>()->SetEnabled(false);
+        auto* thirdPerson = BenchSupport::AddThirdPersonMode();
         Engine::GameObject* fly = Engine::GameObject::Create("FlyMode");
         fly->AddComponent<Game::GlobalComponent::FlyCameraMode>();
         fly->AddComponent<Game::Character::FlyConfig>();
-        Engine::GameObject* camera = Engine::GameObject::Create("GameCamera");
-        camera->SetActive(false);
-        camera->SetTag("MainCamera");
-        camera->AddComponent<Engine::Camera>();
-        Engine::GameObject* input = Engine::GameObject::Create("CameraInput", &camera->transform());
-        input->AddComponent<Game::Character::Input::ThirdPersonInput>();
-        input->AddComponent<Game::Character::Input::InputManager>();
-        auto* cameras = camera->AddComponent<Game::Character::CameraManager>();
-        cameras->ActivateModeOnStart = thirdPerson;
-        camera->SetActive(true);
-
-        heroObject = Engine::Instantiate(Engine::LoadTemplate("Hero"));
-        Engine::GameObject* managers = Engine::GameObject::Create("PlayerAccess");
-        managers->SetActive(false);
-        managers->AddComponent<PlayerManager>()->CharacterObj = heroObject;
-        managers->AddComponent<PlayerInteractionsManager>();
-        managers->SetActive(true);
-        cameras->SetCameraTarget(&heroObject->transform());
+        auto* cameras = BenchSupport::AddGameCamera(thirdPerson);
+        heroObject = BenchSupport::AddTemplateHero(*cameras);
         hero = heroObject->GetComponent<Player>();
         legs = heroObject->GetComponent<AnimationController>();
         legs->useSuperFly = true;
         Engine::VirtualInput::RegisterAxis("Vertical", this);
         Engine::VirtualInput::SetAxis("Vertical", 1, this);
-    }
-    ~CityScene() {
-        runtime.reset();
-        std::filesystem::remove_all(folder);
     }
     void Frame() {
         ++frame;
@@ -115,8 +85,6 @@ struct CityScene {
         }
     }
 
-    std::string folder;
-    std::unique_ptr<Engine::Runtime> runtime;
     Engine::GameObject* heroObject = nullptr;
     Player* hero = nullptr;
     AnimationController* legs = nullptr;

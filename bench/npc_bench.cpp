@@ -14,8 +14,6 @@
 #include "core/persistant_data.h"
 #include "core/pool_manager.h"
 #include "platform/audio.h"
-#include "platform/json.h"
-#include "platform/navigation.h"
 #include "platform/physics.h"
 #include "platform/rendering.h"
 #include "platform/storage.h"
@@ -28,11 +26,11 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
+#include "fixtures.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,60 +48,21 @@ constexpr int Reps = 5;
 constexpr int PerTemplate = 90;
 constexpr float Spacing = 4;  // metres between neighbours: the same density at any count
 
-std::string ReadTemplate(const std::string& name) {
-    return Engine::Storage::ReadAllText(std::string(OVERCITY_BUNDLED_CONTENT) + "/templates/" + name + ".json")
-        .value_or("{}");
-}
-
-void Replace(std::string& text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
-
-struct City {
-    City(int walkers, int fighters) {
-        folder = (std::filesystem::temp_directory_path() / "overcity-npc-bench").string();
-        std::filesystem::create_directories(folder);
-        Engine::Storage::SetPersistentDataPath(folder + "/");
-        Engine::Storage::SetContentPath(OVERCITY_BUNDLED_CONTENT);
-        Engine::RuntimeSettings settings;
-        settings.contentFolder = OVERCITY_BUNDLED_CONTENT;
-        runtime = std::make_unique<Engine::Runtime>(settings);
-        Engine::GameObject::Create("Store")->AddComponent<Game::GlobalComponent::PersistantData>();
-        Engine::GameObject* eye = Engine::GameObject::Create("Camera");
-        eye->SetTag("MainCamera");
-        eye->AddComponent<Engine::Camera>();
-        eye->transform().SetPosition({0, 20, 0});
-        Engine::GameObject* ground = Engine::GameObject::Create("Ground");
-        ground->transform().SetPosition({0, -0.5f, 0});
-        ground->AddComponent<Engine::BoxCollider>()->SetSize({400, 1, 400});
-        Engine::NavMeshGeometry geometry;
-        geometry.AddGround({-200, 0, -200}, {200, 0, 200}, 0, 0);
-        Engine::NavMeshBuildSettings mesh;
-        mesh.cellSize = 0.3f;
-        mesh.cellHeight = 0.2f;
-        Engine::NavigationSystem::Get().Build(geometry, mesh);
+struct City : BenchSupport::SavingRuntime {
+    City(int walkers, int fighters) : SavingRuntime("overcity-npc-bench") {
+        BenchSupport::AddStore();
+        BenchSupport::AddMainCamera({0, 20, 0});
+        BenchSupport::AddGround(400, false);
+        BenchSupport::BuildFlatNavMesh(200, 0.3f);
 
         data = std::make_unique<FactionData>();
         data->PlayerDefaultRelations = {{Faction::Gang, -20}, {Faction::Police, 0}, {Faction::Civilian, 0}};
         data->NpcRelationsList = {{Faction::Gang, Faction::Gang, Relations::Friendly}};
-        Engine::GameObject* managers = Engine::GameObject::Create("Managers");
-        managers->SetActive(false);
-        managers->AddComponent<FactionsManager>()->factionData = data.get();
-        pool = managers->AddComponent<PoolManager>();
-        Engine::GameObject* heroObject = Engine::GameObject::Create("Hero");
-        heroObject->SetLayer(Engine::LayerMask::NameToLayer("Player"));
-        heroObject->AddComponent<Engine::CapsuleCollider>()->SetCenter({0, 0.9f, 0});
-        hero = heroObject->AddComponent<Player>();
-        hero->Faction = Faction::Player;
-        managers->AddComponent<PlayerManager>()->CharacterObj = heroObject;
-        managers->AddComponent<PlayerInteractionsManager>();
-        managers->AddComponent<PickUpManager>();
-        auto* sectors = managers->AddComponent<SectorManager>();
-        sectors->SectorSize = 200;
-        auto* targets = managers->AddComponent<TargetManager>();
-        targets->ShootingLayerMask = 118529;  // as the game scene's
-        managers->SetActive(true);
+        BenchSupport::CityManagers city = BenchSupport::BeginCityManagers(data.get(), 200);
+        pool = city.pool;
+        hero = city.hero;
+        city.targets->ShootingLayerMask = 118529;  // as the game scene's
+        city.object->SetActive(true);
         hero->Initialization(true);
         // The hunted hero never falls: the fight goes on for the whole run.
         hero->Health.Max = hero->Health.Current = 1e12f;
@@ -136,31 +95,19 @@ struct City {
             }
         }
     }
-    ~City() {
-        runtime.reset();
-        std::filesystem::remove_all(folder);
-    }
+    // The factions manager reads its data to the end.
+    ~City() { runtime.reset(); }
 
     // A copy of the bundled gang fighter, of its two controllers and of its
     // weapon holder under names of their own, so that each pool stays within its limit.
     void Templates(int t) {
-        const std::string n = std::to_string(t);
-        auto add = [&](std::string text, const std::string& from, const std::string& to) {
-            Replace(text, "\"name\": \"" + from + "\"", "\"name\": \"" + to + "\"");
-            Replace(text, "@NpcWalkerController", "@BenchWalker" + n);
-            Replace(text, "@NpcFighterController", "@BenchFighter" + n);
-            Replace(text, "@NpcPistolHolder", "@BenchHolder" + n);
-            return runtime->RegisterTemplate(Engine::Json::Parse(text), to);
-        };
+        const BenchSupport::NpcCopy copy = BenchSupport::RegisterNpcCopy(*runtime, "Bench", t);
         // The crowd's pools made ahead at its size, as a spawner that knows
         // its crowd does: taken one by one from two copies, every take would
         // queue a refill and the pools would go on making copies for minutes.
-        for (Engine::GameObject* made :
-             {add(ReadTemplate("NpcWalkerController"), "NpcWalkerController", "BenchWalker" + n),
-              add(ReadTemplate("NpcFighterController"), "NpcFighterController", "BenchFighter" + n),
-              add(ReadTemplate("NpcPistolHolder"), "NpcPistolHolder", "BenchHolder" + n)})
+        for (Engine::GameObject* made : {copy.walker, copy.fighter, copy.holder})
             pool->InitPoolingPrefab(made, PerTemplate);
-        npcTemplates.push_back(add(ReadTemplate("GangFighter"), "GangFighter", "BenchNpc" + n));
+        npcTemplates.push_back(copy.npc);
         pool->InitPoolingPrefab(npcTemplates.back(), PerTemplate);
     }
     // Warm: the first steps, then until the pools' background refill (one
@@ -199,8 +146,6 @@ struct City {
         }
     }
 
-    std::string folder;
-    std::unique_ptr<Engine::Runtime> runtime;
     std::unique_ptr<FactionData> data;
     PoolManager* pool = nullptr;
     Player* hero = nullptr;

@@ -7,7 +7,8 @@
 //   (the manager's physics step, the ranking's sort, the HUD) beside a
 //   baseline measured in the same run: the same scene and car moves with the
 //   three race components switched off. Also the heap allocations of a
-//   steady race step. Medians of five repetitions.
+//   steady race step and of the baseline's step: what the race adds is the
+//   difference. Medians of five repetitions.
 #include "core/pool_manager.h"
 #include "platform/physics.h"
 #include "platform/rendering.h"
@@ -26,15 +27,12 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
+#include "fixtures.h"
 
 #include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
-
-#ifndef OVERCITY_BUNDLED_CONTENT
-#define OVERCITY_BUNDLED_CONTENT "content"
-#endif
 
 namespace {
 
@@ -73,32 +71,13 @@ struct Scene {
     CarMover* mover = nullptr;
 
     Scene() {
-        Engine::RuntimeSettings settings;
-        settings.contentFolder = OVERCITY_BUNDLED_CONTENT;
-        runtime = std::make_unique<Engine::Runtime>(settings);
-        GameObject* ground = GameObject::Create("Ground");
-        ground->SetLayer(Engine::LayerMask::NameToLayer("Terrain"));
-        ground->transform().SetPosition({0, -0.5f, 0});
-        ground->AddComponent<Engine::BoxCollider>()->SetSize({2000, 1, 2000});
-        GameObject* camera = GameObject::Create("Camera");
-        camera->SetTag("MainCamera");
-        camera->AddComponent<Engine::Camera>();
-        GameObject::Create("Sectors")->AddComponent<SectorManager>();
-        auto* pool = GameObject::Create("Pool")->AddComponent<Game::GlobalComponent::PoolManager>();
-        GameObject* body = GameObject::Create("Hero");
-        auto* hero = body->AddComponent<Player>();
-        hero->Faction = Faction::Player;
-        GameObject* managers = GameObject::Create("Managers");
-        managers->SetActive(false);
-        managers->AddComponent<PlayerManager>()->CharacterObj = body;
-        managers->AddComponent<PlayerInteractionsManager>();
-        managers->SetActive(true);
+        runtime = BenchSupport::ContentRuntime();
+        auto* pool = BenchSupport::AddCarYard(BenchSupport::AddVehicleButtons).pool;
 
         GameObject* carTemplate = Engine::LoadTemplate("Car");
         GameObject* pilot = Engine::LoadTemplate("RacerAutopilot");
         pool->InitPoolingPrefab(carTemplate, Opponents + 2);
-        pool->InitPoolingPrefab(Engine::LoadTemplate("CarController"), 2);
-        pool->InitPoolingPrefab(Engine::LoadTemplate("CarModel"), 2);
+        BenchSupport::InitPools(*pool, {"CarController", "CarModel"}, 2);
         pool->InitPoolingPrefab(pilot, Opponents + 1);
 
         GameObject* trafficObject = GameObject::Create("Traffic");
@@ -145,7 +124,16 @@ struct Scene {
         managerObject->SetActive(true);
 
         manager->InitRace(0);
-        for (int i = 0; i < int(11 / Dt); ++i) Step();
+        // This hero has no animator, so the walk to the door never starts:
+        // once the race has put him at the car and asked him in, he is
+        // seated at once.
+        for (int i = 0; i < int(11 / Dt); ++i) {
+            Step();
+            PlayerInteractionsManager* access = PlayerInteractionsManager::Instance();
+            Game::Vehicle::DrivableVehicle* car = manager->PlayerVehicle();
+            if (access && car && !access->inVehicle && access->LastDrivableVehicle.Get() == car)
+                access->InstantEnterVehicle(car, false);
+        }
         mover = GameObject::Create("Mover")->AddComponent<CarMover>();
         mover->car = manager->PlayerVehicle();
         // A full lap before measuring, so that every text has been written once.
@@ -190,6 +178,7 @@ void RaceStep(benchmark::State& state) {
     state.counters["baseline_us_per_step"] = base.usPerStep;
     state.counters["race_us_per_step"] = race.usPerStep - base.usPerStep;
     state.counters["allocations_per_step"] = race.allocationsPerStep;
+    state.counters["baseline_allocations_per_step"] = base.allocationsPerStep;
     state.counters["checkpoints_passed"] = race.checkpointsPassed;
 }
 BENCHMARK(RaceStep)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -25,16 +25,13 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
+#include "fixtures.h"
 
 #include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
-
-#ifndef OVERCITY_BUNDLED_CONTENT
-#define OVERCITY_BUNDLED_CONTENT "content"
-#endif
 
 namespace {
 
@@ -90,27 +87,9 @@ struct Scene {
     std::unique_ptr<Engine::Runtime> runtime;
 
     explicit Scene(int cars, bool game) {
-        Engine::RuntimeSettings settings;
-        settings.contentFolder = OVERCITY_BUNDLED_CONTENT;
-        runtime = std::make_unique<Engine::Runtime>(settings);
+        runtime = BenchSupport::ContentRuntime();
         using Engine::GameObject;
-        GameObject* ground = GameObject::Create("Ground");
-        ground->SetLayer(Engine::LayerMask::NameToLayer("Terrain"));
-        ground->transform().SetPosition({0, -0.5f, 0});
-        ground->AddComponent<Engine::BoxCollider>()->SetSize({2000, 1, 2000});
-        GameObject* camera = GameObject::Create("Camera");
-        camera->SetTag("MainCamera");
-        camera->AddComponent<Engine::Camera>();
-        GameObject::Create("Sectors")->AddComponent<SectorManager>();
-        auto* pool = GameObject::Create("Pool")->AddComponent<Game::GlobalComponent::PoolManager>();
-        GameObject* body = GameObject::Create("Hero");
-        auto* hero = body->AddComponent<Player>();
-        hero->Faction = Faction::Player;
-        GameObject* managers = GameObject::Create("Managers");
-        managers->SetActive(false);
-        managers->AddComponent<PlayerManager>()->CharacterObj = body;
-        managers->AddComponent<PlayerInteractionsManager>();
-        managers->SetActive(true);
+        auto [pool, hero] = BenchSupport::AddCarYard();
 
         GameObject* carTemplate = Engine::LoadTemplate("Car");
         if (game) {
@@ -118,8 +97,7 @@ struct Scene {
             // Pools warm enough that no take leaves one empty: an empty pool
             // refills itself in the background, which is not the step's cost.
             pool->InitPoolingPrefab(carTemplate, cars + 1);
-            pool->InitPoolingPrefab(Engine::LoadTemplate("CarController"), cars + 1);
-            pool->InitPoolingPrefab(Engine::LoadTemplate("CarSpecific"), cars + 1);
+            BenchSupport::InitPools(*pool, {"CarController", "CarModel"}, cars + 1);
             for (int i = 0; i < cars; ++i) {
                 auto* car = pool->GetFromPool(carTemplate, CarStart(i), Engine::Quaternion::Identity())
                                 ->GetComponent<Game::Vehicle::DrivableCar>();
