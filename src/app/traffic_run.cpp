@@ -1,5 +1,7 @@
 #include "app/traffic_run.h"
 
+#include "app/money_run.h"
+
 #include "ai/base_npc.h"
 #include "ai/factions_manager.h"
 #include "platform/audio.h"
@@ -160,6 +162,7 @@ void WatchTraffic(Engine::Runtime& runtime, double dt) {
     } else if (police) {
         Say("the police car is still " + std::to_string(static_cast<int>(distance())) + " m from the hero");
     }
+    TakeDroppedMoney(runtime, dt);
     Play(runtime, 2, dt);
     if (Game::UI::UIGame* hud = Game::UI::UIGame::Instance()) {
         Say("the player leaves for the menu");

@@ -213,7 +213,7 @@ bool PoolManager::ReturnToPool(Engine::GameObject* copy) {
         // Placed in its scene (no pool's copy): it stays there, out of play.
         for (size_t i = 0; i < copy->Components().size(); ++i)
             if (auto* initable = dynamic_cast<IInitable*>(copy->Components()[i].get())) initable->DeInit();
-        std::erase_if(activeItems_, [copy](const Engine::Ref<Engine::GameObject>& r) { return r.Get() == copy; });
+        std::erase_if(activeItems_, [copy](const Engine::Ref<Engine::GameObject>& r) { return r.Names(copy); });
         if (IsDebug) debugItemsInUse_.erase(copy);
         copies_.erase(copy);
         --ItemInUseCount;
@@ -230,7 +230,7 @@ bool PoolManager::ReturnToPool(Engine::GameObject* copy) {
 
     record->inUse = false;
     auto at = std::find_if(activeItems_.begin(), activeItems_.end(),
-                           [copy](const Engine::Ref<Engine::GameObject>& r) { return r.Get() == copy; });
+                           [copy](const Engine::Ref<Engine::GameObject>& r) { return r.Names(copy); });
     if (at != activeItems_.end()) activeItems_.erase(at);
     if (IsDebug) debugItemsInUse_.erase(copy);
     record->vacant->push_back(copy);

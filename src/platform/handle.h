@@ -131,6 +131,12 @@ public:
         return Get() == p;
     }
 
+    // Whether the handle names this object, without a look-up in the table:
+    // for long scans over handles to live objects.
+    bool Names(const Object* o) const {
+        return o && slot_ != 0 && slot_ == o->HandleSlot() && generation_ == o->HandleGeneration();
+    }
+
     void Reset() { slot_ = generation_ = 0; }
 
 private:

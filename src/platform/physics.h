@@ -229,6 +229,9 @@ private:
     Transform* transform_ = nullptr;  // while registered
     Vector3 syncedPosition_;
     Quaternion syncedRotation_;
+    // The registered colliders attached to this body, in registration order,
+    // so that unregistering the body need not walk every collider.
+    std::vector<Collider*> attachedColliders_;
 };
 
 // ---------------------------------------------------------------- colliders
@@ -272,6 +275,8 @@ protected:
     Ref<Rigidbody> attached_;
     Transform* transform_ = nullptr;  // while registered
     bool pending_ = false;
+    // In the system's list of registered colliders.
+    bool listed_ = false;
     Vector3 syncedPosition_, syncedScale_;
     Quaternion syncedRotation_;
     int syncedLayer_ = 0;
@@ -516,6 +521,10 @@ public:
     static bool GetIgnoreLayerCollision(int layer1, int layer2);
     // Brings moved transforms into the world now instead of at the next step.
     static void SyncTransforms();
+    // The same for the bodies and colliders at and below `root` alone, in a
+    // time that does not grow with the rest of the world; everything else
+    // still moves at the next step or full sync.
+    static void SyncTransforms(Transform& root);
 
     static bool Raycast(Vector3 origin, Vector3 direction, float maxDistance = Mathf::Infinity,
                         int layerMask = DefaultRaycastLayers,

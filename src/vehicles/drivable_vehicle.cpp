@@ -273,8 +273,9 @@ void DrivableVehicle::CalculateInertiaTensor() {
     if (!body || !box) return;
     Engine::Quaternion rotation = transform().Rotation();
     transform().SetRotation(Engine::Quaternion::Identity());
-    // The bounds come from the physics pose: bring the new rotation in first.
-    Engine::Physics::SyncTransforms();
+    // The bounds come from the physics pose: bring the new rotation of this
+    // vehicle in first (the rest of the world waits for the step).
+    Engine::Physics::SyncTransforms(transform());
     Engine::Vector3 size = box->GetBounds().Size();
     float mass = body->Mass();
     body->SetInertiaTensorRotation(Engine::Quaternion::Identity());
@@ -283,7 +284,7 @@ void DrivableVehicle::CalculateInertiaTensor() {
                            (mass * MagicConstant));
     body->SetAngularVelocity(Engine::Vector3::Zero());
     transform().SetRotation(rotation);
-    Engine::Physics::SyncTransforms();
+    Engine::Physics::SyncTransforms(transform());
 }
 
 std::shared_ptr<Engine::Material> DrivableVehicle::GetBodyMaterial() {

@@ -16,6 +16,13 @@
 class HumanLoot;
 
 class PickUp : public Engine::Component, public Game::GlobalComponent::IInitable {
+    // First in the object: the physics step reads them for every pick-up, and
+    // the step's loop fetches the start of each component ahead of its call.
+    std::optional<Game::GlobalComponent::SlowUpdateProc> slowUpdateProc;
+    // Set once the pick-up left the world, so that several colliders of one
+    // car entering in the same step pay once.
+    bool taken = false;
+
 public:
     // Raised when the player touches a pick-up of a live loot container.
     Engine::Event<> OnLootTook;
@@ -54,10 +61,6 @@ public:
 
 private:
     Engine::Ref<HumanLoot> m_loot;
-    std::optional<Game::GlobalComponent::SlowUpdateProc> slowUpdateProc;
-    // Set once the pick-up left the world, so that several colliders of one
-    // car entering in the same step pay once.
-    bool taken = false;
 };
 
 class MoneyPickup : public PickUp {

@@ -170,10 +170,14 @@ TEST_F(Replay, AnotherSeedChangesOnlyWhatTheRandomSourceDraws) {
         std::string event = a[i].value("event", std::string());
         differing.insert(event);
         // The game's own lines that differ tell what was drawn: the sales,
-        // their prices and the saved file that holds them.
+        // their prices and the saved file that holds them, and the money
+        // totals once a drawn amount of dropped money was taken.
         if (event == "log") {
             std::string text = a[i].value("text", std::string());
-            EXPECT_TRUE(text.starts_with("Num") || text.starts_with("Gem") || text.starts_with("Saving JSON data"))
+            const bool total =
+                !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+            EXPECT_TRUE(total || text.starts_with("Num") || text.starts_with("Gem") ||
+                        text.starts_with("Saving JSON data"))
                 << text << "\n"
                 << b[i].dump();
         }

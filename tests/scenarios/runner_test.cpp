@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,9 @@ TEST_F(Runner, DefaultRunBuysOnePackOfPistolAmmunitionAtTheMenusShop) {
 // (the wall by the barrel shelters a pedestrian from its blast); a heavy
 // crate knocks the hero down and he gets up, the training dummy is shot
 // dead, and the kill key kills the hero, who is put back at the hospital and
-// offered a video. The second run finds the quest done and the kills counted.
+// offered a video. After the traffic, a pedestrian shot down drops money
+// that the hero takes, the whole amount. The second run finds the quest done
+// and the kills counted.
 TEST_F(Runner, DefaultRunPlaysAGameFromTheMenuAndLeavesByExitGame) {
     auto play = [&] {
         testing::internal::CaptureStdout();
@@ -128,6 +131,9 @@ TEST_F(Runner, DefaultRunPlaysAGameFromTheMenuAndLeavesByExitGame) {
           "moves   and back: the hero is Hero again",
           "moves   the hero drops from 40.0 m above DropFloor",
           "moves   he comes down on DropFloor",
+          "m from the hero is shot down and drops ",
+          "money beside the body",
+          "money   the hero walks onto it and takes it: money ",
           "rewards the player opens the menu's rewards; \"RewardNo\" holds 0",
           "rewards the player claims day 1 of the calendar (\"claimed0\" set)",
           "rewards he watches the day's extra-gems video: +50 gems (\"RewardNo\" 5)",
@@ -139,9 +145,16 @@ TEST_F(Runner, DefaultRunPlaysAGameFromTheMenuAndLeavesByExitGame) {
         EXPECT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << first;
         if (found != std::string::npos) at = found;
     }
+    std::smatch dropped, taken;
+    ASSERT_TRUE(std::regex_search(first, dropped, std::regex("drops (\\d+) money beside the body"))) << first;
+    ASSERT_TRUE(std::regex_search(first, taken, std::regex("takes it: money (\\d+) -> (\\d+)"))) << first;
+    EXPECT_GE(std::stoi(dropped[1]), 90);
+    EXPECT_LE(std::stoi(dropped[1]), 130);
+    EXPECT_EQ(std::stoi(taken[2]) - std::stoi(taken[1]), std::stoi(dropped[1]));
     // The first quest is done for good: the game offers the second one, and
     // the kill achievement counts on from the saved record (the barrel, the
-    // training dummy and the survival round's zombie included).
+    // training dummy, the survival round's zombie and the pedestrian shot for
+    // his money included).
     std::string second = play();
     EXPECT_EQ(second.find("'Start workin'' starting."), std::string::npos) << second;
     EXPECT_NE(second.find("menu    started 7 time(s)"), std::string::npos) << second;
@@ -149,7 +162,7 @@ TEST_F(Runner, DefaultRunPlaysAGameFromTheMenuAndLeavesByExitGame) {
     EXPECT_NE(second.find("rewards the calendar is on day 1; day 1 was claimed before"), std::string::npos) << second;
     // The rope the first run spent is saved.
     EXPECT_NE(second.find("ropes 9 -> 8"), std::string::npos) << second;
-    EXPECT_NE(second.find("achieve \"Street Cleaner\": 5 of 10 kills"), std::string::npos) << second;
+    EXPECT_NE(second.find("achieve \"Street Cleaner\": 6 of 10 kills"), std::string::npos) << second;
 }
 
 TEST_F(Runner, TheDefaultRunsMenuFetchesTheRemoteValuesAndSelectsTheLiveEvent) {

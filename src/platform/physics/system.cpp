@@ -222,7 +222,7 @@ void PhysicsSystem::UnregisterBody(Rigidbody& rb) {
             MarkJoint(*j);
         }
     }
-    collidersLeft_.assign(colliders_.begin(), colliders_.end());
+    collidersLeft_.assign(rb.attachedColliders_.begin(), rb.attachedColliders_.end());
     for (Collider* c : collidersLeft_) {
         if (c->attached_.Get() == &rb) {
             UnregisterCollider(*c);
@@ -250,7 +250,9 @@ void PhysicsSystem::UnregisterCollider(Collider& c) {
         world_->DestroyWheel(wheel->wheel_);
         wheel->wheel_ = nullptr;
     }
+    if (Rigidbody* rb = c.attached_.Get()) std::erase(rb->attachedColliders_, &c);
     c.attached_ = nullptr;
+    c.listed_ = false;
     colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), &c), colliders_.end());
 }
 
@@ -311,6 +313,8 @@ void PhysicsSystem::RegisterCollider(Collider& c) {
         w->wheel_->SetSteerAngle(w->steerAngle_);
         w->wheel_->ClearCommands();
         colliders_.push_back(&c);
+        c.listed_ = true;
+        rb->attachedColliders_.push_back(&c);
         return;
     }
     PhysicsCore::ColliderDesc d;
@@ -324,6 +328,8 @@ void PhysicsSystem::RegisterCollider(Collider& c) {
     c.core_ = world_->CreateCollider(rb ? rb->body_ : nullptr, d);
     if (c.core_) c.core_->SetListened(Listened(c));
     colliders_.push_back(&c);
+    c.listed_ = true;
+    if (rb) rb->attachedColliders_.push_back(&c);
 }
 
 bool PhysicsSystem::Listened(const Collider& c) const {
@@ -449,31 +455,59 @@ void PhysicsSystem::SyncTransforms() {
     if (Transform::LatestChangeStamp() == syncedStamp_) return;
     // Only transforms stamped since the last sync can have moved; the pose
     // comparison then keeps a write of the same pose from waking a body.
-    for (Rigidbody* rb : bodies_) {
-        Transform& t = *rb->transform_;
-        if (!t.ChangedSince(syncedStamp_)) continue;
-        Vector3 p = t.Position();
-        Quaternion q = t.Rotation();
-        if (p != rb->syncedPosition_ || q != rb->syncedRotation_) {
-            rb->body_->SetPose(p, q);  // refuses (and reports) a pose that is not finite
-            p = rb->body_->Position();
-            q = rb->body_->Rotation();
-            // A refused pose: the transform reads the body's again.
-            if (p != t.Position() || q != t.Rotation()) t.SetPositionAndRotation(p, q);
-            rb->syncedPosition_ = t.Position();
-            rb->syncedRotation_ = t.Rotation();
-        }
-        int layer = rb->GetGameObject()->Layer();
-        if (layer != rb->body_->Layer()) rb->body_->SetLayer(layer);
-    }
+    for (Rigidbody* rb : bodies_)
+        if (rb->transform_->ChangedSince(syncedStamp_)) SyncBody(*rb);
     rescaled_.clear();
     for (Collider* c : colliders_)
         if (c->transform_->ChangedSince(syncedStamp_)) SyncCollider(*c);
+    RegisterRescaled();
+    syncedStamp_ = Transform::LatestChangeStamp();
+}
+
+void PhysicsSystem::SyncTransforms(Transform& root) {
+    Flush();
+    if (Transform::LatestChangeStamp() == syncedStamp_) return;
+    // What the full sync would do below the root, in the same order: bodies
+    // (parents first) before colliders, whose poses are relative to them.
+    // The stamp stays: a later full sync finds these poses matched already.
+    syncTree_.clear();
+    root.Descendants(syncTree_);
+    for (Transform* t : syncTree_) {
+        if (!t->ChangedSince(syncedStamp_)) continue;
+        if (Rigidbody* rb = t->GetGameObject()->GetComponent<Rigidbody>(); rb && rb->body_ && rb->transform_ == t)
+            SyncBody(*rb);
+    }
+    rescaled_.clear();
+    for (Transform* t : syncTree_) {
+        if (!t->ChangedSince(syncedStamp_)) continue;
+        for (const auto& comp : t->GetGameObject()->Components())
+            if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->listed_) SyncCollider(*c);
+    }
+    RegisterRescaled();
+}
+
+void PhysicsSystem::SyncBody(Rigidbody& rb) {
+    Transform& t = *rb.transform_;
+    Vector3 p = t.Position();
+    Quaternion q = t.Rotation();
+    if (p != rb.syncedPosition_ || q != rb.syncedRotation_) {
+        rb.body_->SetPose(p, q);  // refuses (and reports) a pose that is not finite
+        p = rb.body_->Position();
+        q = rb.body_->Rotation();
+        // A refused pose: the transform reads the body's again.
+        if (p != t.Position() || q != t.Rotation()) t.SetPositionAndRotation(p, q);
+        rb.syncedPosition_ = t.Position();
+        rb.syncedRotation_ = t.Rotation();
+    }
+    int layer = rb.GetGameObject()->Layer();
+    if (layer != rb.body_->Layer()) rb.body_->SetLayer(layer);
+}
+
+void PhysicsSystem::RegisterRescaled() {
     for (Collider* c : rescaled_) {
         UnregisterCollider(*c);
         RegisterCollider(*c);
     }
-    syncedStamp_ = Transform::LatestChangeStamp();
 }
 
 void PhysicsSystem::PhysicsStep(float step) {
@@ -634,6 +668,7 @@ bool Physics::GetIgnoreLayerCollision(int a, int b) {
     return PhysicsSystem::Get().World().GetIgnoreLayerCollision(a, b);
 }
 void Physics::SyncTransforms() { PhysicsSystem::Get().SyncTransforms(); }
+void Physics::SyncTransforms(Transform& root) { PhysicsSystem::Get().SyncTransforms(root); }
 
 bool Physics::Raycast(Vector3 origin, Vector3 direction, float maxDistance, int mask, QueryTriggerInteraction q) {
     RaycastHit hit;

@@ -349,6 +349,46 @@ TEST_F(PhysicsComponents, RegistrationFollowsComponentsAndTransforms) {
                 0.01f);  // by volume
 }
 
+// A sync of one tree brings its body and the colliders below it in now and
+// leaves every other moved transform for the next step; the full sync after
+// it finds the tree matched already.
+TEST_F(PhysicsComponents, SyncOfOneTreeMovesThatTreeAlone) {
+    GameObject* car = Ball("Car", {0, 0, 5}, false);
+    GameObject* bumper = Make("Bumper", car->GetTransform());
+    bumper->transform().SetLocalPosition({0, 0, 2});
+    bumper->AddComponent<BoxCollider>()->SetSize({1, 1, 1});
+    GameObject* other = StaticBox("Other", {20, 0, 5}, {1, 1, 1});
+    Frame(Step);
+    auto hits = [](Vector3 from) { return Physics::Raycast(from, {0, 0, 1}, 10); };
+    ASSERT_TRUE(hits({0, 0, 0}));
+    ASSERT_TRUE(hits({20, 0, 0}));
+
+    car->transform().SetPosition({10, 0, 5});
+    other->transform().SetPosition({30, 0, 5});
+    Physics::SyncTransforms(car->transform());
+    // The body and its child collider moved as one compound.
+    EXPECT_FALSE(hits({0, 0, 0}));
+    EXPECT_TRUE(hits({10, 0, 0}));
+    EXPECT_NEAR(car->GetComponent<Rigidbody>()->Position().x, 10, 1e-4f);
+    // The other tree waits.
+    EXPECT_TRUE(hits({20, 0, 0}));
+    EXPECT_FALSE(hits({30, 0, 0}));
+
+    Physics::SyncTransforms();
+    EXPECT_FALSE(hits({20, 0, 0}));
+    EXPECT_TRUE(hits({30, 0, 0}));
+    EXPECT_TRUE(hits({10, 0, 0}));
+
+    // A body switched off and on (a pool's round trip) takes its colliders
+    // out of the world and back.
+    car->SetActive(false);
+    EXPECT_FALSE(hits({10, 0, 0}));
+    car->SetActive(true);
+    Frame(Step);
+    EXPECT_TRUE(hits({10, 0, 0}));
+    EXPECT_EQ(bumper->GetComponent<BoxCollider>()->AttachedRigidbody(), car->GetComponent<Rigidbody>());
+}
+
 // Every way code can move a static collider reaches the world at the next
 // step, also when it is the parent that moves or the move is undone in between.
 TEST_F(PhysicsComponents, TransformMovesByCodeReachTheNextStep) {

@@ -34,6 +34,8 @@ public:
     // Registers what became pending (colliders and joints enabled, bodies changed).
     void Flush();
     void SyncTransforms();
+    // The same for the bodies and colliders at and below `root` alone.
+    void SyncTransforms(Transform& root);
 
     void PhysicsStep(float step) override;
     void AfterPhysicsStep() override;
@@ -56,7 +58,9 @@ public:
 
 private:
     void RegisterCollider(Collider& c);
+    void SyncBody(Rigidbody& rb);
     void SyncCollider(Collider& c);
+    void RegisterRescaled();
     void RegisterJoint(Joint& j);
     Rigidbody* BodyFor(const Collider& c) const;
     // Whether a component of the collider's object, or of its body's object,
@@ -80,6 +84,8 @@ private:
     std::vector<Transform*> bodyTree_;
     std::vector<Joint*> jointsLeft_;
     std::vector<Collider*> collidersLeft_;
+    // The transforms below the root of a partial sync, kept for the next one.
+    std::vector<Transform*> syncTree_;
     // The transform change counter when bodies and colliders last matched their transforms.
     uint64_t syncedStamp_ = 0;
     uint64_t listenersVersion_ = ~uint64_t{0};
