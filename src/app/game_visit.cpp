@@ -3,6 +3,7 @@
 #include "app/car_ride.h"
 #include "app/npc_account.h"
 #include "app/quest_session.h"
+#include "app/road_account.h"
 
 #include "core/load_scene_controller.h"
 #include "platform/engine.h"
@@ -16,6 +17,7 @@
 #include "ui/universal_yes_no_panel.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace App {
@@ -103,6 +105,7 @@ void VisitGame(Engine::Runtime& runtime, double dt) {
     }
     QuestSession session;
     NpcAccount npcs;
+    std::optional<RoadAccount> road(std::in_place);
     PlayUntil(runtime, 30, dt, [&] {
         session.Step();
         npcs.Step();
@@ -113,6 +116,7 @@ void VisitGame(Engine::Runtime& runtime, double dt) {
         session.Step();
         return false;
     });
+    road.reset();
     TellKillAchievement();
     RideCar(runtime, dt);
     Game::UI::UIGame* hud = Game::UI::UIGame::Instance();

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -80,14 +82,22 @@ protected:
 
 // The default run draws the day's sales (the random source) and dates them
 // by the wall clock; the game scene plays the quest session, its saves and
-// its kills.
+// its kills; the road of one shot plays the bundled input script through the
+// on-screen controls, the fighters' scattered shots included.
 TEST_F(Replay, TheSameSeedScriptAndClockGiveTheSameSaveFileAndEventLog) {
-    for (std::vector<std::string> road :
-         {std::vector<std::string>{"--seconds", "1"}, std::vector<std::string>{"--scene", "Game", "--seconds", "4"}}) {
-        SCOPED_TRACE(road.size() == 2 ? "default run" : "game scene");
-        road.insert(road.end(), {"--seed", "7", "--clock", "2026-03-01T09:30:00"});
-        Run first = Play(road);
-        Run second = Play(road);
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool dated;  // reaches the menu, which stamps the day's sales
+    };
+    const std::string roadScript = std::string(OVERCITY_BUNDLED_CONTENT) + "/settings/road.json";
+    for (Case c : {Case{"default run", {"--seconds", "1"}, true},
+                   Case{"game scene", {"--scene", "Game", "--seconds", "4"}, false},
+                   Case{"road of one shot", {"--scene", "Game", "--input", roadScript, "--seconds", "22"}, false}}) {
+        SCOPED_TRACE(c.name);
+        c.args.insert(c.args.end(), {"--seed", "7", "--clock", "2026-03-01T09:30:00"});
+        Run first = Play(c.args);
+        Run second = Play(c.args);
         ASSERT_EQ(first.code, 0) << first.console;
         ASSERT_EQ(second.code, 0) << second.console;
         ASSERT_FALSE(first.save.empty());
@@ -95,7 +105,7 @@ TEST_F(Replay, TheSameSeedScriptAndClockGiveTheSameSaveFileAndEventLog) {
         EXPECT_EQ(first.events, second.events);
         // The clock reached the dated keys: the sales were stamped on the
         // fixed day, not today.
-        if (road.size() == 6) {
+        if (c.dated) {
             EXPECT_NE(first.save.find("SalesUpdateTime"), std::string::npos) << first.save;
         }
     }
@@ -111,9 +121,16 @@ TEST_F(Replay, WithoutAFixedClockTheDatedKeysFollowTheSystemClock) {
     EXPECT_NE(fixed.save, system.save);
 }
 
+// Records of what the seed draws: the pooled copies the traffic, the survival
+// round and the city spawn (which, where and when), and where the gang
+// fighters' scattered shots land (their hits and the alarms those raise).
+bool Drawn(const Engine::Json::Value& r) {
+    for (auto it = r.begin(); it != r.end(); ++it)
+        if (it->is_string() && it->get<std::string>().find("(Clone)") != std::string::npos) return true;
+    return r.value("by", r.value("disturber", std::string())).starts_with("DocksFighter");
+}
+
 TEST_F(Replay, AnotherSeedChangesOnlyWhatTheRandomSourceDraws) {
-    GTEST_SKIP() << "the traffic, the docks fighters and the wrecks draw from the seed in ways that change "
-                    "how many records a run writes, not only what they say";
     std::vector<std::string> road = {"--seconds", "1", "--clock", "2026-03-01T09:30:00"};
     auto seeded = [&](const char* seed) {
         std::vector<std::string> args = road;
@@ -131,29 +148,39 @@ TEST_F(Replay, AnotherSeedChangesOnlyWhatTheRandomSourceDraws) {
     ASSERT_EQ(one.code, 0);
     ASSERT_EQ(other.code, 0);
     ASSERT_NE(one.save, other.save) << "no seed drew other sales";
-    // A gang fighter's shot scatters by the seed: whether it hits the hero
-    // (its hit and alarm records) is what the seed draws.
-    auto npcShotLands = [](const Engine::Json::Value& r) {
-        std::string by = r.value("by", r.value("disturber", std::string()));
-        return by.rfind("DocksFighter", 0) == 0;
-    };
+
     auto a = Lines(one.events), b = Lines(other.events);
-    std::erase_if(a, npcShotLands);
-    std::erase_if(b, npcShotLands);
+    std::vector<Engine::Json::Value> drawnA, drawnB;
+    std::copy_if(a.begin(), a.end(), std::back_inserter(drawnA), Drawn);
+    std::copy_if(b.begin(), b.end(), std::back_inserter(drawnB), Drawn);
+    // The seed reaches the spawns and the scatter: the drawn records differ
+    // (in number as well as in value: a shot that misses raises no alarm).
+    ASSERT_FALSE(drawnA.empty());
+    EXPECT_NE(drawnA, drawnB) << "the seed changed no spawn and no shot";
+
+    // Everything else happens alike, record for record.
+    std::erase_if(a, Drawn);
+    std::erase_if(b, Drawn);
     ASSERT_EQ(a.size(), b.size());
     std::set<std::string> differing;
     for (size_t i = 0; i < a.size(); ++i) {
         // The same records in the same order, each of the same form.
-        EXPECT_EQ(Form(a[i]), Form(b[i])) << a[i].dump() << "\n" << b[i].dump();
-        if (a[i] != b[i]) differing.insert(a[i].value("event", std::string()));
+        ASSERT_EQ(Form(a[i]), Form(b[i])) << a[i].dump() << "\n" << b[i].dump();
+        if (a[i] == b[i]) continue;
+        std::string event = a[i].value("event", std::string());
+        differing.insert(event);
+        // The game's own lines that differ tell what was drawn: the sales,
+        // their prices and the saved file that holds them.
+        if (event == "log") {
+            std::string text = a[i].value("text", std::string());
+            EXPECT_TRUE(text.starts_with("Num") || text.starts_with("Gem") || text.starts_with("Saving JSON data"))
+                << text << "\n"
+                << b[i].dump();
+        }
     }
-    // Where the seed shows: the run's settings, the game's own lines on what
-    // was drawn (the sales, their prices, the saved file) and where the
-    // survival round's zombies spawned (the killed one's place, one of four
-    // spawn points, which two seeds may share); scene loads, input, saves and
-    // the rest happen alike.
-    EXPECT_TRUE(differing.count("run") && differing.count("log")) << testing::PrintToString(differing);
-    differing.erase("game");
+    // Where the seed shows beyond the drawn records: the run's settings and
+    // the game's lines on the sales; scene loads, input, shots, the quest's
+    // kills, saves and the rest happen alike.
     EXPECT_EQ(differing, (std::set<std::string>{"run", "log"})) << testing::PrintToString(differing);
     // In the saved file, the drawn sales differ, and the money when a sale
     // changed what the bought pack cost.

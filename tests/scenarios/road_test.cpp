@@ -76,8 +76,6 @@ bool Is(const Value& r, const char* event) { return r.value("event", std::string
 std::string Saved(const Value& save, const std::string& key) { return save.value("v1_3_" + key, std::string()); }
 
 TEST_F(Road, OneShotFromTheFireButtonToTheQuestsRewardThenPauseQuitAndReadBack) {
-    GTEST_SKIP() << "the hero now stops to take the ammunition pack on his walk, and the input script's "
-                    "aim no longer brings the first shot onto the fighter";
     std::string content = OVERCITY_BUNDLED_CONTENT;
     std::string events = root_ + "/events.jsonl";
     testing::internal::CaptureStdout();
@@ -210,6 +208,27 @@ TEST_F(Road, OneShotFromTheFireButtonToTheQuestsRewardThenPauseQuitAndReadBack) 
     // used one unit of it.
     std::string inventory = Engine::Storage::ReadAllText(root_ + "/data/inventory.json").value_or("");
     EXPECT_EQ(inventory, R"({"items":[{"itemName":"mm9","quantity":)" + std::to_string(72 - shots) + "}]}");
+
+    // The console tells the road to a person, a line per step, in order.
+    size_t at = 0;
+    for (const char* line :
+         {"road    asked \"Do you want to start this quest?\"", "road    the player answers yes",
+          "road    \"Q1\" starts: \"Get to the docks\"", "road    the \"Fire\" button is pressed",
+          "road    the input preset sets the fire slot", "road    the weapon holder records an attack with the Pistol",
+          "road    the hero fires the Pistol on the shooting state's hook at 0.2 of the state: 11 in the magazine, "
+          "72 in reserve",
+          "road    the cast from the camera through the crosshair hits DocksFighter1",
+          "road    an alarm of 20 m around DocksFighter1 against Hero",
+          "road    DocksFighter1 takes 25 Bullet damage from Hero, 100 -> 75",
+          "road    an alarm of 10 m around DocksFighter1 against Hero, swallowed by the once-per-2-s throttle",
+          "road    a crime: the police relation falls to -1", "road    DocksFighter1 dies at the player's hand",
+          "road    the kill of DocksFighter1 books 100 experience: 100 in all, level 1",
+          "road    the police relation is -2: 1 wanted star(s)", "road    \"Q1\" is complete",
+          "road    the police relation is 0: 0 wanted star(s)"}) {
+        size_t found = out.find(line, at);
+        EXPECT_NE(found, std::string::npos) << "the console does not tell, in its place: " << line << "\n" << out;
+        if (found != std::string::npos) at = found;
+    }
 
     // The economy and the quest state are saved ...
     Value save = Engine::Json::Parse(*Engine::Storage::ReadAllText(root_ + "/data/AppPreferences.json"));
