@@ -17,6 +17,7 @@
 #include "platform/physics.h"
 #include "platform/rendering.h"
 #include "platform/storage.h"
+#include "player/body_armor_manager.h"
 #include "player/player.h"
 #include "player/player_interactions_manager.h"
 #include "player/player_manager.h"
@@ -62,6 +63,9 @@ struct City : BenchSupport::SavingRuntime {
         pool = city.pool;
         hero = city.hero;
         city.targets->ShootingLayerMask = 118529;  // as the game scene's
+        // As in the game scene: without one, every hit on the hero searched
+        // the scene for it (a list of all objects, made anew each time).
+        city.object->AddComponent<BodyArmorManager>();
         city.object->SetActive(true);
         hero->Initialization(true);
         // The hunted hero never falls: the fight goes on for the whole run.

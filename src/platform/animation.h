@@ -366,6 +366,10 @@ private:
     };
     void BindBones();
     void ApplyBindPose();
+    // The components of this object that take the root motion or set IK
+    // goals, found again only when the game's set of components changed: a
+    // cross-cast of every component twice a pass was a crowd's largest cost.
+    void FindHandlers();
 
     std::string controllerName_;
     std::string avatarName_;
@@ -385,6 +389,9 @@ private:
     std::array<IKGoal, 4> ik_{};
     std::array<IKGoal, 4> hints_{};
     LookAt lookAt_;
+    uint64_t handlersVersion_ = ~uint64_t{0};
+    std::vector<std::pair<Component*, AnimatorMoveHandler*>> moveHandlers_;
+    std::vector<std::pair<Component*, AnimatorIKHandler*>> ikHandlers_;
 };
 
 // The legacy clip player: named clips of given lengths played on scaled time.

@@ -799,8 +799,9 @@ void Animator::Step(float dt) {
     deltaRotation_ = Quaternion::Euler(0, turn * dt, 0);
     velocity_ = dt > 0 ? deltaPosition_ / dt : Vector3{};
     bool handled = false;
-    for (auto& c : gameObject().Components())
-        if (auto* h = dynamic_cast<AnimatorMoveHandler*>(c.get()); h && c->Enabled()) {
+    FindHandlers();
+    for (auto [c, h] : moveHandlers_)
+        if (c->Enabled()) {
             h->OnAnimatorMove();
             handled = true;
         }
@@ -822,8 +823,22 @@ void Animator::Step(float dt) {
             tr.SetRotation(deltaRotation_ * tr.Rotation());
         }
     }
-    for (auto& c : gameObject().Components())
-        if (auto* h = dynamic_cast<AnimatorIKHandler*>(c.get()); h && c->Enabled()) h->OnAnimatorIK(0);
+    FindHandlers();
+    for (auto [c, h] : ikHandlers_)
+        if (c->Enabled()) h->OnAnimatorIK(0);
+}
+
+void Animator::FindHandlers() {
+    // Components are freed only between frames and any removal moves the
+    // version, so the pointers kept here are those of live components.
+    if (handlersVersion_ == Runtime::ComponentSetVersion()) return;
+    handlersVersion_ = Runtime::ComponentSetVersion();
+    moveHandlers_.clear();
+    ikHandlers_.clear();
+    for (auto& c : gameObject().Components()) {
+        if (auto* h = dynamic_cast<AnimatorMoveHandler*>(c.get())) moveHandlers_.emplace_back(c.get(), h);
+        if (auto* h = dynamic_cast<AnimatorIKHandler*>(c.get())) ikHandlers_.emplace_back(c.get(), h);
+    }
 }
 
 // ---------------------------------------------------------------- system

@@ -55,8 +55,13 @@ enum HookBits : uint32_t {
     HookFixedUpdate = 1u << 1,
     HookLateUpdate = 1u << 2,
     HookOnGUI = 1u << 3,
-    // Any of the contact or trigger hooks.
-    HookContacts = 1u << 4,
+    // The collision hooks of entry and exit, the collision stay, the same
+    // two for triggers; any of them.
+    HookCollisions = 1u << 4,
+    HookCollisionStay = 1u << 5,
+    HookTriggers = 1u << 6,
+    HookTriggerStay = 1u << 7,
+    HookContacts = HookCollisions | HookCollisionStay | HookTriggers | HookTriggerStay,
 };
 
 using Method = std::function<void(Component&)>;
@@ -164,6 +169,7 @@ private:
     bool enableCalled_ = false;  // OnEnable ran and OnDisable not yet
     bool started_ = false;
     bool startQueued_ = false;
+    uint64_t startSeq_ = 0;  // when it first waited for its start: starts keep that order
     bool destroyed_ = false;
     bool destroyQueued_ = false;
     int hookIndex_[4] = {-1, -1, -1, -1};

@@ -41,12 +41,13 @@ uint32_t HookMaskOf() {
     using CollisionHook = void (Component::*)(const Collision&);
     using TriggerHook = void (Component::*)(Collider&);
     if constexpr (!std::is_same_v<decltype(&T::OnCollisionEnter), CollisionHook> ||
-                  !std::is_same_v<decltype(&T::OnCollisionStay), CollisionHook> ||
-                  !std::is_same_v<decltype(&T::OnCollisionExit), CollisionHook> ||
-                  !std::is_same_v<decltype(&T::OnTriggerEnter), TriggerHook> ||
-                  !std::is_same_v<decltype(&T::OnTriggerStay), TriggerHook> ||
+                  !std::is_same_v<decltype(&T::OnCollisionExit), CollisionHook>)
+        m |= HookCollisions;
+    if constexpr (!std::is_same_v<decltype(&T::OnCollisionStay), CollisionHook>) m |= HookCollisionStay;
+    if constexpr (!std::is_same_v<decltype(&T::OnTriggerEnter), TriggerHook> ||
                   !std::is_same_v<decltype(&T::OnTriggerExit), TriggerHook>)
-        m |= HookContacts;
+        m |= HookTriggers;
+    if constexpr (!std::is_same_v<decltype(&T::OnTriggerStay), TriggerHook>) m |= HookTriggerStay;
     return m;
 }
 }  // namespace RegistryDetail

@@ -291,6 +291,10 @@ void RuntimeCore::EnableComponent(Component* c) {
         }
         if (!c->started_ && !c->startQueued_ && !c->destroyed_) {
             c->startQueued_ = true;
+            if (c->startSeq_ == 0)
+                c->startSeq_ = ++startSeq_;
+            else
+                startsOutOfOrder_ = true;
             pendingStart_.emplace_back(c);
         }
     }
@@ -734,6 +738,17 @@ void RuntimeCore::FixedStep() {
 
 void RuntimeCore::RunStarts() {
     if (pendingStart_.empty()) return;
+    // Starts run in the order the components first waited for them, also for
+    // one that left the list while disabled and came back.
+    if (startsOutOfOrder_) {
+        startsOutOfOrder_ = false;
+        // Each has a sequence of its own: a plain sort keeps that order and allocates nothing.
+        std::sort(pendingStart_.begin(), pendingStart_.end(), [](const Ref<Component>& a, const Ref<Component>& b) {
+            const Component* x = a.Get();
+            const Component* y = b.Get();
+            return (x ? x->startSeq_ : 0) < (y ? y->startSeq_ : 0);
+        });
+    }
     // Start may enable or create more components; those join this pass.
     for (size_t i = 0; i < pendingStart_.size(); ++i) {
         Component* c = pendingStart_[i].Get();
@@ -748,10 +763,15 @@ void RuntimeCore::RunStarts() {
             LogHookError("Start", c, e.what());
         }
     }
-    // Keep those still waiting to be enabled.
+    // Those disabled before their start (a pool's idle copies, made and put
+    // away at once) leave the list: enabling queues them again, so a crowd's
+    // pools are not walked twice a step while they wait.
     std::erase_if(pendingStart_, [](const Ref<Component>& r) {
         Component* c = r.Get();
-        return !c || c->started_;
+        if (!c || c->started_) return true;
+        if (c->enableCalled_) return false;
+        c->startQueued_ = false;
+        return true;
     });
 }
 

@@ -325,29 +325,34 @@ void PhysicsSystem::RegisterCollider(Collider& c) {
     d.layer = c.syncedLayer_;
     d.material = CoreMaterial(c.material_.Get());
     d.user = &c;
+    // Known before the collider enters the world, whose first pairs depend on it.
+    d.hearing = Hearing(c);
     c.core_ = world_->CreateCollider(rb ? rb->body_ : nullptr, d);
-    if (c.core_) c.core_->SetListened(Listened(c));
     colliders_.push_back(&c);
     c.listed_ = true;
     if (rb) rb->attachedColliders_.push_back(&c);
 }
 
-bool PhysicsSystem::Listened(const Collider& c) const {
-    auto hears = [](const GameObject* go) {
+uint8_t PhysicsSystem::Hearing(const Collider& c) const {
+    auto hooks = [](const GameObject* go) {
+        uint32_t m = 0;
         for (const auto& comp : go->Components())
-            if (comp->Type() && (comp->Type()->hooks & HookContacts) && !IsPhysicsType(comp->Type())) return true;
-        return false;
+            if (comp->Type() && !IsPhysicsType(comp->Type())) m |= comp->Type()->hooks & HookContacts;
+        return m;
     };
-    if (hears(c.GetGameObject())) return true;
+    uint32_t m = hooks(c.GetGameObject());
     const Rigidbody* body = c.attached_.Get();
-    return body && body->GetGameObject() != c.GetGameObject() && hears(body->GetGameObject());
+    if (body && body->GetGameObject() != c.GetGameObject()) m |= hooks(body->GetGameObject());
+    using namespace PhysicsCore;
+    return uint8_t((m & HookCollisions ? HearsCollisions : 0) | (m & HookCollisionStay ? HearsCollisionStays : 0) |
+                   (m & HookTriggers ? HearsTriggers : 0) | (m & HookTriggerStay ? HearsTriggerStays : 0));
 }
 
 void PhysicsSystem::UpdateListeners() {
     if (listenersVersion_ == Runtime::ComponentSetVersion()) return;
     listenersVersion_ = Runtime::ComponentSetVersion();
     for (Collider* c : colliders_)
-        if (c->core_) c->core_->SetListened(Listened(*c));
+        if (c->core_) c->core_->SetHearing(Hearing(*c));
 }
 
 void PhysicsSystem::MarkJoint(Joint& j) {
@@ -549,7 +554,10 @@ void PhysicsSystem::Deliver(const PhysicsCore::ContactEvent& e, bool sideA) {
     // a sensor on a bystander). The mark is trusted only while no component
     // came or went since it was set, as one may be added by an earlier
     // receiver of this same pass.
-    if (!self->Listened() && listenersVersion_ == Runtime::ComponentSetVersion()) return;
+    // Stays are heard by the stay hooks only, entries and exits by theirs.
+    if (!self->Hears(e.trigger, e.phase == PhysicsCore::ContactPhase::Stay) &&
+        listenersVersion_ == Runtime::ComponentSetVersion())
+        return;
     // The collider's own object hears it, then its body's object when that is
     // another one; the physics components and transforms have nothing to hear.
     // Most contacts are between objects that hold nothing else, so the known

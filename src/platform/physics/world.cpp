@@ -87,6 +87,7 @@ Collider* BulletState::ColliderOf(const btCollisionObject* o, int childIndex) {
 bool BulletState::ShouldPair(const PhysicsWorld& w, const btCollisionObject* a, const btCollisionObject* b) {
     struct Info {
         const Body* body = nullptr;
+        const Collider* collider = nullptr;  // the object's own collider, when it stands alone
         int layer = 0;
         bool trigger = false;
         bool dynamic = false;
@@ -101,15 +102,27 @@ bool BulletState::ShouldPair(const PhysicsWorld& w, const btCollisionObject* a, 
         } else if (o->getUserIndex() == KindCollider) {
             auto* c = static_cast<const Collider*>(o->getUserPointer());
             i.body = c->AttachedBody();
+            i.collider = c;
             i.layer = c->Layer();
             i.trigger = c->IsTrigger();
         }
         return i;
     };
+    // A body's solid colliders hear triggers when any of them does.
+    auto hearsTriggers = [](const Info& i) {
+        if (i.collider) return i.collider->Hears(true);
+        if (!i.body) return false;
+        for (const Collider* c : i.body->children_)
+            if (c->Hears(true)) return true;
+        return false;
+    };
     Info ia = info(a), ib = info(b);
     if (ia.body && ia.body == ib.body) return false;
     if (!w.LayersCollide(ia.layer, ib.layer)) return false;
-    if (ia.trigger || ib.trigger) return ia.body || ib.body;
+    // A trigger pair moves nothing: it is worth its narrow phase only to a
+    // side that hears it (a crowd's sound spheres overlap one another, the
+    // ground and every passer-by, and most are heard by nobody).
+    if (ia.trigger || ib.trigger) return (ia.body || ib.body) && (hearsTriggers(ia) || hearsTriggers(ib));
     return ia.dynamic || ib.dynamic;
 }
 
@@ -673,7 +686,7 @@ void PhysicsWorld::GatherEvents(float) {
         bool trigger =
             ((o0->getCollisionFlags() | o1->getCollisionFlags()) & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
         if (f0 && f1) {
-            if (f0 == f1 || (!f0->Listened() && !f1->Listened())) continue;
+            if (f0 == f1 || (!f0->Hears(trigger) && !f1->Hears(trigger))) continue;
             flip = f0->Id() > f1->Id();
             a = flip ? f1 : f0;
             b = flip ? f0 : f1;
@@ -684,7 +697,7 @@ void PhysicsWorld::GatherEvents(float) {
             if (!f0 || !f1) {
                 Collider* c0 = f0 ? f0 : BulletState::ColliderOf(o0, p.m_index0);
                 Collider* c1 = f1 ? f1 : BulletState::ColliderOf(o1, p.m_index1);
-                if (!c0 || !c1 || c0 == c1 || (!c0->Listened() && !c1->Listened())) continue;
+                if (!c0 || !c1 || c0 == c1 || (!c0->Hears(trigger) && !c1->Hears(trigger))) continue;
                 flip = c0->Id() > c1->Id();
                 a = flip ? c1 : c0;
                 b = flip ? c0 : c1;
@@ -834,6 +847,23 @@ void Collider::SetLayer(int layer) {
         auto& w = *world_->State().world;
         w.removeCollisionObject(object_);
         w.addCollisionObject(object_, btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
+    }
+}
+
+void Collider::SetHearing(uint8_t hearing) {
+    const bool before = Hears(true);
+    desc_.hearing = hearing & HearsAll;
+    if (Hears(true) == before) return;
+    // The pair cache asks its filter only when a pair appears: re-adding the
+    // object lets it decide this collider's pairs with triggers again. Pairs
+    // in contact carry on (a stay, not a new enter), as after a layer change.
+    auto& w = *world_->State().world;
+    if (object_) {
+        w.removeCollisionObject(object_);
+        w.addCollisionObject(object_, btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
+    } else if (body_ && body_->inWorld_) {
+        w.removeRigidBody(body_->rigid_);
+        w.addRigidBody(body_->rigid_, btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
     }
 }
 

@@ -290,6 +290,38 @@ TEST_F(AnimatorTest, MoveHandlerTakesRootMotionAndIKGoalsAreRecorded) {
     EXPECT_FLOAT_EQ(anim->GetIKGoal(AvatarIKGoal::RightHand).positionWeight, 1);
 }
 
+// The handlers are found once and kept: one added after the animator ran
+// takes the motion from the next pass, one destroyed is no longer called and
+// the animator moves the object itself again.
+TEST_F(AnimatorTest, HandlersThatArriveOrLeaveLaterAreSeenAtTheNextPass) {
+    anim->SetApplyRootMotion(true);
+    anim->SetFloat("Forward", 1);
+    auto z = [&] { return go->transform().Position().z; };
+    Frames(1, 0.1);  // into the walk
+    float before = z();
+    Frames(1, 0.1);
+    ASSERT_GT(anim->DeltaPosition().z, 0.01f);
+    EXPECT_NEAR(z(), before + anim->DeltaPosition().z, 1e-4f);  // no handler: the animator moves it
+    auto* h = go->AddComponent<MoveAndIK>();
+    before = z();
+    Frames(2, 0.1);
+    EXPECT_EQ(h->moves, 2);
+    EXPECT_EQ(h->iks, 2);
+    EXPECT_FLOAT_EQ(z(), before);
+    h->SetEnabled(false);  // a disabled handler is passed over
+    Frames(1, 0.1);
+    EXPECT_EQ(h->moves, 2);
+    EXPECT_NEAR(z(), before + anim->DeltaPosition().z, 1e-4f);
+    h->SetEnabled(true);
+    Frames(1, 0.1);
+    EXPECT_EQ(h->moves, 3);
+    Destroy(h);
+    Frames(1, 0.1);  // gone at this frame's end: the next pass must not call it
+    before = z();
+    Frames(1, 0.1);
+    EXPECT_NEAR(z(), before + anim->DeltaPosition().z, 1e-4f);
+}
+
 TEST_F(AnimatorTest, AnyStateTransitionsComeFirst) {
     anim->SetFloat("Forward", 1);
     anim->SetBool("Dead", true);

@@ -45,6 +45,13 @@ public:
     }
 };
 
+// Hears collisions only: its object's trigger contacts have no listener.
+class CollisionOnly : public Component {
+public:
+    void OnCollisionEnter(const Collision& c) override { CallLog::Add(Name() + ":CE:" + c.gameObject->Name()); }
+};
+ENGINE_REGISTER(CollisionOnly);
+
 class Thrower : public Component {
 public:
     void OnCollisionEnter(const Collision&) override { throw std::runtime_error("boom"); }
@@ -208,6 +215,27 @@ TEST_F(PhysicsComponents, PairsNobodyHearsMakeNoEventsUntilAListenerArrives) {
     Frame(Step);
     EXPECT_EQ(CallLog::Joined(), "Ball:CE:Ground");
     EXPECT_FALSE(PhysicsSystem::Get().World().Events().empty());
+}
+
+// A trigger pair that neither side hears is not even formed (a crowd's
+// sound spheres overlap each other and the ground, heard by nobody), yet a
+// listener that arrives later, on either side, hears it from the next step,
+// also between objects that stand still.
+TEST_F(PhysicsComponents, TriggerPairsNobodyHearsWaitForAListenerOnEitherSide) {
+    for (bool onZone : {true, false}) {
+        CallLog::Calls().clear();
+        GameObject* zone = StaticBox("Zone", {0, 0, 0}, {2, 2, 2}, true);
+        GameObject* ball = Ball("Ball", {0, 0, 0}, false);
+        ball->AddComponent<CollisionOnly>();
+        for (int i = 0; i < 3; ++i) Frame(Step);
+        EXPECT_TRUE(PhysicsSystem::Get().World().Events().empty()) << onZone;
+        (onZone ? zone : ball)->AddComponent<Listener>();
+        Frame(Step);
+        Frame(Step);
+        EXPECT_EQ(CallLog::Joined(), onZone ? "Zone:TE:Ball Zone:TS:Ball" : "Ball:TE:Zone Ball:TS:Zone");
+        DestroyImmediate(zone);
+        DestroyImmediate(ball);
+    }
 }
 
 // A side with no hook is skipped by a mark set before the step; a listener

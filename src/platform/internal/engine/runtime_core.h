@@ -175,6 +175,8 @@ private:
     HookList hooks_[4];
     static constexpr int kNotListed = -1, kPendingHook = -2;
     std::vector<Ref<Component>> pendingStart_;
+    uint64_t startSeq_ = 0;
+    bool startsOutOfOrder_ = false;  // one waiting since before others came back
     struct PendingDestroy {
         Ref<Object> object;
         double due;

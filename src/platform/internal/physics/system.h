@@ -65,7 +65,8 @@ private:
     Rigidbody* BodyFor(const Collider& c) const;
     // Whether a component of the collider's object, or of its body's object,
     // has a contact or trigger hook; refreshed when the set of components changes.
-    bool Listened(const Collider& c) const;
+    // Which of a collider's contacts the hooks on its object and its body's hear.
+    uint8_t Hearing(const Collider& c) const;
     void UpdateListeners();
     void Deliver(const PhysicsCore::ContactEvent& e, bool sideA);
 

@@ -60,6 +60,17 @@ struct Material {
     Combine bounceCombine = Combine::Average;
 };
 
+// What is heard of a collider's contacts: its collisions (entry and exit),
+// their stays, its trigger contacts (those of a trigger, or of a solid
+// collider meeting one: entry and exit) and their stays.
+enum Hearing : uint8_t {
+    HearsCollisions = 1,
+    HearsCollisionStays = 2,
+    HearsTriggers = 4,
+    HearsTriggerStays = 8,
+    HearsAll = 15,
+};
+
 struct ColliderDesc {
     ShapeDesc shape;
     // Relative to the body's pose for a collider on a body; the world pose otherwise.
@@ -69,6 +80,8 @@ struct ColliderDesc {
     int layer = 0;
     Material material;
     void* user = nullptr;
+    // Who hears the collider's contacts: `Hearing` bits.
+    uint8_t hearing = HearsAll;
 };
 
 struct BodyDesc {
@@ -88,10 +101,20 @@ struct BodyDesc {
 class Collider {
 public:
     uint64_t Id() const { return id_; }
-    // Whether anyone hears this collider's contacts; a pair that neither side
-    // listens to is left out of the step's events.
-    bool Listened() const { return listened_; }
-    void SetListened(bool listened) { listened_ = listened; }
+    // Whether anyone hears this collider's contacts of one kind: a pair that
+    // neither side hears is left out of the step's events, and a pair with a
+    // trigger that neither side hears is never formed (it has no response).
+    bool Hears(bool trigger) const {
+        return desc_.hearing & (trigger ? HearsTriggers | HearsTriggerStays : HearsCollisions | HearsCollisionStays);
+    }
+    // Entries and exits, or stays.
+    bool Hears(bool trigger, bool stays) const {
+        return desc_.hearing & (trigger ? (stays ? HearsTriggerStays : HearsTriggers)
+                                        : (stays ? HearsCollisionStays : HearsCollisions));
+    }
+    // `Hearing` bits. A change of the trigger side lets the pair cache decide
+    // this collider's pairs again, as a layer change does.
+    void SetHearing(uint8_t hearing);
     Body* AttachedBody() const { return body_; }
     bool IsTrigger() const { return desc_.isTrigger; }
     int Layer() const { return desc_.layer; }
@@ -128,7 +151,6 @@ private:
     PhysicsWorld* world_ = nullptr;
     Body* body_ = nullptr;
     uint64_t id_ = 0;
-    bool listened_ = true;
     ColliderDesc desc_;
     btCollisionShape* shape_ = nullptr;    // owned, built from desc_.shape
     void* meshStorage_ = nullptr;          // owned triangle storage of a static mesh
