@@ -41,12 +41,6 @@ public:
     void FixedUpdate() override { Engine::VirtualInput::SetAxis("Vertical", 0.6f, this); }
 };
 
-// The buttons the interactions manager shows and hides.
-void AddVehicleButtons(PlayerInteractionsManager& access) {
-    access.GetInVehicleButton = GameObject::Create("GetIn");
-    access.GetOutVehicleButton = GameObject::Create("GetOut");
-}
-
 struct Scene {
     std::unique_ptr<Engine::Runtime> runtime;
     PlayerInteractionsManager* access = nullptr;
@@ -60,7 +54,7 @@ struct Scene {
         Engine::Instantiate(Engine::LoadTemplate("GameCamera"));
         hero = BenchSupport::AddHero();
         hero->DriverStatusPrefab = Engine::LoadTemplate("PlayerDriverStatus");
-        access = BenchSupport::AddPlayerAccess(hero->GetGameObject(), "Managers", AddVehicleButtons);
+        access = BenchSupport::AddPlayerAccess(hero->GetGameObject(), "Managers", BenchSupport::AddVehicleButtons);
         GameObject::Create("Input")->AddComponent<Throttle>();
         GameObject* carTemplate = Engine::LoadTemplate("Car");
         pool->InitPoolingPrefab(carTemplate, 3);
@@ -113,7 +107,7 @@ double UsPerCheck(int listed) {
     auto runtime = BenchSupport::ContentRuntime();
     GameObject* body = GameObject::Create("Hero");
     body->AddComponent<Player>();
-    auto* access = BenchSupport::AddPlayerAccess(body, "Managers", AddVehicleButtons);
+    auto* access = BenchSupport::AddPlayerAccess(body, "Managers", BenchSupport::AddVehicleButtons);
     for (int i = 0; i < listed; ++i) {
         GameObject* go = GameObject::Create("Vehicle");
         go->transform().SetPosition({float(i % 10) * 0.5f, 0, float(i / 10) * 0.5f + 0.5f});

@@ -143,14 +143,19 @@ Engine::GameObject* AddTemplateHero(Game::Character::CameraManager& cameras) {
     return heroObject;
 }
 
-CarYard AddCarYard() {
+void AddVehicleButtons(PlayerInteractionsManager& access) {
+    access.GetInVehicleButton = Engine::GameObject::Create("GetIn");
+    access.GetOutVehicleButton = Engine::GameObject::Create("GetOut");
+}
+
+CarYard AddCarYard(const std::function<void(PlayerInteractionsManager&)>& extra) {
     AddGround(2000, true);
     AddMainCamera();
     Engine::GameObject::Create("Sectors")->AddComponent<SectorManager>();
     CarYard yard{};
     yard.pool = Engine::GameObject::Create("Pool")->AddComponent<Game::GlobalComponent::PoolManager>();
     yard.hero = AddHero();
-    AddPlayerAccess(yard.hero->GetGameObject());
+    AddPlayerAccess(yard.hero->GetGameObject(), "Managers", extra);
     return yard;
 }
 

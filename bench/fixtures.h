@@ -103,7 +103,10 @@ struct CarYard {
     Game::GlobalComponent::PoolManager* pool;
     Player* hero;
 };
-CarYard AddCarYard();
+CarYard AddCarYard(const std::function<void(PlayerInteractionsManager&)>& extra = {});
+// The get-in and get-out buttons the interactions manager shows and hides:
+// without them the hero cannot board.
+void AddVehicleButtons(PlayerInteractionsManager& access);
 
 // `copies` pooled copies of each named template.
 void InitPools(Game::GlobalComponent::PoolManager& pool, std::initializer_list<const char*> templates, int copies);

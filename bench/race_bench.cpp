@@ -7,7 +7,8 @@
 //   (the manager's physics step, the ranking's sort, the HUD) beside a
 //   baseline measured in the same run: the same scene and car moves with the
 //   three race components switched off. Also the heap allocations of a
-//   steady race step. Medians of five repetitions.
+//   steady race step and of the baseline's step: what the race adds is the
+//   difference. Medians of five repetitions.
 #include "core/pool_manager.h"
 #include "platform/physics.h"
 #include "platform/rendering.h"
@@ -71,7 +72,7 @@ struct Scene {
 
     Scene() {
         runtime = BenchSupport::ContentRuntime();
-        auto* pool = BenchSupport::AddCarYard().pool;
+        auto* pool = BenchSupport::AddCarYard(BenchSupport::AddVehicleButtons).pool;
 
         GameObject* carTemplate = Engine::LoadTemplate("Car");
         GameObject* pilot = Engine::LoadTemplate("RacerAutopilot");
@@ -123,7 +124,16 @@ struct Scene {
         managerObject->SetActive(true);
 
         manager->InitRace(0);
-        for (int i = 0; i < int(11 / Dt); ++i) Step();
+        // This hero has no animator, so the walk to the door never starts:
+        // once the race has put him at the car and asked him in, he is
+        // seated at once.
+        for (int i = 0; i < int(11 / Dt); ++i) {
+            Step();
+            PlayerInteractionsManager* access = PlayerInteractionsManager::Instance();
+            Game::Vehicle::DrivableVehicle* car = manager->PlayerVehicle();
+            if (access && car && !access->inVehicle && access->LastDrivableVehicle.Get() == car)
+                access->InstantEnterVehicle(car, false);
+        }
         mover = GameObject::Create("Mover")->AddComponent<CarMover>();
         mover->car = manager->PlayerVehicle();
         // A full lap before measuring, so that every text has been written once.
@@ -168,6 +178,7 @@ void RaceStep(benchmark::State& state) {
     state.counters["baseline_us_per_step"] = base.usPerStep;
     state.counters["race_us_per_step"] = race.usPerStep - base.usPerStep;
     state.counters["allocations_per_step"] = race.allocationsPerStep;
+    state.counters["baseline_allocations_per_step"] = base.allocationsPerStep;
     state.counters["checkpoints_passed"] = race.checkpointsPassed;
 }
 BENCHMARK(RaceStep)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -11,7 +11,6 @@
 #include "alloc_counter.h"
 
 #include <memory>
-#include <string>
 
 namespace {
 
@@ -19,56 +18,18 @@ using Engine::Vector3;
 using Game::GlobalComponent::PoolManager;
 using Vorlan::Entity::RagdollableHitEntity;
 
+// The bundled ragdollable dummy (the NPCs' jointed ragdoll and get-up
+// driver) on flat ground.
 struct RagdollWorld {
     RagdollWorld() {
         Engine::RuntimeSettings settings;
         settings.contentFolder = OVERCITY_BUNDLED_CONTENT;
         runtime = std::make_unique<Engine::Runtime>(settings);
         pool = Engine::GameObject::Create("Pool")->AddComponent<PoolManager>();
-        auto rig = std::make_shared<Engine::Avatar>();
-        rig->name = "BenchRig";
-        rig->bones = {{"Hips", "hips"}, {"Chest", "hips/chest"}, {"Head", "hips/chest/head"}};
-        Engine::Avatar::Register("BenchRig", rig);
-        dummy = Engine::GameObject::Create("Dummy");
-        Engine::GameObject* model = Rig("Model", false);
-        model->transform().SetParent(&dummy->transform(), false);
-        auto* entity = dummy->AddComponent<RagdollableHitEntity>();
-        entity->m_RootModel = &model->transform();
-        Engine::GameObject* ragdoll = Rig("Ragdoll", true);
-        ragdoll->AddComponent<Engine::Animator>()->SetAvatar(Engine::Avatar::Load("BenchRig"));
-        ragdoll->SetActive(false);
-        entity->m_Ragdoll = ragdoll;
-        Engine::GameObject* getUp = Engine::GameObject::Create("GetUp");
-        getUp->AddComponent<RagdollWakeUper>();
-        getUp->AddComponent<RagdollStatus>();
-        getUp->SetActive(false);
-        entity->RagdollWakeUper = getUp;
-        dummy->SetActive(false);
-    }
-    Engine::GameObject* Bone(const char* name, Engine::GameObject* parent, Vector3 local, bool body) {
-        Engine::GameObject* b = Engine::GameObject::Create(name, parent ? &parent->transform() : nullptr);
-        b->transform().SetLocalPosition(local);
-        if (body) {
-            b->AddComponent<Engine::Rigidbody>()->SetUseGravity(false);
-            b->AddComponent<Engine::SphereCollider>()->SetRadius(0.04f);
-        }
-        return b;
-    }
-    // The seven sourced bones with bodies, feet and toes without.
-    Engine::GameObject* Rig(const char* name, bool bodies) {
-        Engine::GameObject* root = Engine::GameObject::Create(name);
-        Engine::GameObject* hips = Bone("hips", root, {0, 1, 0}, bodies);
-        Engine::GameObject* chest = Bone("chest", hips, {0, 0.3f, 0}, bodies);
-        Bone("head", chest, {0, 0.35f, 0}, bodies);
-        Bone("upper_arm.L", chest, {-0.25f, 0.2f, 0}, bodies);
-        Bone("upper_arm.R", chest, {0.25f, 0.2f, 0}, bodies);
-        for (const char* side : {"L", "R"}) {
-            float x = side[0] == 'L' ? -0.12f : 0.12f;
-            Engine::GameObject* shin = Bone((std::string("shin.") + side).c_str(), hips, {x, -0.5f, 0}, bodies);
-            Engine::GameObject* foot = Bone((std::string("foot.") + side).c_str(), shin, {0, -0.45f, 0}, false);
-            Bone((std::string("toe.") + side).c_str(), foot, {0, 0, 0.12f}, false);
-        }
-        return root;
+        Engine::GameObject* ground = Engine::GameObject::Create("Ground");
+        ground->transform().SetPosition({0, -0.5f, 0});
+        ground->AddComponent<Engine::BoxCollider>()->SetSize({400, 1, 400});
+        dummy = Engine::LoadTemplate("RagdollDummy");
     }
     RagdollableHitEntity* Spawn(Vector3 at) {
         return pool->GetFromPool(dummy, at, Engine::Quaternion::Identity())->GetComponent<RagdollableHitEntity>();
@@ -91,10 +52,15 @@ void BM_RagdollKnockDownAndGetUp(benchmark::State& state) {
     RagdollWorld w;
     RagdollableHitEntity* entity = w.Spawn({});
     // Warm: the pools hold the ragdoll and the driver, the receivers exist.
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 20; ++i) {
         RagdollWorld::KnockDownAndGetUp(entity);
         w.runtime->Step(0);
     }
+    {
+        BenchSupport::AllocationTrace trace;
+        RagdollWorld::KnockDownAndGetUp(entity);
+    }
+    w.runtime->Step(0);
     long allocations = 0;
     for (auto _ : state) {
         long before = BenchSupport::Allocations();
@@ -114,6 +80,11 @@ BENCHMARK(BM_RagdollKnockDownAndGetUp)->Repetitions(5)->ReportAggregatesOnly(tru
 void BM_LyingAndBlendingRagdolls(benchmark::State& state) {
     RagdollWorld w;
     const int n = static_cast<int>(state.range(0));
+    // The pools made ahead at the crowd's size, as a spawner that knows it
+    // does: taken one by one from two copies, every take would queue a
+    // background refill that goes on allocating for minutes.
+    for (const char* name : {"RagdollDummy", "DummyRagdoll", "NpcGetUp", "RagdollBoneSource"})
+        w.pool->InitPoolingPrefab(Engine::LoadTemplate(name), n + 2);
     for (int i = 0; i < n; ++i) {
         RagdollableHitEntity* entity =
             w.Spawn(Vector3(static_cast<float>(i % 10) * 3, 0, static_cast<float>(i / 10) * 3));
@@ -122,9 +93,18 @@ void BM_LyingAndBlendingRagdolls(benchmark::State& state) {
         if (i % 2) {
             driver->BlendTime = 1e9f;
             driver->SetRagdollWakeUpStatus(true);
+        } else {
+            // Never still enough to get up: it lies for good, checked each second.
+            driver->rdStatus->canNotWakeUpSpeed = -1;
         }
     }
-    for (int i = 0; i < 10; ++i) w.runtime->Step(1.0 / 30.0);
+    // The lying bodies come to rest and the pools' refills end.
+    for (int i = 0; i < 120; ++i) w.runtime->Step(1.0 / 30.0);
+    for (int i = 0; i < 20000 && w.pool->PendingFillRequests() > 0; ++i) w.runtime->Step(1.0 / 30.0);
+    {
+        BenchSupport::AllocationTrace trace;
+        for (int i = 0; i < 60; ++i) w.runtime->Step(1.0 / 30.0);
+    }
     long before = BenchSupport::Allocations();
     for (auto _ : state) w.runtime->Step(1.0 / 30.0);
     state.counters["allocs_per_frame"] =

@@ -1,6 +1,9 @@
 // Traffic cars of the bundled content driven by their lane followers on a
 // looped road graph (a 400 m square of two-way, two-lane road, a point every
 // 50 m), one physics step per frame, with the horn's sound manager in place.
+// Four red lights that stay red through the measured frames, one on each
+// side of the loop, stop every lane of their links 15 m along: the cars that
+// reach them queue there and honk, while the rest drive on and switch links.
 //
 // TrafficStep: the cost per car of one frame at 10 and 100 cars, beside a
 //   baseline measured in the same run: the same cars with their drivers
@@ -98,6 +101,27 @@ struct Scene {
             TrafficManager::Link(loop[(i + 1) % loop.size()], loop[i]);
         }
 
+        // The red lights' stops.
+        const int stopLayer = Engine::LayerMask::NameToLayer("TrafficPseudoObstacles");
+        for (size_t side = 0; side < 4; ++side) {
+            const size_t at = side * PointsPerSide + 4;
+            for (bool back : {false, true})
+                for (int lane = 1; lane <= 2; ++lane) {
+                    RoadPoint* from = back ? loop[at + 1] : loop[at];
+                    RoadPoint* to = back ? loop[at] : loop[at + 1];
+                    Vector3 start, end;
+                    traffic->CalcTargetPoint(from, to, lane, start, end);
+                    GameObject* stop = GameObject::Create("RedStop");
+                    stop->SetLayer(stopLayer);
+                    stop->transform().SetPositionAndRotation(
+                        Vector3::Lerp(start, end, 0.3f) + Vector3::Up() * 0.5f,
+                        Engine::Quaternion::LookRotation((end - start).Normalized()));
+                    auto* box = stop->AddComponent<Engine::BoxCollider>();
+                    box->SetIsTrigger(true);
+                    box->SetSize({3, 2, 1});
+                }
+        }
+
         GameObject* carTemplate = Engine::LoadTemplate("Car");
         GameObject* driverTemplate = Engine::LoadTemplate("TrafficDriver");
         pool->InitPoolingPrefab(carTemplate, cars + 1);
@@ -121,6 +145,10 @@ struct Scene {
             }
             drivers.push_back(driver);
         }
+        // The first play of a run reserves the recorder's bounded storage:
+        // a horn before the warm-up, as a game plays many long before.
+        sounds->GetComponent<Game::GlobalComponent::PointSoundManager>()->PlaySoundAtPoint(
+            {}, Game::GlobalComponent::TypeOfSound::Klaxon);
         for (int i = 0; i < WarmUpSteps; ++i) Step();
     }
     void Step() { runtime->Step(Dt); }
@@ -132,6 +160,7 @@ struct Measure {
     double meanKmh = 0;
     long laneSwitches = 0;
     long horns = 0;
+    int blocked = 0;
 };
 
 Measure Run(int cars, bool game) {
@@ -155,6 +184,7 @@ Measure Run(int cars, bool game) {
     m.msPerStep = std::chrono::duration<double, std::milli>(t1 - t0).count() / MeasuredSteps;
     m.allocationsPerStep = double(BenchSupport::Allocations() - before) / MeasuredSteps;
     for (const auto& p : Engine::AudioRecorder::Plays()) m.horns += p.clip == "Klaxon";
+    for (auto* d : scene.drivers) m.blocked += d->roadBlocked;
     for (auto* d : scene.drivers)
         m.meanKmh += std::fabs(double(d->drivableVehicle->MainRigidbody()->Speed())) * 3.6 / double(cars);
     return m;
@@ -180,6 +210,8 @@ void TrafficStep(benchmark::State& state) {
     state.counters["allocations_per_step_10"] = game10.allocationsPerStep;
     state.counters["lane_switches_100"] = double(game100.laneSwitches);
     state.counters["horns_100"] = double(game100.horns);
+    state.counters["horns_10"] = double(game10.horns);
+    state.counters["blocked_at_end_100"] = double(game100.blocked);
     state.counters["mean_kmh_100"] = game100.meanKmh;
 }
 BENCHMARK(TrafficStep)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -8,6 +8,7 @@
 #include "platform/text.h"
 #include "player/player_die_manager.h"
 #include "player/ragdoll_status.h"
+#include "player/ragdollable_hit_entity.h"
 #include "player/stats_manager.h"
 #include "player/surface_sensor.h"
 #include "vehicles/transformer.h"
@@ -251,86 +252,36 @@ Engine::Transform* HumanoidStatusNPC::GetRagdollHips() const {
 }
 
 void HumanoidStatusNPC::ReplaceWithWakeUpFlag(bool w, Engine::GameObject*& initedRagdoll) {
+    using Vorlan::Entity::RagdollableHitEntity;
     initedRagdoll = nullptr;
     if (!Ragdoll || currentRagdoll) return;
-    Engine::GameObject* ragdollTemplate = Ragdoll.Get();
-    if (!w && !IsTransformer)
-        if (const PlayerDieManager* deaths = PlayerDieManager::Instance())
-            if (Engine::GameObject* specific = deaths->GetSpecificRagdoll(LastDamageType)) ragdollTemplate = specific;
-
-    PoolManager& pool = PoolManager::Instance();
-    Engine::GameObject* ragdoll = nullptr;
-    try {
-        ragdoll = pool.GetFromPool(ragdollTemplate);
-    } catch (const std::runtime_error&) {
-        ragdoll = nullptr;
-    }
-    if (!ragdoll) throw std::runtime_error("Current ragdoll for object " + gameObject().Name() + " not inited!");
-    currentRagdoll = ragdoll;
-    Engine::Ref<HumanoidStatusNPC> self(this);
-    Engine::Ref<Engine::GameObject> taken(ragdoll);
-    pool.AddBeforeReturnEvent(ragdoll,
-                              Game::GlobalComponent::PoolEventProcessor::PoolEvent([self, taken](Engine::GameObject*) {
-                                  if (HumanoidStatusNPC* status = self.Get())
-                                      if (status->currentRagdoll.Get() == taken.Get()) status->currentRagdoll = nullptr;
-                              }));
-
-    Engine::Transform& ragdollTransform = ragdoll->transform();
-    ragdollTransform.SetPositionAndRotation(transform().Position(), transform().Rotation());
-    if (LastDamage > VelocityTreshold) LastDamage = VelocityTreshold;
-    ragdollStartVelocity = LastHitVector * LastDamage / VelocityReduction;
-
-    ragdoll->SetActive(false);
+    Engine::GameObject* ragdollTemplate =
+        RagdollableHitEntity::RagdollTemplateFor(Ragdoll.Get(), !w && !IsTransformer, LastDamageType);
     ::BaseNPC* npc = BaseNPC.Get();
     Engine::GameObject* model = npc ? npc->RootModel.Get() : nullptr;
-    if (model) CopyTransformRecurse(model->transform(), *ragdoll);
-    ragdoll->SetActive(true);
-    ragdollTransform.SetParent(nullptr, true);
+    Engine::GameObject* ragdoll = RagdollableHitEntity::SwapForRagdoll(*this, ragdollTemplate, currentRagdoll,
+                                                                       model ? &model->transform() : nullptr,
+                                                                       SmallDynamicLayerNumber, ragdollStartVelocity);
     initedRagdoll = ragdoll;
-    gameObject().SetActive(false);
 
-    Engine::Transform* hips = ragdollTransform.Find(HipsPath);
+    Engine::Transform* hips = ragdoll->transform().Find(HipsPath);
     if (IsInWater && hips) {
         auto* drowning = ragdoll->AddComponent<RagdollDrowning>();
         drowning->Init(hips, LastWaterHeight);
         Engine::Ref<RagdollDrowning> added(drowning);
-        pool.AddBeforeReturnEvent(ragdoll,
-                                  Game::GlobalComponent::PoolEventProcessor::PoolEvent([added](Engine::GameObject*) {
-                                      if (RagdollDrowning* d = added.Get()) Engine::DestroyImmediate(d);
-                                  }));
+        PoolManager::Instance().AddBeforeReturnEvent(
+            ragdoll, Game::GlobalComponent::PoolEventProcessor::PoolEvent([added](Engine::GameObject*) {
+                if (RagdollDrowning* d = added.Get()) Engine::DestroyImmediate(d);
+            }));
     }
 
     if (w) {
-        ::RagdollWakeUper* wakeUperTemplate = RagdollWakeUper.Get();
-        if (!wakeUperTemplate) return;
-        ::RagdollWakeUper* wakeUper = ragdoll->GetComponentInChildren<::RagdollWakeUper>();
-        if (!wakeUper && hips) {
-            wakeUper = pool.GetFromPool(wakeUperTemplate);
-            wakeUper->transform().SetParent(hips, false);
-            wakeUper->transform().SetLocalPosition(Engine::Vector3());
-            wakeUper->transform().SetLocalRotation(Engine::Quaternion::Identity());
-        }
-        currentWakeUper = wakeUper;
-        if (wakeUper) wakeUper->Init(GetGameObject(), Health.Max, Health.Current, Defence, Faction);
+        if (::RagdollWakeUper* wakeUperTemplate = RagdollWakeUper.Get())
+            currentWakeUper =
+                RagdollableHitEntity::StartWakeUper(*this, *ragdoll, hips, wakeUperTemplate->GetGameObject(), false);
         return;
     }
-    ::RagdollWakeUper::SetupRagdollMark(hips ? hips->GetGameObject() : nullptr);
-    if (RagdollDestroyTime > 0) pool.ReturnToPoolWithDelay(ragdoll, RagdollDestroyTime);
-}
-
-void HumanoidStatusNPC::CopyTransformRecurse(Engine::Transform& source, Engine::GameObject& target) {
-    Engine::Transform& t = target.transform();
-    t.SetPositionAndRotation(source.Position(), source.Rotation());
-    t.SetLocalScale(source.LocalScale());
-    if (SmallDynamicLayerNumber >= 0) target.SetLayer(SmallDynamicLayerNumber);
-    if (auto* body = target.GetComponent<Engine::Rigidbody>()) body->SetVelocity(ragdollStartVelocity);
-    for (Engine::Transform* child : t.Children()) {
-        for (Engine::Transform* sourceChild : source.Children())
-            if (sourceChild->GetGameObject()->Name() == child->GetGameObject()->Name()) {
-                CopyTransformRecurse(*sourceChild, *child->GetGameObject());
-                break;
-            }
-    }
+    RagdollableHitEntity::FinishRagdoll(*ragdoll, hips, RagdollDestroyTime);
 }
 
 ENGINE_REGISTER(BaseStatusNPC, {});

@@ -112,7 +112,6 @@ public:
 
 private:
     void ReplaceWithWakeUpFlag(bool canWakeUp, Engine::GameObject*& initedRagdoll);
-    void CopyTransformRecurse(Engine::Transform& source, Engine::GameObject& target);
 
     Engine::Ref<Engine::GameObject> currentRagdoll;
     Engine::Ref<::RagdollWakeUper> currentWakeUper;

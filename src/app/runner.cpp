@@ -2,6 +2,7 @@
 
 #include "app/camera_report.h"
 #include "app/combo_session.h"
+#include "app/death_run.h"
 #include "app/event_log.h"
 #include "app/game_visit.h"
 #include "app/hero_account.h"
@@ -9,7 +10,9 @@
 #include "app/npc_account.h"
 #include "app/options.h"
 #include "app/quest_session.h"
+#include "app/ragdoll_run.h"
 #include "app/remote_content.h"
+#include "app/rewards_visit.h"
 #include "app/road_account.h"
 #include "app/shop_visit.h"
 #include "app/strike_run.h"
@@ -271,16 +274,20 @@ int RunMain(int argc, char** argv) {
         }
         // Without a chosen scene or script, the default run goes on to the
         // menu, its shop and a game, back to the menu, plays a round of
-        // survival and tries the hero's super moves.
+        // survival, tries the hero's super moves, watches the traffic and
+        // collects the rewarded grants.
         if (o.scene.empty() && o.input.empty() && !Engine::Application::QuitRequested()) {
             road.reset();  // the visits tell their own steps
             EnterMenu(runtime, dt);
             VisitShop(runtime, dt);
             VisitGame(runtime, dt);
             PlayStrikes(runtime, dt);
+            PlayKnockDown(runtime, dt);
+            PlayDeath(runtime, dt);
             PlaySurvival(runtime, dt);
             PlayMoves(runtime, dt);
             WatchTraffic(runtime, dt);
+            CollectRewards(runtime, dt);
         }
         runtime.QuitApplication();
         std::printf("Overcity: ran %d frames, %.2f game seconds, scene \"%s\", %d error(s)\n",

@@ -85,9 +85,7 @@ void FollowCameraMode::FixedStepUpdate() {
 }
 
 void FollowCameraMode::UpdateCollision() {
-    Modes::UpdateFollowCollision(*this, targetPos, Store().GetFloat("Distance") + rollbackDistance,
-                                 {collisionDistance, collisionTargetDist, currCollisionTargetDist,
-                                  collisionTargetVelocity, missingCollisionLogged_},
+    Modes::UpdateFollowCollision(*this, Store().GetFloat("Distance") + rollbackDistance, *this,
                                  Engine::Time::DeltaTime());
 }
 

@@ -8,11 +8,12 @@
 #pragma once
 
 #include "camera/camera_mode.h"
+#include "camera/follow_steps.h"
 #include "player/input_filter.h"
 
 namespace Game::GlobalComponent {
 
-class FollowCameraMode : public CameraMode {
+class FollowCameraMode : public CameraMode, public Game::Character::Modes::FollowState {
 public:
     void Fields(Engine::FieldVisitor& v) override;
     void Init() override;
@@ -21,26 +22,9 @@ public:
     void FixedStepUpdate() override;
     void PostUpdate() override;
 
-    bool LerpFromLastPos = true;
-    bool dbgRing = false;
-    bool rotationInput = false;
-    float rotationInputTimeout = 0;
-    float rotX = 0;  // yaw, radians
-    float rotY = 0;  // pitch, radians, positive up
     // Units per second.
     Engine::Vector3 targetVelocity;
-    float collisionDistance = 0;
     float rollbackDistance = 0;
-    float currCollisionTargetDist = 0;
-    float collisionTargetDist = 0;
-    float collisionTargetVelocity = 0;
-    Engine::Vector3 targetPos;
-    Engine::Vector3 lastTargetPos;
-    Engine::Vector3 springVelocity;
-    Engine::Ref<Engine::GameObject> debugRing;
-    float activateTimeout = 0;
-    float resetTimeout = 0;
-    Game::Character::Input::PositionFilter targetFilter{10, 1};
     Game::Character::Input::PositionFilter velocityFilter{10, 1};
     bool autoCameraVelocityTurn = false;
     // Degrees per second.
@@ -76,9 +60,6 @@ protected:
     void UpdateDir();
     void UpdateAutoReset();
     void UpdateCollision();
-
-private:
-    bool missingCollisionLogged_ = false;
 };
 
 }  // namespace Game::GlobalComponent

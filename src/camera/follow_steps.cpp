@@ -52,8 +52,8 @@ Vector3 CameraOffset(const CameraMode& mode) {
            Vector3::Up() * o.y;
 }
 
-void UpdateFollowCollision(CameraMode& mode, Vector3 targetPos, float wanted, FollowCollision s, float dt) {
-    Vector3 base = targetPos + CameraOffset(mode);
+void UpdateFollowCollision(CameraMode& mode, float wanted, FollowState& s, float dt) {
+    Vector3 base = s.targetPos + CameraOffset(mode);
     Vector3 head = mode.GetTargetHeadPos();
     float clip, ret, targetClip, targetReturn;
     if (CameraCollision* service = mode.collision.Get()) {
@@ -66,8 +66,8 @@ void UpdateFollowCollision(CameraMode& mode, Vector3 targetPos, float wanted, Fo
         targetReturn = service->GetReturnTargetSpeed();
     } else {
         // Set up before the scene's collision service: collision off, with the service's default speeds.
-        if (!s.missingLogged) {
-            s.missingLogged = true;
+        if (!s.missingCollisionLogged) {
+            s.missingCollisionLogged = true;
             Engine::Debug::LogWarning("The camera mode on '" + mode.gameObject().Name() +
                                       "' has no camera collision service; the camera does not collide");
         }

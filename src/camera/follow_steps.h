@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/engine.h"
+#include "player/input_filter.h"
 
 #include <string>
 
@@ -15,14 +16,29 @@ class CameraMode;
 
 namespace Game::Character::Modes {
 
-// The collision figures a follow mode carries from step to step.
-struct FollowCollision {
-    float& collisionDistance;
-    float& collisionTargetDist;
-    float& currCollisionTargetDist;
-    float& collisionTargetVelocity;
-    // Set once the missing service was reported.
-    bool& missingLogged;
+// What every follow camera carries from step to step: the view's turn, the
+// smoothed point and its spring, the collision figures, the debug ring and
+// the timers. Angles in radians, the pitch positive up.
+struct FollowState {
+    bool LerpFromLastPos = true;
+    bool dbgRing = false;
+    bool rotationInput = false;
+    float rotationInputTimeout = 0;
+    float rotX = 0;  // yaw
+    float rotY = 0;  // pitch
+    float collisionDistance = 0;
+    float currCollisionTargetDist = 0;
+    float collisionTargetDist = 0;
+    float collisionTargetVelocity = 0;
+    Engine::Vector3 targetPos;
+    Engine::Vector3 lastTargetPos;
+    Engine::Vector3 springVelocity;
+    Engine::Ref<Engine::GameObject> debugRing;
+    float activateTimeout = 0;
+    float resetTimeout = 0;
+    Game::Character::Input::PositionFilter targetFilter{10, 1};
+    // Set once the missing collision service was reported.
+    bool missingCollisionLogged = false;
 };
 
 // The dead-zone ring drawn at the smoothed point, facing along the camera.
@@ -37,9 +53,10 @@ void PullToDeadZone(Engine::Vector3& targetPos, Engine::Vector3 goal, Engine::Ve
 // The configured "TargetOffset" turned by the camera's level axes.
 Engine::Vector3 CameraOffset(const CameraMode& mode);
 
-// One collision step: the distance the walls allow for `wanted`, eased into
-// the mode's `targetDistance`, and the look-at ratio capped by the share of
-// `wanted` left. Without a service the camera meets nothing (warned once).
-void UpdateFollowCollision(CameraMode& mode, Engine::Vector3 targetPos, float wanted, FollowCollision state, float dt);
+// One collision step from the smoothed point: the distance the walls allow
+// for `wanted`, eased into the mode's `targetDistance`, and the look-at ratio
+// capped by the share of `wanted` left. Without a service the camera meets
+// nothing (warned once).
+void UpdateFollowCollision(CameraMode& mode, float wanted, FollowState& state, float dt);
 
 }  // namespace Game::Character::Modes

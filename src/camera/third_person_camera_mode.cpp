@@ -149,10 +149,7 @@ void ThirdPersonCameraMode::FixedStepUpdate() {
 }
 
 void ThirdPersonCameraMode::UpdateCollision() {
-    UpdateFollowCollision(*this, targetPos, Store().GetFloat("Distance"),
-                          {collisionDistance, collisionTargetDist, currCollisionTargetDist, collisionTargetVelocity,
-                           missingCollisionLogged_},
-                          Engine::Time::DeltaTime());
+    UpdateFollowCollision(*this, Store().GetFloat("Distance"), *this, Engine::Time::DeltaTime());
 }
 
 Vector3 ThirdPersonCameraMode::GetOffsetPos() const { return CameraOffset(*this); }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "camera/camera_mode.h"
+#include "camera/follow_steps.h"
 #include "player/input_filter.h"
 
 #include <vector>
@@ -39,7 +40,7 @@ public:
     std::vector<int> triangles;
 };
 
-class ThirdPersonCameraMode : public CameraMode {
+class ThirdPersonCameraMode : public CameraMode, public FollowState {
 public:
     ModeType Type() const override { return ModeType::ThirdPerson; }
     void Fields(Engine::FieldVisitor& v) override;
@@ -54,25 +55,8 @@ public:
     float AutoResetTimeout = 1;
     float AutoResetSpeed = 1;
     bool AutoReset = true;
-    bool LerpFromLastPos = true;
-    bool dbgRing = false;
-    bool rotationInput = false;
-    float rotationInputTimeout = 0;
     bool hasRotated = false;
-    float rotX = 0;  // yaw, radians
-    float rotY = 0;  // pitch, radians, positive up
     float targetVelocity = 0;
-    float collisionDistance = 0;
-    float currCollisionTargetDist = 0;
-    float collisionTargetDist = 0;
-    float collisionTargetVelocity = 0;
-    Engine::Vector3 targetPos;
-    Engine::Vector3 lastTargetPos;
-    Engine::Vector3 springVelocity;
-    Engine::Ref<Engine::GameObject> debugRing;
-    float activateTimeout = 0;
-    float resetTimeout = 0;
-    Input::PositionFilter targetFilter{10, 1};
     float AutoAimSensitivity = 1;
     float AutoAimDuration = 0.2f;
     float currentAutoAimDuration = 0;
@@ -98,9 +82,6 @@ protected:
     void UpdateCollision();
     // The store; an error names the mode when it has none.
     Config& Store() const;
-
-private:
-    bool missingCollisionLogged_ = false;
 };
 
 // The same mode for large characters: scaled time, and pitch limits from the

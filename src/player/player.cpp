@@ -20,10 +20,12 @@
 #include "player/player_die_manager.h"
 #include "player/player_interactions_manager.h"
 #include "player/ragdoll_status.h"
+#include "player/rope.h"
 #include "player/surface_sensor.h"
 #include "services/helpfull_ads_manager.h"
 #include "ui/danger_indicator.h"
 #include "vehicles/driver_status.h"
+#include "vehicles/traffic_manager.h"
 #include "world/mini_map.h"
 
 #include <cmath>
@@ -579,7 +581,10 @@ void Player::Resurrect() {
     AnimationController* controller = animController.Get();
     if (controller) {
         controller->SetEnabled(true);
+        if (::Rope* line = controller->Rope()) line->Disable();
         controller->Reset();
+        // A climb cut short by the death leaves the body without gravity.
+        controller->ClimbEnd();
     }
 
     if (CameraManager* cameras = CameraManager::Instance()) {
@@ -591,6 +596,8 @@ void Player::Resurrect() {
         }
     }
     if (MiniMap* map = MiniMap::Instance()) map->SetTarget(&gameObject());
+    if (Game::Traffic::TrafficManager::HasInstance())
+        Game::Traffic::TrafficManager::Instance().ResetTransformersSpawnTime();
 
     ResetMoveState();
     if (ControlsPanelManager* controls = ControlsPanelManager::Instance())

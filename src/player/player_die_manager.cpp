@@ -3,8 +3,11 @@
 #include "ai/entity_manager.h"
 #include "ai/factions_manager.h"
 #include "platform/log.h"
+#include "platform/physics.h"
 #include "player/control_panels.h"
+#include "player/dont_go_through_things.h"
 #include "player/player.h"
+#include "player/player_interactions_manager.h"
 #include "player/player_manager.h"
 #include "quests/game_event_manager.h"
 #include "services/ads_manager.h"
@@ -74,6 +77,8 @@ void PlayerDieManager::OnPlayerDie() {
     deadEventTriggered = true;
     ResetPanel();
     if (PlayerDiedEvent.HasListeners()) PlayerDiedEvent.Raise(Engine::Time::TimeSinceStart());
+    if (PlayerInteractionsManager::HasInstance())
+        PlayerInteractionsManager::Instance()->SwitchInOutVehicleButtons(false, false, false);
     if (FactionsManager::HasInstance()) {
         FactionsManager* factions = FactionsManager::Instance();
         factions->ChangePlayerRelations(Faction::Police, Relations::Neutral);
@@ -85,6 +90,15 @@ void PlayerDieManager::OnPlayerDie() {
 Engine::Routine PlayerDieManager::PlayerDieCoroutine() {
     if (m_PlayerDieCoroutine) return m_PlayerDieCoroutine();
     return DefaultDeathSequence();
+}
+
+void PlayerDieManager::HoldQuestions(bool hold) {
+    Game::UI::UniversalYesNoPanel::CanShow() = !hold;
+    holdingQuestions_ = hold;
+}
+
+void PlayerDieManager::OnDestroy() {
+    if (holdingQuestions_) HoldQuestions(false);
 }
 
 Engine::Routine PlayerDieManager::DefaultDeathSequence() {
@@ -102,7 +116,7 @@ Engine::Routine PlayerDieManager::DefaultDeathSequence() {
     if (hero)
         EntityManager::Instance().ReturnToPoolAllEnemiesAroundPoint(hero->transform().Position(), ClearAroundRadius);
 
-    Game::UI::UniversalYesNoPanel::CanShow() = false;
+    HoldQuestions(true);
     if (HelpfullAdsManager* helps = HelpfullAdsManager::Instance()) {
         Engine::Ref<PlayerDieManager> self(this);
         try {
@@ -134,7 +148,7 @@ Engine::Routine PlayerDieManager::DefaultDeathSequence() {
         }
     }
 
-    Game::UI::UniversalYesNoPanel::CanShow() = true;
+    HoldQuestions(false);
     deadEventTriggered = false;
 
     while (Engine::Image* black = Links.BlackScreen.Get()) {
@@ -210,7 +224,17 @@ void PlayerDieManager::RessurectPlayer() {
     bool losesWeapon = hero->LastDamageType == DamageType::Water || (killer && killer->Faction == Faction::Police);
     Engine::Transform* place = RessurectPlace(*hero);
     if (losesWeapon && LostWeaponAfterDead) hero->LostCurrentWeapon();
-    if (place) hero->transform().SetPositionAndRotation(place->Position(), place->Rotation());
+    if (place) {
+        // The tunnelling guard would pull the hero back along the jump otherwise.
+        if (auto* guard = hero->GetComponent<DontGoThroughThings>()) guard->SetPrevPostion(place->Position());
+        // The body moves with the transform: the guard reads the body's place
+        // before the physics step would carry the transform over to it.
+        if (auto* body = hero->GetComponent<Engine::Rigidbody>()) {
+            body->SetPosition(place->Position());
+            body->SetRotation(place->Rotation());
+        }
+        hero->transform().SetPositionAndRotation(place->Position(), place->Rotation());
+    }
     if (PlayerResurrectEvent.HasListeners()) PlayerResurrectEvent.Raise(Engine::Time::TimeSinceStart());
 }
 

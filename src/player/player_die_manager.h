@@ -75,6 +75,9 @@ public:
     static PlayerDieManager* Instance() { return InstanceOrFind(); }
 
     void Awake() override { ClaimInstance(this, false, Duplicate::Keep); }
+    // A death cut short (the scene left mid-sequence) gives the yes/no
+    // questions back, else every later one would wait for ever.
+    void OnDestroy() override;
     void Fields(Engine::FieldVisitor& v) override;
 
     // The template of the first entry for the damage type; none without one.
@@ -100,6 +103,10 @@ public:
 
 private:
     Engine::Routine DefaultDeathSequence();
+    // Hold the yes/no questions back while the death message plays.
+    void HoldQuestions(bool hold);
+
+    bool holdingQuestions_ = false;
 };
 
 // Debug control: the kill key (and, in a debug build, the kill button) kills the hero.

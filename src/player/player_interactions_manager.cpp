@@ -16,6 +16,7 @@
 #include "player/surface_sensor.h"
 #include "quests/game_event_manager.h"
 #include "ui/in_game_log_manager.h"
+#include "vehicles/drivable_bike.h"
 #include "vehicles/drivable_helicopter.h"
 #include "vehicles/drivable_motorbike.h"
 #include "vehicles/drivable_vehicle.h"
@@ -267,14 +268,7 @@ bool PlayerInteractionsManager::IsAbleToInteractWithVehicle() const {
 }
 
 Transform* PlayerInteractionsManager::EntryPoint(DrivableVehicle* vehicle, int index) {
-    if (!vehicle) return nullptr;
-    const auto& points = vehicle->VehiclePoints.EnterFromPositions;
-    if (index >= 0 && static_cast<size_t>(index) < points.size() && points[static_cast<size_t>(index)])
-        return points[static_cast<size_t>(index)].Get();
-    Engine::Debug::LogError("Vehicle '" + vehicle->gameObject().Name() + "' has no entry point " +
-                            std::to_string(index) + (index == 0 ? "" : "; entry point 0 stands in"));
-    if (index != 0 && !points.empty() && points.front()) return points.front().Get();
-    return nullptr;
+    return vehicle ? vehicle->EnterFromPoint(index) : nullptr;
 }
 
 void PlayerInteractionsManager::GetIntoVehicle() {
@@ -365,6 +359,11 @@ void PlayerInteractionsManager::RemoveObstacles() {
 
 Transform* PlayerInteractionsManager::GetDriverHips(DrivableVehicle* vehicle) {
     if (!vehicle) return nullptr;
+    if (auto* bike = dynamic_cast<Game::Vehicle::DrivableBike*>(vehicle)) {
+        skeletonInVehicle = bike->metarig;
+        Transform* rig = bike->metarig.Get();
+        return rig ? rig->Find("hips") : nullptr;
+    }
     const Game::Vehicle::VehicleController* bound = vehicle->controller.Get();
     const Game::Vehicle::VehicleSpecific* part = bound ? bound->VehicleSpecific.Get() : nullptr;
     Transform* skeleton = part ? part->PlayerSkeleton() : nullptr;

@@ -186,9 +186,12 @@ void RagdollWakeUper::BlendToAnimation() {
     Engine::Transform* hips = hips_.Get();
     if (now - rdEndTime <= getUpTransTime && hips) {
         Vector3 position = root->Position() + (rdHipPosition - hips->Position());
-        // The highest point below that is not part of the ragdoll.
+        // The highest point below that is not part of the ragdoll. The ray
+        // starts above the lying hips at the least: the animated pose is the
+        // standing bind pose, whose hips stand high above the ground, so the
+        // moved root may lie under it.
         float ground = NoGroundHeight;
-        Vector3 origin = position + Vector3(0, GroundRayHeight, 0);
+        Vector3 origin(position.x, std::max(position.y, rdHipPosition.y) + GroundRayHeight, position.z);
         int count =
             Engine::Physics::RaycastNonAlloc(origin, Vector3::Down(), groundHits_, GroundRayLength, RayLayerMask);
         for (int i = 0; i < count; ++i) {
@@ -282,8 +285,12 @@ void RagdollWakeUper::Drowning(float waterDepth) {
     if (!drowning) {
         drowning = hips->GetGameObject()->AddComponent<RagdollDrowning>();
         Engine::Ref<RagdollDrowning> added(drowning);
-        if (PoolManager* pool = Pool())
-            pool->AddBeforeReturnEvent(GetGameObject(), PoolEventProcessor::PoolEvent([added](Engine::GameObject*) {
+        // The float goes with the body, not with this driver: the death that
+        // follows a drowning sends the driver back at once.
+        Engine::Transform* root = rootTransform.Get();
+        if (PoolManager* pool = Pool(); pool && root)
+            pool->AddBeforeReturnEvent(root->GetGameObject(),
+                                       PoolEventProcessor::PoolEvent([added](Engine::GameObject*) {
                                            if (RagdollDrowning* d = added.Get()) Engine::Destroy(d);
                                        }));
     }
@@ -379,9 +386,13 @@ void RagdollStatus::Init(float maxHp, float currentHp, const ::Defence& newDefen
     Faction = newFaction;
     Dead = false;
     canNotWakeUpSpeed = CanNotWakeUpSpeedPlayer;
-    if (rigidbodies.empty() && rootObject)
-        for (Engine::Rigidbody* body : rootObject->GetComponentsInChildren<Engine::Rigidbody>(true))
-            rigidbodies.emplace_back(body);
+    if (rigidbodies.empty() && rootObject) {
+        // Through a kept list: a pooled ragdoll caches its bodies on every knock-down.
+        treeScratch_.clear();
+        rootObject->transform().Descendants(treeScratch_);
+        for (Engine::Transform* t : treeScratch_)
+            if (auto* body = t->GetGameObject()->GetComponent<Engine::Rigidbody>()) rigidbodies.emplace_back(body);
+    }
     if (CharacterWaterSensor* sensor = WaterSensor.Get()) sensor->Init(this);
 
     damageRecievers.clear();
@@ -482,9 +493,10 @@ void RagdollStatus::OnDie() {
 void RagdollStatus::Drowning(float waterDepth, float) {
     if (RagdollWakeUper* driver = wakeUper.Get()) driver->Drowning(waterDepth);
     if (Dead) return;
-    OnDie();
+    // The bodies first: the death ends the driver, which forgets them.
     for (const auto& ref : rigidbodies)
         if (Engine::Rigidbody* body = ref.Get()) body->SetVelocity(Vector3());
+    OnDie();
 }
 
 // ---------------------------------------------------------------- RagdollDamageReciever

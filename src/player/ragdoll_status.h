@@ -161,6 +161,8 @@ public:
 private:
     Engine::Routine WakeUpWatch();
     bool AllBonesSlow() const;
+
+    std::vector<Engine::Transform*> treeScratch_;
 };
 
 class RagdollDamageReciever : public HitEntity {

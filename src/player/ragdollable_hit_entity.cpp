@@ -56,11 +56,31 @@ void RagdollableHitEntity::ReplaceOnRagdoll(bool canWakeUp) {
 void RagdollableHitEntity::ReplaceOnRagdoll(bool canWakeUp, Engine::GameObject*& initedRagdoll) {
     initedRagdoll = nullptr;
     if (!m_Ragdoll || m_currentRagdoll) return;
-    Engine::GameObject* ragdollTemplate = m_Ragdoll.Get();
-    if (!canWakeUp)
-        if (const PlayerDieManager* deaths = PlayerDieManager::Instance())
-            if (Engine::GameObject* specific = deaths->GetSpecificRagdoll(LastDamageType)) ragdollTemplate = specific;
+    Engine::GameObject* ragdollTemplate = RagdollTemplateFor(m_Ragdoll.Get(), !canWakeUp, LastDamageType);
+    Engine::GameObject* ragdoll =
+        SwapForRagdoll(*this, ragdollTemplate, m_currentRagdoll, m_RootModel.Get(), -1, ragdollStartVelocity);
+    initedRagdoll = ragdoll;
+    Engine::Transform* hips = ::RagdollWakeUper::FindBone(&ragdoll->transform(), "hips");
+    if (!canWakeUp) {
+        FinishRagdoll(*ragdoll, hips, m_RagdollDestroyTime);
+        return;
+    }
+    if (Engine::GameObject* wakeUperTemplate = RagdollWakeUper.Get())
+        currentWakeUper = StartWakeUper(*this, *ragdoll, hips, wakeUperTemplate, true);
+}
 
+Engine::GameObject* RagdollableHitEntity::RagdollTemplateFor(Engine::GameObject* ragdollTemplate, bool specific,
+                                                             DamageType lastDamageType) {
+    if (specific)
+        if (const PlayerDieManager* deaths = PlayerDieManager::Instance())
+            if (Engine::GameObject* special = deaths->GetSpecificRagdoll(lastDamageType)) return special;
+    return ragdollTemplate;
+}
+
+Engine::GameObject* RagdollableHitEntity::SwapForRagdoll(HitEntity& entity, Engine::GameObject* ragdollTemplate,
+                                                         Engine::Ref<Engine::GameObject>& current,
+                                                         const Engine::Transform* model, int boneLayer,
+                                                         Vector3& startVelocity) {
     PoolManager& pool = PoolManager::Instance();
     Engine::GameObject* ragdoll = nullptr;
     try {
@@ -68,57 +88,62 @@ void RagdollableHitEntity::ReplaceOnRagdoll(bool canWakeUp, Engine::GameObject*&
     } catch (const std::runtime_error&) {
         ragdoll = nullptr;
     }
-    if (!ragdoll) throw std::runtime_error("Current ragdoll for object " + gameObject().Name() + " not inited!");
-    m_currentRagdoll = ragdoll;
-    Engine::Ref<RagdollableHitEntity> self(this);
+    if (!ragdoll) throw std::runtime_error("Current ragdoll for object " + entity.gameObject().Name() + " not inited!");
+    current = ragdoll;
+    // The slot is the entity's own member: it lives as long as the entity.
+    Engine::Ref<HitEntity> owner(&entity);
     Engine::Ref<Engine::GameObject> taken(ragdoll);
-    pool.AddBeforeReturnEvent(ragdoll, PoolEventProcessor::PoolEvent([self, taken](Engine::GameObject*) {
-                                  if (RagdollableHitEntity* entity = self.Get())
-                                      if (entity->m_currentRagdoll.Get() == taken.Get())
-                                          entity->m_currentRagdoll = nullptr;
+    Engine::Ref<Engine::GameObject>* slot = &current;
+    pool.AddBeforeReturnEvent(ragdoll, PoolEventProcessor::PoolEvent([owner, slot, taken](Engine::GameObject*) {
+                                  if (owner && slot->Get() == taken.Get()) *slot = nullptr;
                               }));
 
     Engine::Transform& ragdollTransform = ragdoll->transform();
-    ragdollTransform.SetPositionAndRotation(transform().Position(), transform().Rotation());
-    if (LastDamage > VelocityTreshold) LastDamage = VelocityTreshold;
-    ragdollStartVelocity = LastHitVector * LastDamage / VelocityReduction;
+    ragdollTransform.SetPositionAndRotation(entity.transform().Position(), entity.transform().Rotation());
+    if (entity.LastDamage > VelocityTreshold) entity.LastDamage = VelocityTreshold;
+    startVelocity = entity.LastHitVector * entity.LastDamage / VelocityReduction;
 
     ragdoll->SetActive(false);
-    if (Engine::Transform* model = m_RootModel.Get()) CopyTransformRecurse(*model, ragdollTransform);
+    if (model) CopyTransformRecurse(*model, ragdollTransform, boneLayer, startVelocity);
     ragdoll->SetActive(true);
     ragdollTransform.SetParent(nullptr, true);
-    initedRagdoll = ragdoll;
-    gameObject().SetActive(false);
+    entity.gameObject().SetActive(false);
+    return ragdoll;
+}
 
-    Engine::Transform* hips = ::RagdollWakeUper::FindBone(&ragdollTransform, "hips");
-    if (!canWakeUp) {
-        ::RagdollWakeUper::SetupRagdollMark(hips ? hips->GetGameObject() : nullptr);
-        if (m_RagdollDestroyTime > 0) pool.ReturnToPoolWithDelay(ragdoll, m_RagdollDestroyTime);
-        return;
-    }
-    Engine::GameObject* wakeUperTemplate = RagdollWakeUper.Get();
-    if (!wakeUperTemplate) return;
-    ::RagdollWakeUper* driver = ragdoll->GetComponentInChildren<::RagdollWakeUper>();
-    if (!driver) {
-        Engine::GameObject* copy = pool.GetFromPool(wakeUperTemplate);
+::RagdollWakeUper* RagdollableHitEntity::StartWakeUper(HitEntity& entity, Engine::GameObject& ragdoll,
+                                                       Engine::Transform* hips, Engine::GameObject* wakeUperTemplate,
+                                                       bool rootWhenNoHips) {
+    ::RagdollWakeUper* driver = ragdoll.GetComponentInChildren<::RagdollWakeUper>();
+    Engine::Transform* holder = hips ? hips : rootWhenNoHips ? &ragdoll.transform() : nullptr;
+    if (!driver && holder) {
+        Engine::GameObject* copy = PoolManager::Instance().GetFromPool(wakeUperTemplate);
         driver = copy->GetComponent<::RagdollWakeUper>();
-        copy->transform().SetParent(hips ? hips : &ragdollTransform, false);
+        copy->transform().SetParent(holder, false);
         copy->transform().SetLocalPosition(Vector3());
         copy->transform().SetLocalRotation(Engine::Quaternion::Identity());
     }
-    currentWakeUper = driver;
-    if (driver) driver->Init(GetGameObject(), Health.Max, Health.Current, Defence, Faction);
+    if (driver)
+        driver->Init(entity.GetGameObject(), entity.Health.Max, entity.Health.Current, entity.Defence, entity.Faction);
+    return driver;
 }
 
-void RagdollableHitEntity::CopyTransformRecurse(const Engine::Transform& model, Engine::Transform& ragdoll) {
+void RagdollableHitEntity::FinishRagdoll(Engine::GameObject& ragdoll, Engine::Transform* hips, float destroyTime) {
+    ::RagdollWakeUper::SetupRagdollMark(hips ? hips->GetGameObject() : nullptr);
+    if (destroyTime > 0) PoolManager::Instance().ReturnToPoolWithDelay(&ragdoll, destroyTime);
+}
+
+void RagdollableHitEntity::CopyTransformRecurse(const Engine::Transform& model, Engine::Transform& ragdoll,
+                                                int boneLayer, Vector3 startVelocity) {
     ragdoll.SetPositionAndRotation(model.Position(), model.Rotation());
     ragdoll.SetLocalScale(model.LocalScale());
-    if (auto* body = ragdoll.GetComponent<Engine::Rigidbody>()) body->SetVelocity(ragdollStartVelocity);
+    if (boneLayer >= 0) ragdoll.GetGameObject()->SetLayer(boneLayer);
+    if (auto* body = ragdoll.GetComponent<Engine::Rigidbody>()) body->SetVelocity(startVelocity);
     for (Engine::Transform* child : ragdoll.Children()) {
         const std::string& name = child->GetGameObject()->Name();
         for (Engine::Transform* source : model.Children())
             if (source->GetGameObject()->Name() == name) {
-                CopyTransformRecurse(*source, *child);
+                CopyTransformRecurse(*source, *child, boneLayer, startVelocity);
                 break;
             }
     }

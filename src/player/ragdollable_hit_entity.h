@@ -50,8 +50,33 @@ public:
     // The collision's strength with the heavy-body and from-behind factors.
     float CollisionDamage(const Engine::Collision& collision) const;
 
+    // The steps of a replacement that every body swapped for a pooled ragdoll
+    // shares (these entities and the NPC statuses).
+    //
+    // The template to take: a final ragdoll may be the death manager's one
+    // for the last damage type.
+    static Engine::GameObject* RagdollTemplateFor(Engine::GameObject* ragdollTemplate, bool specific,
+                                                  DamageType lastDamageType);
+    // Takes a copy from the pool into `current` (cleared when that copy goes
+    // back), places it on the entity, throws it by the capped last hit, copies
+    // the model's pose into it (bones moved to `boneLayer` unless it is -1) and
+    // deactivates the entity. Throws when the pool gives none; the entity is
+    // then unchanged.
+    static Engine::GameObject* SwapForRagdoll(HitEntity& entity, Engine::GameObject* ragdollTemplate,
+                                              Engine::Ref<Engine::GameObject>& current, const Engine::Transform* model,
+                                              int boneLayer, Engine::Vector3& startVelocity);
+    // The get-up driver of a knock-down: the ragdoll's own, else a pooled copy
+    // of the template under the hips (or the root when `rootWhenNoHips`),
+    // started with the entity's health, defence and faction.
+    static ::RagdollWakeUper* StartWakeUper(HitEntity& entity, Engine::GameObject& ragdoll, Engine::Transform* hips,
+                                            Engine::GameObject* wakeUperTemplate, bool rootWhenNoHips);
+    // A final ragdoll: marked on its hips, back to the pool after `destroyTime`
+    // seconds (kept when it is 0 or less).
+    static void FinishRagdoll(Engine::GameObject& ragdoll, Engine::Transform* hips, float destroyTime);
+
 private:
-    void CopyTransformRecurse(const Engine::Transform& model, Engine::Transform& ragdoll);
+    static void CopyTransformRecurse(const Engine::Transform& model, Engine::Transform& ragdoll, int boneLayer,
+                                     Engine::Vector3 startVelocity);
 
     Engine::Ref<Engine::GameObject> m_currentRagdoll;
     Engine::Ref<::RagdollWakeUper> currentWakeUper;

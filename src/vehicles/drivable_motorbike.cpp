@@ -22,10 +22,8 @@ void SimpleWheelController::ResetWheelCollider() {
 bool DrivableMotorbike::IsAbleToEnter() { return !IsTransformer() && !CompareTag("Racer"); }
 
 Engine::Vector3 DrivableMotorbike::GetExitPosition(bool toLeft) {
-    size_t index = toLeft ? 0 : 1;
-    const auto& points = VehiclePoints.EnterFromPositions;
-    if (index < points.size() && points[index]) return points[index]->Position();
-    return DrivableVehicle::GetExitPosition(!toLeft);
+    Engine::Transform* point = EnterFromPoint(toLeft ? 0 : 1);
+    return point ? point->Position() : transform().Position();
 }
 
 void DrivableMotorbike::SetRiderHandsEnabled(bool on) {

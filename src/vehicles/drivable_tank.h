@@ -1,4 +1,5 @@
-// The tank: a drivable vehicle of the Tank kind.
+// The tank: a drivable vehicle of the Tank kind, boarded and left without the
+// hero's get-in and get-out animations.
 #pragma once
 
 #include "vehicles/drivable_vehicle.h"
@@ -8,6 +9,8 @@ namespace Game::Vehicle {
 class DrivableTank : public DrivableVehicle {
 public:
     VehicleType GetVehicleType() const override { return VehicleType::Tank; }
+    bool HasEnterAnimation() const override { return false; }
+    bool HasExitAnimation() const override { return false; }
 };
 
 }  // namespace Game::Vehicle

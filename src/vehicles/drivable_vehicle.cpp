@@ -2,6 +2,7 @@
 
 #include "core/game_manager.h"
 #include "core/point_sound_manager.h"
+#include "platform/log.h"
 #include "platform/navigation.h"
 #include "platform/text.h"
 #include "player/player.h"
@@ -19,6 +20,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace Game::Vehicle {
@@ -429,11 +431,20 @@ bool DrivableVehicle::PointOnTheLeft(Engine::Vector3 point) {
     return (point - (position + right)).SqrMagnitude() < (point - (position - right)).SqrMagnitude();
 }
 
-Engine::Vector3 DrivableVehicle::GetExitPosition(bool toLeft) {
-    size_t index = toLeft ? 1 : 0;
+Engine::Transform* DrivableVehicle::EnterFromPoint(int index) const {
     const auto& points = VehiclePoints.EnterFromPositions;
-    if (index >= points.size() || !points[index]) return transform().Position();
-    return points[index]->Position();
+    if (index >= 0 && static_cast<size_t>(index) < points.size() && points[static_cast<size_t>(index)])
+        return points[static_cast<size_t>(index)].Get();
+    Engine::Debug::LogError("Vehicle '" + gameObject().Name() + "' has no entry point " + std::to_string(index) +
+                            (index == 0 ? "" : "; entry point 0 stands in"));
+    if (index != 0 && !points.empty() && points.front()) return points.front().Get();
+    return nullptr;
+}
+
+Engine::Vector3 DrivableVehicle::GetExitPosition(bool toLeft) {
+    // Without any point the hero leaves at the vehicle's origin, as through a blocked door.
+    Engine::Transform* point = EnterFromPoint(toLeft ? 1 : 0);
+    return point ? point->Position() : transform().Position();
 }
 
 bool DrivableVehicle::IsDoorBlockedOffset(int layerMask, Engine::Transform* driver, Engine::Vector3& offset,

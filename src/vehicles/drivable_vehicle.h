@@ -229,7 +229,12 @@ public:
         (void)door;
         (void)isGettingIn;
     }
+    // The position of the exit point (entry point 1 to the left, else 0); a
+    // missing point is reported as EnterFromPoint reports it.
     virtual Engine::Vector3 GetExitPosition(bool toLeft);
+    // Entry point `index`; an error names the vehicle and the index when it
+    // has none, and point 0 stands in (null without it).
+    Engine::Transform* EnterFromPoint(int index) const;
     // True when the way out to the left (or above) is blocked; `offset` is
     // where the driver then goes instead.
     virtual bool IsDoorBlockedOffset(int layerMask, Engine::Transform* driver, Engine::Vector3& offset,

@@ -1,4 +1,5 @@
 #include "platform/storage.h"
+#include "platform/engine.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -374,6 +375,33 @@ TEST_F(StorageTest, PreferencesSurviveAFailedWrite) {
     EXPECT_TRUE(Preferences::Save());
     Preferences::Open(file);
     EXPECT_EQ(Preferences::GetInt("RewardNo"), 9);
+}
+
+// A file's values belong to the run that read them: the next run in a fresh
+// folder of the same path starts without them (a replay in one process), and
+// a change whose write failed goes out as the run ends. A store in memory
+// has no file to read again and stays.
+TEST_F(StorageTest, PreferencesOfAFileEndWithTheRun) {
+    Storage::SetPersistentDataPath(root);
+    {
+        Runtime run;
+        Preferences::SetInt("claimed0", 1);
+        Storage::Testing::FailNextWrite();
+        Preferences::SetInt("RewardNo", 5);
+    }
+    EXPECT_NE(Get("prefs.json").find("\"RewardNo\": 5"), std::string::npos) << Get("prefs.json");
+    fs::remove(Path("prefs.json"));
+    {
+        Runtime run;
+        EXPECT_FALSE(Preferences::HasKey("claimed0"));
+    }
+
+    Preferences::OpenInMemory();
+    {
+        Runtime run;
+        Preferences::SetInt("claimed0", 1);
+    }
+    EXPECT_EQ(Preferences::GetInt("claimed0"), 1);
 }
 
 TEST_F(StorageTest, PreferencesFromABadFileStartEmpty) {

@@ -168,6 +168,37 @@ TEST_F(DeathTest, TheTimelineTypesOnRealTimeAndReportsTwoGameSecondsLater) {
     EXPECT_EQ(reported.size(), 1u);
 }
 
+// Leaving the scene during the death message (the manager goes with it)
+// gives the yes/no questions back.
+TEST_F(DeathTest, ADeathCutShortGivesTheQuestionsBack) {
+    hero->Die();
+    Frames(10, Step);
+    ASSERT_FALSE(Game::UI::UniversalYesNoPanel::CanShow()) << "the message is playing";
+    Engine::DestroyImmediate(deaths->GetGameObject());
+    EXPECT_TRUE(Game::UI::UniversalYesNoPanel::CanShow());
+}
+
+// At half game speed the message keeps its real-time pace, while the report
+// waits two seconds of game time: four of real time.
+TEST_F(DeathTest, AtHalfGameSpeedTheMessageKeepsRealTimeAndTheReportWaitsOnGameTime) {
+    Engine::Time::SetTimeScale(0.5f);
+    deaths->FadeSpeed = 0.25f;
+    Engine::Text* text = deaths->Links.DeadMessageText.Get();
+    hero->Die();
+    Frames(5, Step);  // four frames of darkening, then the first letter
+    EXPECT_EQ(text->GetText(), "W");
+    Frames(10, Step);
+    EXPECT_EQ(text->GetText(), "Wa");
+    Frames(50 + 50 + 5 + 25 + 3, Step);
+    EXPECT_EQ(text->GetText(), "");
+    EXPECT_FLOAT_EQ(deaths->Links.BlackScreen->Alpha(), 0);
+    Frames(195, Step);
+    EXPECT_TRUE(reported.empty());
+    Frames(10, Step);
+    EXPECT_EQ(reported.size(), 1u);
+    Engine::Time::SetTimeScale(1);
+}
+
 TEST_F(DeathTest, ASecondDeathMidSequenceStartsNoSecondOne) {
     hero->Die();
     Frames(10, Step);
@@ -181,6 +212,18 @@ TEST_F(DeathTest, ASecondDeathMidSequenceStartsNoSecondOne) {
     EXPECT_TRUE(hero->Dead) << "specified: the second death is not handled";
     deaths->ResetDeadEventTriggered();
     EXPECT_FALSE(deaths->deadEventTriggered);
+}
+
+// Killed on a wall, the hero is back on his feet with gravity: the climb ends
+// with the death.
+TEST_F(DeathTest, AHeroKilledWhileClimbingGetsUpWithGravity) {
+    auto* body = hero->GetComponent<Engine::Rigidbody>();
+    ASSERT_TRUE(body);
+    body->SetUseGravity(false);  // as a climb holds the body on the wall
+    hero->Die();
+    for (int i = 0; i < 100 && hero->Dead; ++i) Frame(Step);
+    ASSERT_FALSE(hero->Dead);
+    EXPECT_TRUE(body->UseGravity());
 }
 
 TEST_F(DeathTest, AGameModesSequenceReplacesTheDefault) {

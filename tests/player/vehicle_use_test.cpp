@@ -2,13 +2,23 @@
 // button, the buttons' delays, the walk to the door, boarding with the seat
 // slide and the driver status, the exits by speed, and death at the wheel.
 #include "camera/vehicle_camera_mode.h"
+#include "player/ragdoll_status.h"
+#include "player/surface_sensor.h"
 #include "support/hero_fixture.h"
+#include "ui/in_game_log_manager.h"
+#include "vehicles/drivable_bike.h"
 #include "vehicles/drivable_car.h"
+#include "vehicles/drivable_helicopter.h"
+#include "vehicles/drivable_mech.h"
 #include "vehicles/drivable_motorbike.h"
+#include "vehicles/drivable_tank.h"
 #include "vehicles/driver_status.h"
 #include "vehicles/vehicle_controller.h"
+#include "vehicles/vehicle_list_names.h"
 
 #include <cmath>
+#include <ostream>
+#include <vector>
 
 using Engine::Vector3;
 using Game::Vehicle::DrivableCar;
@@ -20,7 +30,7 @@ class VehicleUse : public TestSupport::HeroTest {
 protected:
     void SetUp() override {
         HeroTest::SetUp();
-        MakeHero();
+        MakeHero({}, [this](Player& hero, AnimationController&) { ConfigureHero(hero); });
         Engine::GameObject* v = Make("Vehicle", &cameraRoot->transform());
         v->SetActive(false);
         auto* mode = v->AddComponent<Game::GlobalComponent::VehicleCameraMode>();
@@ -52,6 +62,9 @@ protected:
         part->PlayerOnlySkeleton = &skeleton->transform();
         Steps(2);
     }
+
+    // Runs on the hero before his set-up.
+    virtual void ConfigureHero(Player& hero) { (void)hero; }
 
     // A car whose entry points 0 to 4 stand around it; `points` of them.
     template <class Kind = DrivableCar>
@@ -180,9 +193,16 @@ TEST_F(VehicleUse, MissingButtonsOnlyWarn) {
 
 TEST_F(VehicleUse, BoardingDrivesSeatsAndHandsTheHeroADriverStatus) {
     auto* car = MakeCar("Car", {3, 0, 0});
+    auto* hud = Make("Log")->AddComponent<Game::GlobalComponent::InGameLogManager>();
     Near(car);
     access->InteractionWithVehicle();
     ASSERT_TRUE(car->controller);
+    // The HUD log names the car.
+    using Game::GlobalComponent::MessageType;
+    ASSERT_EQ(hud->Queued().size() + hud->Shown().size(), 1u);
+    EXPECT_EQ((hud->Queued().empty() ? hud->Shown().front() : hud->Queued().front()).text,
+              Game::GlobalComponent::InGameLogManager::FormatMessage(
+                  MessageType::SitInCar, Game::Vehicle::VehicleListName(Game::Vehicle::VehicleList::Taxi)));
     EXPECT_TRUE(access->MovePlayerToVehicle);
     EXPECT_EQ(player->transform().Parent(), car->GetTransform());
     auto* status = player->InitiatedDriverStatus.Get();
@@ -254,6 +274,141 @@ TEST_F(VehicleUse, LeavingACarAtSpeedJumpsOutAndBelowItStepsOut) {
         ++n;
     }
 }
+
+// The ways out of a car: the step-out animation by the exit point (point 1,
+// the side the hero sits on, not mirrored), out at once at the car's origin
+// through a blocked door or deep water, or the jump at speed, which hands the
+// camera to the hero's hips; a step-out hands it back to the hero.
+TEST_F(VehicleUse, ACarIsLeftByItsExitPointOrAtItsOriginThroughABlockedDoorOrDeepWater) {
+    constexpr int wallLayer = 12;
+    player->BlockedLayerMask = 1 << wallLayer;
+    struct Case {
+        const char* name;
+        bool wall, deep;
+        float speed;
+        bool animated, jumps, atOrigin;
+    } cases[] = {
+        {"at rest", false, false, 0, true, false, false},
+        {"door blocked", true, false, 0, false, false, true},
+        {"deep in water", false, true, 0, false, false, true},
+        {"at speed", false, false, 15, false, true, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* car = MakeCar("Car" + std::to_string(n), {3, 0, 12.0f * float(n)});
+        car->ExitLeftMinDistance = 2;
+        car->ExitRightMinDistance = 2;
+        Engine::GameObject* wall = nullptr;
+        if (c.wall) {
+            wall = Box("Wall" + std::to_string(n), car->transform().Position() + Vector3{-2, 1, 0}, {0.5f, 3, 6},
+                       wallLayer);
+            Engine::Physics::SyncTransforms();
+        }
+        Board(car);
+        ASSERT_TRUE(access->inVehicle);
+        car->DeepInWater = c.deep;
+        car->MainRigidbody()->SetVelocity({0, 0, c.speed});
+        access->GetOutFromVehicle(false);
+        car->MainRigidbody()->SetVelocity({});
+        EXPECT_FALSE(access->inVehicle);
+        EXPECT_EQ(controller->isGetinOutState, c.animated || c.jumps);
+        EXPECT_EQ(player->IsJumpingOut(), c.jumps);
+        if (c.atOrigin) {
+            EXPECT_EQ(player->transform().Parent(), nullptr);
+            EXPECT_LT(Vector3::Distance(player->transform().Position(), car->transform().Position()), 1e-4f);
+        }
+        if (c.animated) {
+            EXPECT_LT(
+                Vector3::Distance(player->transform().Position(), car->VehiclePoints.EnterFromPositions[1]->Position()),
+                1e-4f);
+        }
+        EXPECT_EQ(cameras->CameraTarget.Get(), &player->transform());
+        Steps(2);
+        if (c.jumps) {
+            EXPECT_EQ(cameras->CameraTarget.Get(), access->CharacterHips());
+        }
+        Wait(1.5f);
+        EXPECT_FALSE(controller->isGetinOutState);
+        EXPECT_EQ(player->transform().Parent(), nullptr);
+        EXPECT_FALSE(car->controller);
+        car->DeepInWater = false;
+        if (wall) wall->SetActive(false);
+        Wait(5);
+        ++n;
+    }
+}
+
+// A jump out of a car at speed ends as a ragdoll that may get up, thrown on
+// with three times the car's velocity; death at the wheel gives one ragdoll
+// that may not.
+struct RagdollExit {
+    const char* name;
+    bool dies;
+    float speed;
+    bool wakes;
+};
+
+// Prints the case by its name.
+void PrintTo(const RagdollExit& c, std::ostream* os) { *os << c.name; }
+
+// The hero with a ragdoll that has a body on its hips, and a get-up driver.
+class VehicleRagdollExit : public VehicleUse, public ::testing::WithParamInterface<RagdollExit> {
+protected:
+    void ConfigureHero(Player& hero) override {
+        Engine::GameObject* ragdoll = Make("HeroRagdoll");
+        Engine::GameObject* hips = Make("hips", &Make("metarig", &ragdoll->transform())->transform());
+        hips->AddComponent<Engine::Rigidbody>()->SetUseGravity(false);
+        hips->AddComponent<Engine::SphereCollider>()->SetRadius(0.2f);
+        ragdoll->AddComponent<RagdollStatus>();
+        ragdoll->SetActive(false);
+        Engine::GameObject* wakeUper = Make("WakeUper");
+        wakeUper->AddComponent<RagdollWakeUper>();
+        wakeUper->SetActive(false);
+        hero.Ragdoll = ragdoll;
+        hero.RagdollWakeUper = wakeUper;
+    }
+};
+
+TEST_P(VehicleRagdollExit, OneRagdollThrownOnWithThreeTimesTheCarsVelocity) {
+    const RagdollExit& c = GetParam();
+    std::vector<RagdollWakeUper*> raised;
+    player->OnRagdoll.Add([&raised](RagdollWakeUper* w) { raised.push_back(w); });
+
+    auto* car = MakeCar("Car", {3, 0, 0});
+    Board(car);
+    ASSERT_TRUE(access->inVehicle);
+    car->MainRigidbody()->SetVelocity({0, 0, c.speed});
+    if (c.dies)
+        access->DieInCar();
+    else
+        access->GetOutFromVehicle(false);
+    int frames = 0;
+    while (!player->CurrentRagdoll() && frames < 100) {
+        Steps(1);
+        ++frames;
+    }
+    ASSERT_NE(player->CurrentRagdoll(), nullptr);
+    // 1.05 s of the jump, give or take the step it waits first.
+    EXPECT_NEAR(frames * Step, PlayerInteractionsManager::JumpOutFromCarAnimationLenght, 2 * Step);
+    ASSERT_EQ(raised.size(), 1u);
+    EXPECT_EQ(raised[0] != nullptr, c.wakes);
+    Engine::Transform* thrown = player->GetRagdollHips();
+    ASSERT_NE(thrown, nullptr);
+    EXPECT_EQ(cameras->CameraTarget.Get(), thrown);
+    // The push is a velocity change, applied at the next physics step.
+    car->MainRigidbody()->SetVelocity({});
+    Steps(1);
+    EXPECT_NEAR(thrown->GetComponent<Engine::Rigidbody>()->Velocity().z, 3 * c.speed, 0.5f);
+    Steps(5);
+    EXPECT_EQ(raised.size(), 1u);
+    EXPECT_FALSE(player->IsJumpingOut());
+}
+
+INSTANTIATE_TEST_SUITE_P(VehicleUse, VehicleRagdollExit,
+                         ::testing::Values(RagdollExit{"JumpAtFifteen", false, 15, true},
+                                           RagdollExit{"DeathAtTwenty", true, 20, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VehicleUse, AMotorcycleIsLeftByJumpFromSevenAndAsARagdollFromTwenty) {
     struct Case {
@@ -327,6 +482,27 @@ TEST_F(VehicleUse, AWalkBoardsAfterTenSecondsUnlessTheCarDrivesForwardAboveSeven
     }
 }
 
+// At the door, a door that became blocked holds the boarding back until the
+// walk has lasted 10 s.
+TEST_F(VehicleUse, AtABlockedDoorTheWalkBoardsAfterTenSeconds) {
+    constexpr int wallLayer = 12;
+    player->BlockedLayerMask = 1 << wallLayer;
+    auto* car = MakeCar("Car", {3, 0, 0});
+    car->ExitLeftMinDistance = 2;
+    Near(car);
+    access->GetIntoVehicle();
+    ASSERT_TRUE(player->MoveToCar);
+    Box("Wall", {1.5f, 1, 0}, {0.5f, 3, 6}, wallLayer);
+    Engine::Physics::SyncTransforms();
+    body->SetPosition(car->VehiclePoints.EnterFromPositions[0]->Position());
+    Wait(9.8f);
+    EXPECT_TRUE(player->MoveToCar);
+    EXPECT_FALSE(access->inVehicle);
+    Wait(0.4f);
+    EXPECT_TRUE(access->inVehicle);
+    EXPECT_FALSE(player->MoveToCar);
+}
+
 TEST_F(VehicleUse, AShortListOfEntryPointsIsReportedAndPointZeroStandsIn) {
     auto* bare = MakeCar("Bare", {3, 0, 0}, 0);
     Near(bare);
@@ -336,6 +512,29 @@ TEST_F(VehicleUse, AShortListOfEntryPointsIsReportedAndPointZeroStandsIn) {
     auto* one = MakeCar("One", {0, 0, 3}, 1);
     ExpectError("'One' has no entry point 3");
     EXPECT_EQ(PlayerInteractionsManager::EntryPoint(one, 3), one->VehiclePoints.EnterFromPositions[0].Get());
+}
+
+// The exit side reports a missing point as the entry does: point 0 stands in
+// for point 1, and without any point the hero leaves at the vehicle's origin.
+TEST_F(VehicleUse, AShortListOfExitPointsIsReportedAndPointZeroOrTheOriginStandsIn) {
+    auto* one = MakeCar("One", {3, 0, 0}, 1);
+    Board(one);
+    ASSERT_TRUE(access->inVehicle);
+    // Seated on the car's right (point 0 is on +x): the way out is point 1's.
+    ASSERT_TRUE(one->PointOnTheLeft(player->transform().Position()));
+    ExpectError("Vehicle 'One' has no entry point 1; entry point 0 stands in");
+    access->GetOutFromVehicle(false);
+    EXPECT_FALSE(access->inVehicle);
+    EXPECT_LT(Vector3::Distance(player->transform().Position(), one->VehiclePoints.EnterFromPositions[0]->Position()),
+              1e-4f);
+
+    auto* bare = MakeCar("Bare", {0, 0, 20}, 0);
+    ExpectError("Vehicle 'Bare' has no entry point 1");
+    EXPECT_EQ(bare->GetExitPosition(true), bare->transform().Position());
+    // The motorcycle's points are the other way round, and reported alike.
+    auto* bike = MakeCar<Game::Vehicle::DrivableMotorbike>("Moto", {0, 0, -20}, 1);
+    ExpectError("Vehicle 'Moto' has no entry point 1; entry point 0 stands in");
+    EXPECT_EQ(bike->GetExitPosition(false), bike->VehiclePoints.EnterFromPositions[0]->Position());
 }
 
 TEST_F(VehicleUse, RidesEndedByDeathLeaveNoStatusObstacleRoutineOrSecondJump) {
@@ -375,6 +574,124 @@ TEST_F(VehicleUse, AnInstantEntryDragsNobodyOut) {
     EXPECT_FALSE(access->inVehicle);
     EXPECT_EQ(player->transform().Parent(), nullptr);
     EXPECT_FALSE(car->controller);
+}
+
+// A tank or a mech is boarded from where the hero stands, without a walk or
+// the get-in animation, with his model hidden until he leaves.
+TEST_F(VehicleUse, TanksAndMechsBoardAtOnceWithTheModelHiddenUntilLeft) {
+    auto* tank = MakeCar<Game::Vehicle::DrivableTank>("Tank", {3, 0, 0});
+    auto* mech = MakeCar<Game::Mech::DrivableMech>("Mech", {0, 0, 30});
+    int n = 0;
+    for (DrivableVehicle* vehicle : {static_cast<DrivableVehicle*>(tank), static_cast<DrivableVehicle*>(mech)}) {
+        player->transform().SetPosition(vehicle->transform().Position() + Vector3{-2, 0, 0});
+        Steps(5);
+        Near(vehicle);
+        access->GetIntoVehicle();
+        EXPECT_FALSE(player->MoveToCar) << n;
+        EXPECT_TRUE(access->vehiclesWithObstacles.empty()) << n;
+        ASSERT_TRUE(access->inVehicle) << n;
+        EXPECT_TRUE(vehicle->controller) << n;
+        EXPECT_FALSE(player->rootModel->ActiveSelf()) << n;
+        EXPECT_EQ(player->transform().Parent(), vehicle->GetTransform()) << n;
+        EXPECT_FALSE(vehicle->AnimateGetInOut) << n;
+        Steps(30);
+        access->GetOutFromVehicle(false);
+        EXPECT_FALSE(access->inVehicle) << n;
+        EXPECT_TRUE(player->rootModel->ActiveSelf()) << n;
+        // No exit animation: out at once, at the vehicle's own origin.
+        EXPECT_EQ(player->transform().Parent(), nullptr) << n;
+        EXPECT_LT(Vector3::Distance(player->transform().Position(), vehicle->transform().Position()), 1e-4f) << n;
+        EXPECT_FALSE(vehicle->controller) << n;
+        Wait(5.2f);
+        ++n;
+    }
+}
+
+// The bicycle is stood upright for the walk; the rider's pose is the
+// bicycle's own rig, which animates him, and leaving puts his skeleton back.
+TEST_F(VehicleUse, ABicycleIsStoodUpForTheWalkAndRiddenOnItsOwnRig) {
+    auto* bike = MakeCar<Game::Vehicle::DrivableBike>("Bike", {3, 0, 0});
+    Engine::GameObject* rig = Make("metarig", &bike->transform());
+    Engine::GameObject* hips = Make("hips", &rig->transform());
+    hips->transform().SetLocalPosition({0, 0.9f, -0.2f});
+    bike->metarig = &rig->transform();
+    bike->transform().SetRotation(Engine::Quaternion::Euler(0, 0, 30));
+    Near(bike);
+    access->GetIntoVehicle();
+    EXPECT_NEAR(bike->transform().EulerAngles().z, 0, 1e-3f);
+    EXPECT_EQ(bike->MainRigidbody()->Constraints(), Engine::RigidbodyConstraints::FreezeRotationZ);
+    ASSERT_TRUE(player->MoveToCar);
+    EXPECT_EQ(player->CarToMove.Get(), bike->VehiclePoints.EnterFromPositions[0].Get());
+    player->MoveToCar = false;
+
+    access->InteractionWithVehicle();
+    ASSERT_TRUE(access->inVehicle);
+    EXPECT_EQ(access->DriverHips(), &hips->transform());
+    EXPECT_EQ(access->skeletonInVehicle.Get(), &rig->transform());
+    // The bicycle animates the rider: the hero's get-in is not triggered.
+    EXPECT_NE(animator->GetInteger("VehicleType"), static_cast<int>(Game::Vehicle::VehicleType::Bicycle));
+    EXPECT_FALSE(controller->tweakStart);
+    Steps(30);
+    access->SwitchSkeletons(true, true);
+    EXPECT_EQ(access->skeletonOfCharacter->Parent(), bike->GetTransform());
+    access->GetOutFromVehicle(false);
+    EXPECT_FALSE(access->inVehicle);
+    EXPECT_EQ(access->skeletonOfCharacter->Parent(), player->rootModel->GetTransform());
+    EXPECT_EQ(player->transform().Parent(), nullptr);
+}
+
+// A helicopter standing in water is not entered; out of it the walk goes to
+// point 0 with the helicopter levelled. On the ground it is stepped out of;
+// in the air the hero jumps and ends turned round.
+TEST_F(VehicleUse, AHelicopterInWaterIsRefusedOnTheGroundSteppedOutOfAndInTheAirJumpedFrom) {
+    auto* copter = MakeCar<Game::Vehicle::DrivableHelicopter>("Copter", {3, 0, 0});
+    Engine::GameObject* sensorObject = Make("WaterSensor", &copter->transform());
+    auto* water = sensorObject->AddComponent<WaterSensor>();
+    copter->WaterSensor = water;
+    Engine::GameObject* skid = Make("Skid", &copter->transform());
+    skid->transform().SetLocalPosition({0, 0.4f, 0});
+    auto* wheel = skid->AddComponent<Engine::WheelCollider>();
+    wheel->SetRadius(0.35f);
+    wheel->SetSuspensionDistance(0.3f);
+    copter->transform().SetRotation(Engine::Quaternion::Euler(0, 0, 20));
+    Steps(3);
+    Near(copter);
+    water->currSurfaceStatePack.InWater = true;
+    access->GetIntoVehicle();
+    EXPECT_FALSE(player->MoveToCar);
+    EXPECT_FALSE(access->inVehicle);
+    water->currSurfaceStatePack.InWater = false;
+    access->GetIntoVehicle();
+    ASSERT_TRUE(player->MoveToCar);
+    EXPECT_EQ(player->CarToMove.Get(), copter->VehiclePoints.EnterFromPositions[0].Get());
+    EXPECT_NEAR(copter->transform().EulerAngles().z, 0, 1e-3f);
+    player->MoveToCar = false;
+
+    struct Case {
+        float height;
+        bool jumps;
+    } cases[] = {{0, false}, {20, true}};
+    for (const Case& c : cases) {
+        Engine::Rigidbody* rb = copter->MainRigidbody();
+        rb->SetPosition({3, c.height, 0});
+        rb->SetRotation(Engine::Quaternion::Identity());
+        rb->SetVelocity({});
+        // Standing, it rests on its skid; in the air it hovers.
+        rb->SetUseGravity(!c.jumps);
+        Board(copter);
+        ASSERT_TRUE(access->inVehicle) << c.height;
+        for (int i = 0; i < 10 && copter->IsGrounded() == c.jumps; ++i) Steps(1);
+        ASSERT_EQ(copter->IsGrounded(), !c.jumps) << c.height;
+        Vector3 facing = player->transform().Forward();
+        access->GetOutFromVehicle(false);
+        EXPECT_EQ(player->IsJumpingOut(), c.jumps) << c.height;
+        Wait(2.8f);
+        EXPECT_FALSE(player->IsJumpingOut()) << c.height;
+        EXPECT_EQ(player->transform().Parent(), nullptr) << c.height;
+        float turned = Vector3::Dot(player->transform().Forward(), facing);
+        EXPECT_NEAR(turned, c.jumps ? -1.0f : 1.0f, 1e-3f) << c.height;
+        Wait(5);
+    }
 }
 
 }  // namespace

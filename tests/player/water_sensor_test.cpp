@@ -1,6 +1,7 @@
 #include "player/surface_sensor.h"
 
 #include "player/hit_entity.h"
+#include "player/ragdoll_status.h"
 
 #include "platform/physics.h"
 #include "support/engine_fixture.h"
@@ -165,6 +166,50 @@ TEST_F(WaterSensorTest, TheDrowningWatchNeedsDepthAndWater) {
     sensor->Init(entity);
     EXPECT_EQ(sensor->waterTriggersCount, 0) << "a pooled sensor keeps no count";
     EXPECT_FLOAT_EQ(sensor->waterHeight, WaterSensor::defaultSurfaceHeight);
+}
+
+// The same watch on a ragdoll's status over a real lake: a body that sank
+// out through the lake's floor lies on dry land below the surface it crossed
+// and does not drown; a ragdoll taken again from the pool, whose sensor heard
+// no exit when it went back, starts dry.
+TEST_F(WaterSensorTest, ARagdollOnDryLandBelowALakeOrReusedFromThePoolDoesNotDrown) {
+    struct CountingStatus : RagdollStatus {
+        int drownings = 0;
+        void Drowning(float, float) override { ++drownings; }
+    };
+    Volume("Lake", {0, 2, 0}, {10, 4, 10});  // from 0 to 4 m; its surface is read as 2 m
+    Engine::GameObject* ragdoll = Make("Ragdoll");
+    ragdoll->transform().SetPosition({0, 0.2f, 0});
+    auto* body = ragdoll->AddComponent<Engine::Rigidbody>();
+    body->SetIsKinematic(true);
+    ragdoll->AddComponent<Engine::SphereCollider>()->SetRadius(0.2f);
+    auto* sensor = ragdoll->AddComponent<CharacterWaterSensor>();
+    auto* status = ragdoll->AddComponent<CountingStatus>();
+    status->WaterSensor = sensor;
+    auto take = [&] { status->Init(100, 100, ::Defence(), ragdoll, Faction::Civilian); };
+    take();
+    Frames(15, Step);
+    ASSERT_TRUE(sensor->InWater());
+    EXPECT_GT(status->drownings, 0) << "1.8 m below the surface";
+
+    body->MovePosition({0, -10, 0});
+    Frames(2, Step);
+    ASSERT_FALSE(sensor->InWater());
+    status->drownings = 0;
+    Frames(15, Step);
+    EXPECT_EQ(status->drownings, 0) << "dry land below the lake";
+
+    body->MovePosition({0, 0.2f, 0});
+    Frames(2, Step);
+    ASSERT_TRUE(sensor->InWater());
+    ragdoll->SetActive(false);  // back to the pool: no exit is heard
+    ragdoll->transform().SetPosition({0, -10, 0});
+    ragdoll->SetActive(true);
+    take();
+    status->drownings = 0;
+    Frames(15, Step);
+    EXPECT_FALSE(sensor->InWater());
+    EXPECT_EQ(status->drownings, 0) << "the reused ragdoll carries no water over";
 }
 
 }  // namespace

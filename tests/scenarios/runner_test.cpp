@@ -62,8 +62,10 @@ TEST_F(Runner, DefaultRunBuysOnePackOfPistolAmmunitionAtTheMenusShop) {
 // The default run goes from the start-up scene to the menu, plays the first
 // quest in the game scene and leaves it by the HUD's "Exit game" question;
 // back in the city, a punch and a rocket at the barrel are told hit by hit
-// (the wall by the barrel shelters a pedestrian from its blast).
-// The second run finds the quest done and the kills counted.
+// (the wall by the barrel shelters a pedestrian from its blast); a heavy
+// crate knocks the hero down and he gets up, the training dummy is shot
+// dead, and the kill key kills the hero, who is put back at the hospital and
+// offered a video. The second run finds the quest done and the kills counted.
 TEST_F(Runner, DefaultRunPlaysAGameFromTheMenuAndLeavesByExitGame) {
     auto play = [&] {
         testing::internal::CaptureStdout();
@@ -98,6 +100,21 @@ TEST_F(Runner, DefaultRunPlaysAGameFromTheMenuAndLeavesByExitGame) {
           "melee   hit 2: Barrel takes a blast of 40 from Hero, 0 of 30 left, down",
           "melee   the barrel went off; 1 rocket(s) spent, 2 hit(s) in all",
           "melee   WallPedestrian behind the wall: not hit",
+          "ragdoll a 600 kg crate slides into the hero from behind",
+          "ragdoll the hero is knocked down into his ragdoll",
+          "ragdoll his body lies still on its",
+          "ragdoll the hero stands again at",
+          "ragdoll the hero shoots the training dummy dead with 3 shots; its ragdoll falls",
+          "ragdoll the corpse lies still at",
+          "ragdoll 10 s after the death its body goes back to the pool",
+          "death   the player presses the kill key",
+          "death   the hero dies; the death is announced 1 time(s)",
+          "death   under the black screen the hero is put back at the hospital (Hospital)",
+          "death   the death screen types \"WASTED\"",
+          "death   once the message is gone the game pauses and asks: \"You died. Watch a video to get up again?\"",
+          "death   the player answers no",
+          "death   asked of the advert library: ShowInterstitial \"PlayerDieManager\"",
+          "death   the death is reported as \"None\"",
           "moves   the hero jumps and takes off with the fly button",
           "moves   he hangs in the air",
           "moves   a second tap ends the flight",
@@ -111,26 +128,35 @@ TEST_F(Runner, DefaultRunPlaysAGameFromTheMenuAndLeavesByExitGame) {
           "moves   and back: the hero is Hero again",
           "moves   the hero drops from 40.0 m above DropFloor",
           "moves   he comes down on DropFloor",
+          "rewards the player opens the menu's rewards; \"RewardNo\" holds 0",
+          "rewards the player claims day 1 of the calendar (\"claimed0\" set)",
+          "rewards he watches the day's extra-gems video: +50 gems (\"RewardNo\" 5)",
+          "rewards he watches a free-gems video: +100 gems (\"RewardNo\" 5)",
+          "rewards the city offers a help: \"Watch a video for 300 money?\"; the player answers yes",
+          "rewards after its video the help is granted: +300 money (\"RewardNo\" 5)",
           "scene \"Menu\", 0 error(s)"}) {
         size_t found = first.find(line, at);
         EXPECT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << first;
         if (found != std::string::npos) at = found;
     }
     // The first quest is done for good: the game offers the second one, and
-    // the kill achievement counts on from the saved record (the barrel and
-    // the survival round's zombie included).
+    // the kill achievement counts on from the saved record (the barrel, the
+    // training dummy and the survival round's zombie included).
     std::string second = play();
     EXPECT_EQ(second.find("'Start workin'' starting."), std::string::npos) << second;
-    EXPECT_NE(second.find("menu    started 6 time(s)"), std::string::npos) << second;
+    EXPECT_NE(second.find("menu    started 7 time(s)"), std::string::npos) << second;
+    // Day 1 of the calendar stays claimed.
+    EXPECT_NE(second.find("rewards the calendar is on day 1; day 1 was claimed before"), std::string::npos) << second;
     // The rope the first run spent is saved.
     EXPECT_NE(second.find("ropes 9 -> 8"), std::string::npos) << second;
-    EXPECT_NE(second.find("achieve \"Street Cleaner\": 4 of 10 kills"), std::string::npos) << second;
+    EXPECT_NE(second.find("achieve \"Street Cleaner\": 5 of 10 kills"), std::string::npos) << second;
 }
 
 TEST_F(Runner, TheDefaultRunsMenuFetchesTheRemoteValuesAndSelectsTheLiveEvent) {
-    // A run starts the menu five times: before its game, after it, after its
-    // survival round, after the hero's moves and after the traffic.
-    for (const char* launches : {"App Launch Count: 1\n", "App Launch Count: 6\n"}) {
+    // A run starts the menu six times: before its game, after it, after its
+    // survival round, after the hero's moves, after the traffic and after the
+    // help offer.
+    for (const char* launches : {"App Launch Count: 1\n", "App Launch Count: 7\n"}) {
         testing::internal::CaptureStdout();
         // The remote values speak at info level, below the console's default.
         EXPECT_EQ(RunOvercity(

@@ -62,6 +62,12 @@ protected:
         return config ? config->ItemsInUse : 0;
     }
 
+    // Out of the pool, undriven: on its wheels, the simple model shown.
+    static bool Undriven(DrivableCar* car) {
+        return !car->VehicleSubstrateColider->ActiveSelf() && car->Wheels->ActiveSelf() &&
+               car->SimpleModel->ActiveSelf();
+    }
+    // As a driver leaves it: on its substrate.
     static bool Parked(DrivableCar* car) {
         return car->VehicleSubstrateColider->ActiveSelf() && !car->Wheels->ActiveSelf() &&
                car->SimpleModel->ActiveSelf();
@@ -76,13 +82,17 @@ protected:
 };
 
 // Wheels go on before the controller binds (it takes the active wheels
-// only), one controller however often Drive is called, the body stops, the
-// vehicle takes the driver's side, a traffic driver leaves, and the quests'
+// only: here the car stands on its substrate, as a driver left it), one
+// controller however often Drive is called, the body stops, the vehicle
+// takes the driver's side, a traffic driver leaves, and the quests'
 // receiver hears of it before the listeners.
 TEST_F(DrivableVehicleTest, DriveBindsOneControllerInOrder) {
     Hub();
     DrivableCar* car = TakeCar();
     Frames(5, Step);
+    ASSERT_TRUE(Undriven(car));
+    EXPECT_TRUE(car->OnGround);
+    car->ChangeSubstrate(true);
     ASSERT_TRUE(Parked(car));
     Engine::GameObject* trafficTemplate = Make("TrafficDriver");
     trafficTemplate->SetActive(false);

@@ -40,7 +40,7 @@ protected:
     }
 
     // A dummy driver, as the traffic seats one, over the bundled pedestrian.
-    DummyDriver* SeatDriver(DrivableCar* car) {
+    DummyDriver* SeatDriver(DrivableVehicle* car) {
         if (!dummyTemplate) {
             Engine::GameObject* model = Template("DriverModel");
             Engine::GameObject* rig = Make("metarig", model->GetTransform());

@@ -1,7 +1,10 @@
 // Seated NPC drivers: getting out (on his own, pulled out, dead), thrown out,
 // shot at the wheel, and what the car and the pools keep afterwards.
 #include "driver_fixture.h"
+#include "player/player_interactions_manager.h"
+#include "vehicles/drivable_motorbike.h"
 #include "vehicles/traffic_manager.h"
+#include "vehicles/vehicle_controller.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +70,82 @@ TEST_F(Drivers, GettingOutPicksTheDoorTheWaitAndTheCrime) {
         EXPECT_EQ(InUse("DriverModel"), 0);
         EXPECT_EQ(InUse("DriverStatus"), 0);
     }
+}
+
+// The hero boarding a car with a live driver drags him out through element 2
+// and slides onto the driver's seat point (element 3); the car keeps the
+// hero's faction and status when the dummy goes back to its pool.
+TEST_F(Drivers, TheHeroBoardingDragsTheDriverOutAndKeepsTheCar) {
+    DrivableCar* car = TakeCar({0, 0, 0});
+    DummyDriver* dummy = SeatDriver(car);
+    hero->DriverStatusPrefab = Engine::LoadTemplate("PlayerDriverStatus");
+    hero->transform().SetPosition(car->VehiclePoints.EnterFromPositions[0]->Position());
+    auto* access = PlayerInteractionsManager::Instance();
+    access->LastDrivableVehicle = car;
+    const float relationBefore = PoliceRelation();
+    access->InteractionWithVehicle();
+    ASSERT_TRUE(access->inVehicle);
+    EXPECT_TRUE(access->forceEnter);
+    HumanoidStatusNPC* npc = dummy->InitedStatusNPC();
+    ASSERT_NE(npc, nullptr);
+    Frame(Step);
+    EXPECT_LT((npc->transform().Position() - car->VehiclePoints.EnterFromPositions[2]->Position()).Magnitude(), 1e-3f);
+    RunGetOut(dummy);
+    EXPECT_FALSE(pool->IsInUse(dummy->GetGameObject()));
+    EXPECT_FALSE(access->MovePlayerToVehicle);
+    EXPECT_LT((hero->transform().Position() - car->VehiclePoints.EnterFromPositions[3]->Position()).Magnitude(), 1e-3f);
+    ASSERT_TRUE(hero->InitiatedDriverStatus);
+    EXPECT_EQ(car->CurrentDriver.Get(), hero->InitiatedDriverStatus.Get());
+    EXPECT_EQ(car->GetVehicleStatus()->Faction, Faction::Player);
+    // Pulling a driver out of his car is a crime.
+    EXPECT_FLOAT_EQ(PoliceRelation() - relationBefore, -1);
+}
+
+// A rider is thrown off his motorcycle as a ragdoll when the hero boards it;
+// the hero's status wakes once the throw is over (2 s), and he sits down by
+// the entry point on his side, not by the car's dragging point.
+TEST_F(Drivers, TheHeroBoardingARiddenMotorcycleThrowsTheRiderOff) {
+    Engine::GameObject* controllerTemplate = Template("MotoController");
+    controllerTemplate->AddComponent<Game::Vehicle::VehicleController>()->VehicleType =
+        Game::Vehicle::VehicleType::Motorbike;
+    Engine::GameObject* go = Make("Moto");
+    go->SetActive(false);
+    go->AddComponent<Engine::Rigidbody>()->SetUseGravity(false);
+    auto* box = go->AddComponent<Engine::BoxCollider>();
+    box->SetSize({0.8f, 1, 2});
+    box->SetCenter({0, 0.9f, 0});
+    auto* moto = go->AddComponent<Game::Vehicle::DrivableMotorbike>();
+    moto->VehicleControllerPrefab = controllerTemplate->GetComponent<Game::Vehicle::VehicleController>();
+    const Vector3 where[5] = {{1, 0, 0}, {-1, 0, 0}, {-1.2f, 0, 0}, {0, 0.8f, 0}, {-1, 0, 0.3f}};
+    for (const Vector3& at : where) {
+        Engine::GameObject* point = Make("Point", &go->transform());
+        point->transform().SetLocalPosition(at);
+        moto->VehiclePoints.EnterFromPositions.emplace_back(&point->transform());
+    }
+    Engine::GameObject* seat = Make("Driver", &go->transform());
+    seat->transform().SetLocalPosition({0, 0.8f, 0});
+    moto->VehiclePoints.DriverPosition = &seat->transform();
+    go->SetActive(true);
+    DummyDriver* dummy = SeatDriver(moto);
+    hero->DriverStatusPrefab = Engine::LoadTemplate("PlayerDriverStatus");
+    hero->transform().SetPosition({1.5f, 0, 0});
+    auto* access = PlayerInteractionsManager::Instance();
+    access->LastDrivableVehicle = moto;
+    access->InteractionWithVehicle();
+    ASSERT_TRUE(access->inVehicle);
+    EXPECT_TRUE(access->forceEnter);
+    ASSERT_TRUE(hero->initiatedDriverStatusGO);
+    EXPECT_FALSE(hero->initiatedDriverStatusGO->ActiveSelf());
+    HumanoidStatusNPC* npc = dummy->InitedStatusNPC();
+    ASSERT_NE(npc, nullptr);
+    RunGetOut(dummy);
+    EXPECT_NE(npc->GetRagdollHips(), nullptr);
+    EXPECT_LT((hero->transform().Position() - moto->VehiclePoints.EnterFromPositions[0]->Position()).Magnitude(),
+              1e-3f);
+    for (double t = 0; t < 2.1; t += Step) Frame(Step);
+    ASSERT_TRUE(hero->initiatedDriverStatusGO);
+    EXPECT_TRUE(hero->initiatedDriverStatusGO->ActiveSelf());
+    EXPECT_EQ(moto->CurrentDriver.Get(), hero->InitiatedDriverStatus.Get());
 }
 
 // A car or a dummy that goes back half-way takes the NPC back with it, its

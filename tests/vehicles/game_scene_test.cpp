@@ -3,6 +3,7 @@
 #include "camera/camera_manager.h"
 #include "camera/vehicle_camera_mode.h"
 #include "platform/input.h"
+#include "platform/navigation.h"
 #include "platform/rendering.h"
 #include "player/player.h"
 #include "player/player_interactions_manager.h"
@@ -36,7 +37,13 @@ TEST_F(GameSceneCar, ParkedItStandsDrivenTheCameraAndTheSectorsFollow) {
     Frames(30 * 12);
     EXPECT_EQ(Log().Count(Engine::LogLevel::Error), 0u);
     ASSERT_TRUE(car->gameObject().ActiveInHierarchy());
-    EXPECT_LT(Vector3::Distance(car->transform().Position(), {20, 0, 6}), 0.05f);
+    // It stands where it was put, on its wheels, its origin raised by the
+    // loaded suspension.
+    Vector3 at = car->transform().Position();
+    EXPECT_LT(Vector3::Distance({at.x, 0, at.z}, {20, 0, 6}), 0.05f);
+    EXPECT_NEAR(at.y, 0.08f, 0.02f);
+    EXPECT_TRUE(car->Wheels->ActiveSelf());
+    EXPECT_TRUE(car->OnGround);
     EXPECT_FALSE(car->controller);
 
     Player* hero = PlayerManager::Instance()->Player();
@@ -92,6 +99,30 @@ TEST_F(GameSceneCar, ThePondDrownsTheEngine) {
     EXPECT_TRUE(car->DeepInWater);
     EXPECT_FALSE(controller->engineEnabled);
     EXPECT_TRUE(Game::UI::DangerIndicator::IsActive());
+    EXPECT_EQ(Log().Count(Engine::LogLevel::Error), 0u);
+}
+
+// The obstacle that a walk to the parked car switches on carves the car out of
+// the block's navigation mesh (a tiled one, built by the scene's surface), and
+// removing it gives the ground back.
+TEST_F(GameSceneCar, AWalkToTheParkedCarCarvesItOutOfTheBlocksMesh) {
+    Frames(30);
+    Engine::NavMeshData* mesh = Engine::NavigationSystem::Get().Mesh(0);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_TRUE(mesh->Tiled());
+    Vector3 under = car->transform().Position();
+    Engine::NavMeshHit hit;
+    ASSERT_TRUE(Engine::NavMesh::SamplePosition(under, hit, 0.5f, Engine::NavMesh::AllAreas));
+
+    auto* access = PlayerInteractionsManager::InstanceOrNull();
+    ASSERT_NE(access, nullptr);
+    access->AddObstacle(car);
+    ASSERT_EQ(access->vehiclesWithObstacles.size(), 1u);
+    Frames(2);
+    EXPECT_FALSE(Engine::NavMesh::SamplePosition(under, hit, 0.5f, Engine::NavMesh::AllAreas));
+    access->RemoveObstacles();
+    Frames(2);
+    EXPECT_TRUE(Engine::NavMesh::SamplePosition(under, hit, 0.5f, Engine::NavMesh::AllAreas));
     EXPECT_EQ(Log().Count(Engine::LogLevel::Error), 0u);
 }
 

@@ -84,24 +84,23 @@ TEST_F(TrafficDriverTest, ABlockedCarBrakesAndHonksAfterThreeSeconds) {
     VehicleTests::ForceProbe* probe = Probe(car);
     Engine::AudioRecorder::Clear();
     Wall(car->transform().Position() + Vector3{0, 1, 3.5f});
-    // The bundled car's wheels touch the ground every other step at rest, and
-    // the driver pushes only while they do: the brake shows within a few frames.
-    float pull = 0;
-    for (int i = 0; i < 4; ++i) {
-        Frame(VehicleTests::Step);
-        pull = std::min(pull, Vector3::Dot(probe->force, car->transform().Forward()));
-    }
+    // The box reports the wall at the next step; the frame after it brakes.
+    Frames(2, VehicleTests::Step);
     EXPECT_TRUE(driver->roadBlocked);
     EXPECT_EQ(driver->CalcCurrentCruiseVel(), 0);
-    // Braking while moving forward: the pull points backwards and its
-    // multiplier ramps from 0 towards 3.
-    EXPECT_LT(pull, 0);
-    EXPECT_GT(driver->onBrakeForceMultiplier, 0);
-    EXPECT_LT(driver->onBrakeForceMultiplier, 3);
-    Seconds(2.8);
+    // Braking while moving forward: the pull points backwards, on every
+    // frame, and its multiplier ramps from 0 towards 3.
+    float multiplier = 0;
+    for (int i = 0; i < 3; ++i) {
+        Frame(VehicleTests::Step);
+        EXPECT_LT(Vector3::Dot(probe->force, car->transform().Forward()), 0) << "frame " << i;
+        EXPECT_GT(driver->onBrakeForceMultiplier, multiplier);
+        multiplier = driver->onBrakeForceMultiplier;
+    }
+    EXPECT_LT(multiplier, 3);
+    Seconds(2.7);
     EXPECT_EQ(Horns(), 0);
-    // 3 s of grounded frames: about 6 s while the wheels touch every other step.
-    Seconds(3.6);
+    Seconds(0.4);
     EXPECT_EQ(Horns(), 1);
     EXPECT_GE(driver->klaxonTimeout, 2.5f);
     EXPECT_LE(driver->klaxonTimeout, 15);
@@ -122,7 +121,7 @@ TEST_F(TrafficDriverTest, OnlyBlockingStaysHoldTheCar) {
         }
     }
     wall->SetActive(false);  // as a pooled obstacle leaves: no exit
-    Seconds(1.0);
+    Seconds(0.4);
     EXPECT_FALSE(driver->roadBlocked);
     (void)road2;
 }
@@ -132,13 +131,13 @@ TEST_F(TrafficDriverTest, TheRouteMovesOnNearTheLaneEndAndTurnsBackAtADeadEnd) {
     Seconds(0.1);
     const float farEnd = driver->target.z;
     car->MainRigidbody()->SetPosition(driver->target - Vector3{0, 0.5f, 2.9f});
-    Frames(2, VehicleTests::Step);
+    Frame(VehicleTests::Step);
     EXPECT_EQ(driver->FromPoint(), road[1]);
     EXPECT_EQ(driver->ToPoint(), road[2]);
     EXPECT_GT(driver->target.z, farEnd);
     // road[2] has one link: the next link goes back.
     car->MainRigidbody()->SetPosition(driver->target - Vector3{0, 0.5f, 2.9f});
-    Frames(2, VehicleTests::Step);
+    Frame(VehicleTests::Step);
     EXPECT_EQ(driver->FromPoint(), road[2]);
     EXPECT_EQ(driver->ToPoint(), road[1]);
 }
@@ -211,6 +210,18 @@ TEST_F(TrafficDriverTest, ADriverFromThePoolStartsClean) {
     EXPECT_TRUE(car->Wheels->ActiveSelf());
     Seconds(1.2);  // nothing ahead: the cruise speed along the lane
     EXPECT_NEAR(driver->speed, driver->cruiseVel / 3.6f, 1.5f);
+}
+
+// Spawned behind a standing car on its heading, a car takes that car's
+// speed: it starts standing too.
+TEST_F(TrafficDriverTest, ACarSpawnedBehindAStandingCarStartsStanding) {
+    VehicleTests::DrivableCar* ahead = TakeCar({1.5f, 0, 16});
+    Frames(3, VehicleTests::Step);
+    Drive({1.5f, 0, 10}, road[0], road[1]);
+    Seconds(1.2);
+    EXPECT_EQ(driver->lastVehicle.Get(), ahead);
+    EXPECT_LT(std::fabs(driver->speed), 0.5f);
+    EXPECT_FALSE(driver->calculateStartSpeed);
 }
 
 // Spawned before a red light's obstacle, a car starts standing.

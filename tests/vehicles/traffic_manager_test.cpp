@@ -12,6 +12,7 @@
 #include "vehicles/autopilot.h"
 #include "vehicles/drivable_vehicle.h"
 #include "vehicles/dummy_driver.h"
+#include "vehicles/prefab_distribution.h"
 #include "vehicles/traffic_driver.h"
 #include "world/sector_manager.h"
 
@@ -188,6 +189,72 @@ TEST_F(TrafficTest, PoliceFollowTheWantedLevel) {
             break;
         }
     EXPECT_EQ(traffic->CurrentCopsVehicleCount(), 1);
+}
+
+// A police car's slot is given back once, whichever way its life ends: at
+// the drop when the officer is already dead; by the officer's own return
+// when he got out alive (sent back, killed, or taken along by his car going
+// back while he still gets out); by the car's return when no drop happened.
+TEST_F(TrafficTest, APoliceSlotIsFreedOnceOnEveryPath) {
+    Engine::GameObject* weights = Make("Drivers");
+    weights->SetActive(false);
+    auto* drivers = weights->AddComponent<Game::Traffic::VehicleDriversWeight>();
+    drivers->DefaultDriver = Engine::LoadTemplate("PoliceDriver")->GetComponent<Game::Vehicle::DummyDriver>();
+    weights->SetActive(true);
+    traffic->VehicleDriversWeight = drivers;
+    traffic->VehiclesPrefab.clear();
+    traffic->AllowSpawnTraffic(false);  // only the cars this test spawns
+    factions->ChangePlayerRelations(Faction::Police, -2);
+    Seconds(1.1);
+
+    enum class End { KilledAtTheWheel, OfficerReturned, OfficerKilled, CarReturnedFirst, NoDrop };
+    for (End end :
+         {End::KilledAtTheWheel, End::OfficerReturned, End::OfficerKilled, End::CarReturnedFirst, End::NoDrop}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        ASSERT_EQ(traffic->CurrentCopsVehicleCount(), 0);
+        ASSERT_EQ(traffic->SpawnVehicleAtPoint(road[0]), 1);
+        ASSERT_EQ(traffic->CurrentCopsVehicleCount(), 1);
+        DrivableVehicle* cop = Vehicles().back();
+        Game::Vehicle::Autopilot* autopilot = AutopilotOf(cop);
+        Game::Vehicle::DummyDriver* dummy = cop->DummyDriver.Get();
+        ASSERT_TRUE(autopilot && dummy && dummy->HaveDriver());
+
+        BaseNPC* officer = nullptr;
+        if (end == End::KilledAtTheWheel) {
+            dummy->DriverDie();  // the death at the wheel drops the passengers
+            EXPECT_TRUE(autopilot->DriverWasKilled);
+            EXPECT_EQ(traffic->CurrentCopsVehicleCount(), 0) << "freed at the drop";
+        } else if (end != End::NoDrop) {
+            autopilot->DropPassangers();
+            officer = dummy->ReleasedNPC();
+            ASSERT_NE(officer, nullptr);
+            EXPECT_EQ(traffic->CurrentCopsVehicleCount(), 1) << "the officer holds the slot";
+        }
+        if (end == End::CarReturnedFirst) {
+            ASSERT_TRUE(officer->transform().IsChildOf(&cop->transform())) << "he still gets out";
+        } else if (officer) {
+            Seconds(5);
+            ASSERT_FALSE(officer->transform().IsChildOf(&cop->transform())) << "he is out and on his own";
+        }
+        if (end == End::OfficerKilled) {
+            ASSERT_EQ(autopilot->InstanceDriver(), officer->GetComponent<HitEntity>());
+            autopilot->InstanceDriver()->Die();
+            EXPECT_TRUE(autopilot->DriverWasKilled);
+            EXPECT_EQ(traffic->CurrentCopsVehicleCount(), 0) << "the dead officer went back";
+        }
+        pool->ReturnToPool(cop);
+        if (end == End::OfficerReturned) {
+            EXPECT_EQ(traffic->CurrentCopsVehicleCount(), 1) << "the car's return leaves the officer's slot";
+            pool->ReturnToPool(officer);
+        }
+        EXPECT_EQ(traffic->CurrentCopsVehicleCount(), 0);
+        if (officer) {
+            EXPECT_FALSE(officer->GetGameObject()->ActiveSelf());
+        }
+        EXPECT_FALSE(autopilot->GetGameObject()->ActiveSelf());
+        EXPECT_FALSE(autopilot->DriverExit) << "the autopilot went back clean";
+        Seconds(1.1);  // past the police cooldown, which the cap started
+    }
 }
 
 TEST_F(TrafficTest, TheTransformerCapFollowsThePlayersLevel) {

@@ -920,7 +920,12 @@ int NavMeshData::AddBoxObstacle(Vector3 center, Vector3 halfExtents, float yawDe
     ob.yaw = yawDegrees;
     dtObstacleRef ref = 0;
     if (m.cache && carve) {
-        float c[3] = {center.x, center.y, center.z}, h[3] = {halfExtents.x, halfExtents.y, halfExtents.z};
+        // An agent cannot walk under a box that hangs lower than its height
+        // over the ground (a car's body on its wheels): the carved volume
+        // reaches that far below the box.
+        float reach = std::max(m.agent.height, 0.0f) * 0.5f;
+        float c[3] = {center.x, center.y - reach, center.z};
+        float h[3] = {halfExtents.x, halfExtents.y + reach, halfExtents.z};
         // The tile cache's request queue is bounded; drain it and retry once.
         dtStatus s = m.cache->addBoxObstacle(c, h, yawDegrees * Mathf::Deg2Rad, &ref);
         if (dtStatusFailed(s) && dtStatusDetail(s, DT_BUFFER_TOO_SMALL)) {

@@ -393,8 +393,13 @@ void Wheel::GetWorldPose(Vector3& position, Quaternion& rotation) const {
     float spin = 0;
     if (body_->vehicle_ && index_ >= 0) {
         btRaycastVehicle& v = *body_->vehicle_->vehicle;
+        btWheelInfo& wi = v.getWheelInfo(index_);
+        // Bullet's pose update begins a new ray cast: it clears the contact
+        // the last step found. Read between steps, the pose must leave the
+        // wheel grounded until the next step casts again.
+        const btWheelInfo::RaycastInfo cast = wi.m_raycastInfo;
         v.updateWheelTransform(index_, false);
-        const btWheelInfo& wi = v.getWheelInfo(index_);
+        wi.m_raycastInfo = cast;
         position = FromBt(wi.m_worldTransform.getOrigin());
         spin = wi.m_rotation * Rad2Deg;
     } else {

@@ -201,11 +201,12 @@ void PhysicsSystem::RegisterBody(Rigidbody& rb) {
             if (auto* c = dynamic_cast<Collider*>(comp.get()); c && !c->HandleReleased()) MarkCollider(*c);
     }
     for (Joint* j : rb.GetComponents<Joint>()) MarkJoint(*j);
-    // Joints that waited for a body try again.
-    std::vector<Ref<Joint>> waiting;
-    waiting.swap(waitingJoints_);
-    for (const Ref<Joint>& j : waiting)
+    // Joints that waited for a body try again. Both lists keep their memory:
+    // a pooled ragdoll registers a dozen jointed bodies on every activation.
+    waitingScratch_.swap(waitingJoints_);
+    for (const Ref<Joint>& j : waitingScratch_)
         if (Joint* joint = j.Get()) MarkJoint(*joint);
+    waitingScratch_.clear();
 }
 
 void PhysicsSystem::UnregisterBody(Rigidbody& rb) {

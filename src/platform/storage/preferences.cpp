@@ -1,3 +1,4 @@
+#include "platform/engine.h"
 #include "platform/json.h"
 #include "platform/storage.h"
 #include "platform/storage/internal.h"
@@ -17,10 +18,24 @@ struct Store {
     // One JSON object: integers for ints, fractional numbers for floats,
     // strings for strings, so each value keeps its type across a reload.
     Json::Value values = Json::Value::object();
+    // A change whose write failed.
+    bool unsaved = false;
 };
 
 std::recursive_mutex mutex;
 Store store;
+
+// A file's values belong to the run that read them: at its end a change not
+// yet written goes out and the store is forgotten, so that the next run reads
+// the file as it is then (a run in a fresh data folder starts with none). A
+// store in memory has no file to read again and stays.
+void EndOfRun() {
+    std::lock_guard lock(mutex);
+    if (!store.open || store.inMemory) return;
+    if (store.unsaved) Storage::WriteAllTextAtomic(store.path, Json::Dump(store.values, 2));
+    store = {};
+}
+[[maybe_unused]] const bool endsWithTheRun = (Runtime::AddResetHook(EndOfRun), true);
 
 void OpenLocked(std::string path) {
     store = {};
@@ -41,15 +56,16 @@ void OpenLocked(std::string path) {
     store.values = std::move(*parsed);
 }
 
+bool WriteLocked(Store& s) {
+    if (s.inMemory) return true;
+    s.unsaved = !Storage::WriteAllTextAtomic(s.path, Json::Dump(s.values, 2));
+    return !s.unsaved;
+}
+
 // The store in use, opening the default file on first use.
 Store& Current() {
     if (!store.open) OpenLocked(Storage::PersistentDataPath() + "/prefs.json");
     return store;
-}
-
-bool WriteLocked(Store& s) {
-    if (s.inMemory) return true;
-    return Storage::WriteAllTextAtomic(s.path, Json::Dump(s.values, 2));
 }
 
 template <typename T>

@@ -82,6 +82,31 @@ TEST(NavMeshBuild, PathGoesAroundCarvedObstacleAndBackWhenRemoved) {
     EXPECT_EQ(path.Corners().size(), 2u);
 }
 
+// A box hanging lower than the agent's height (2 m) over the ground, like a
+// car's body on its wheels, carves the ground under it; one higher up is
+// walked under.
+TEST(NavMeshBuild, ABoxCarvesTheGroundBelowItWithinTheAgentsHeight) {
+    NavMeshGeometry g;
+    g.AddGround({0, 0, 0}, {30, 0, 30}, 0, Walkable);
+    auto mesh = Build(g);
+    ASSERT_TRUE(mesh);
+    struct Case {
+        float bottom;
+        bool carves;
+    } cases[] = {{0.3f, true}, {1.9f, true}, {2.5f, false}};
+    Vector3 from{2, 0, 15}, to{28, 0, 15};
+    for (const Case& c : cases) {
+        int handle = mesh->AddBoxObstacle({15, c.bottom + 0.75f, 15}, {1, 0.75f, 2.25f}, 0);
+        ASSERT_GT(handle, 0);
+        NavMeshPath path;
+        ASSERT_TRUE(mesh->CalculatePath(from, to, -1, path)) << c.bottom;
+        EXPECT_EQ(PathCrossesBox(path, 14, 16, 12.75f, 17.25f), !c.carves) << c.bottom;
+        NavMeshHit hit;
+        EXPECT_EQ(mesh->SamplePosition({15, 0, 15}, hit, 0.5f, -1), !c.carves) << c.bottom;
+        EXPECT_TRUE(mesh->RemoveObstacle(handle));
+    }
+}
+
 TEST(NavMeshBuild, SolidBuildingIsWalkedAroundAndHasNoFloorInside) {
     NavMeshGeometry g;
     g.AddGround({0, 0, 0}, {30, 0, 30}, 0, Walkable);

@@ -69,6 +69,28 @@ TEST_F(Car, RestsOnItsWheels) {
     for (Wheel* w : wheels) EXPECT_FALSE(w->IsGrounded());
 }
 
+// Driving code reads the wheels' poses between steps (the stabilisation
+// compares them with the wheels' rest points): that read must not take the
+// wheels off the ground until the next step, on any step.
+TEST_F(Car, ReadingAPoseKeepsTheWheelsGrounded) {
+    for (int step = 0; step < 4; ++step) {
+        for (Wheel* w : wheels) {
+            WheelHitData before;
+            ASSERT_TRUE(w->GetGroundHit(before)) << "step " << step;
+            Vector3 pos;
+            Quaternion rot;
+            w->GetWorldPose(pos, rot);
+            EXPECT_NEAR(pos.y, 0.35f, 0.02f);
+            WheelHitData after;
+            ASSERT_TRUE(w->GetGroundHit(after)) << "step " << step;
+            EXPECT_EQ(after.collider, before.collider);
+            EXPECT_EQ(after.point, before.point);
+            EXPECT_EQ(after.force, before.force);
+        }
+        world.Step(Dt);
+    }
+}
+
 TEST_F(Car, DrivesForwardUnderMotorTorqueAndStopsUnderBrake) {
     Drive(600, 0, 0, 100);
     float speed = body->Velocity().z;

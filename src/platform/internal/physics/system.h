@@ -72,6 +72,7 @@ private:
     std::vector<Ref<Collider>> pendingColliders_;
     std::vector<Ref<Joint>> pendingJoints_;
     std::vector<Ref<Joint>> waitingJoints_;
+    std::vector<Ref<Joint>> waitingScratch_;
     std::vector<Ref<Component>> receivers_;
     std::vector<Collider*> rescaled_;
     // The transforms below a body being registered, kept for the next one:

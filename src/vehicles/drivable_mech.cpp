@@ -1,0 +1,5 @@
+#include "vehicles/drivable_mech.h"
+
+namespace Game::Mech {
+ENGINE_REGISTER(DrivableMech);
+}  // namespace Game::Mech
