@@ -114,59 +114,65 @@ std::u32string DecodeUtf8(std::string_view s) {
     return out;
 }
 
-void AppendSaveString(std::string& out, std::string_view text) {
+namespace {
+
+// The two-character escapes both string forms write.
+bool AppendCommonEscape(std::string& out, char32_t c) {
+    switch (c) {
+    case '"': out += "\\\""; return true;
+    case '\\': out += "\\\\"; return true;
+    case '\b': out += "\\b"; return true;
+    case '\f': out += "\\f"; return true;
+    case '\n': out += "\\n"; return true;
+    case '\r': out += "\\r"; return true;
+    case '\t': out += "\\t"; return true;
+    default: return false;
+    }
+}
+
+// The text between quotes, each code point without a common escape written
+// by the form's own rule.
+template <class WriteOther>
+void AppendQuoted(std::string& out, std::string_view text, WriteOther writeOther) {
     out.push_back('"');
     for (size_t i = 0; i < text.size();) {
         char32_t c = NextCodePoint(text, i);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20)
-                AppendHex4(out, static_cast<unsigned>(c));
-            else
-                Engine::TextFormat::AppendUtf8(out, c);
-        }
+        if (!AppendCommonEscape(out, c)) writeOther(c);
     }
     out.push_back('"');
 }
 
+}  // namespace
+
+void AppendSaveString(std::string& out, std::string_view text) {
+    AppendQuoted(out, text, [&out](char32_t c) {
+        if (c < 0x20)
+            AppendHex4(out, static_cast<unsigned>(c));
+        else
+            Engine::TextFormat::AppendUtf8(out, c);
+    });
+}
+
 void AppendTypedString(std::string& out, std::string_view text) {
-    out.push_back('"');
-    for (size_t i = 0; i < text.size();) {
-        char32_t c = NextCodePoint(text, i);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\a': out += "\\a"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case U'\0': out += "\\0"; break;
-        default:
-            if (c < 0x20) {
-                AppendHex4(out, static_cast<unsigned>(c));
-            } else if (c > 127) {
-                if (c >= 0x10000) {
-                    char32_t v = c - 0x10000;
-                    AppendHex4(out, 0xD800u + static_cast<unsigned>(v >> 10));
-                    AppendHex4(out, 0xDC00u + static_cast<unsigned>(v & 0x3FF));
-                } else {
-                    AppendHex4(out, static_cast<unsigned>(c));
-                }
+    AppendQuoted(out, text, [&out](char32_t c) {
+        if (c == '\a') {
+            out += "\\a";
+        } else if (c == U'\0') {
+            out += "\\0";
+        } else if (c < 0x20) {
+            AppendHex4(out, static_cast<unsigned>(c));
+        } else if (c > 127) {
+            if (c >= 0x10000) {
+                char32_t v = c - 0x10000;
+                AppendHex4(out, 0xD800u + static_cast<unsigned>(v >> 10));
+                AppendHex4(out, 0xDC00u + static_cast<unsigned>(v & 0x3FF));
             } else {
-                out.push_back(static_cast<char>(c));
+                AppendHex4(out, static_cast<unsigned>(c));
             }
+        } else {
+            out.push_back(static_cast<char>(c));
         }
-    }
-    out.push_back('"');
+    });
 }
 
 std::string NormalizeTypedEscapes(std::string_view text) {

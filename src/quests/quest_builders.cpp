@@ -131,11 +131,13 @@ struct Made {
     std::unique_ptr<BaseTask> task;
 };
 
+// A task of the record's kind with the fields every record carries. The
+// arena-tutorial task has no sort key of its own; the record's index orders it.
 template <class Task>
 Task& Common(std::vector<Made>& made, const TaskAttributesCommon& a) {
     auto task = std::make_unique<Task>();
     Task& t = *task;
-    t.index = a.taskIndex;
+    if constexpr (requires { t.index; }) t.index = a.taskIndex;
     t.TaskText = a.taskText;
     t.AdditionalTimer = a.additionalTimer;
     t.DialogData = a.dialogData;
@@ -144,82 +146,69 @@ Task& Common(std::vector<Made>& made, const TaskAttributesCommon& a) {
     return t;
 }
 
-// The arena-tutorial task has no sort key of its own; the record's index orders it.
-ArenaTutorialTask& CommonTutorial(std::vector<Made>& made, const TaskAttributesCommon& a) {
-    auto task = std::make_unique<ArenaTutorialTask>();
-    ArenaTutorialTask& t = *task;
-    t.TaskText = a.taskText;
-    t.AdditionalTimer = a.additionalTimer;
-    t.DialogData = a.dialogData;
-    t.EndDialogData = a.endDialogData;
-    made.push_back(Made{a.taskIndex, std::move(task)});
-    return t;
+// One task a record of the list, each filled with its kind's own fields.
+template <class Task, class Record, class Fill>
+void AddEach(std::vector<Made>& made, const std::vector<Record>& records, Fill fill) {
+    for (const Record& a : records) fill(Common<Task>(made, a), a);
 }
 
 void AddSteal(std::vector<Made>& made, const QuestSO& so) {
-    for (const auto& a : so.stealVehicleTaskAttributes) {
-        auto& t = Common<StealAVehicleTask>(made, a);
+    AddEach<StealAVehicleTask>(made, so.stealVehicleTaskAttributes, [](auto& t, const auto& a) {
         t.SpecificVehicleName = a.vehicleList;
         t.VehicleType = a.vehicleType;
         t.countVisualMarks = a.countVisualMarks;
         t.markVisualType = a.markVisualType;
-    }
+    });
 }
 
 void AddDrive(std::vector<Made>& made, const QuestSO& so) {
-    for (const auto& a : so.driveToPointTaskAttributes) {
-        auto& t = Common<DriveToPointTask>(made, a);
+    AddEach<DriveToPointTask>(made, so.driveToPointTaskAttributes, [](auto& t, const auto& a) {
         t.PointPosition = a.pointPosition;
         t.SpecificVehicleName = a.vehicleList;
         t.PointRadius = a.pointRadius;
         t.VehicleType = a.vehicleType;
-    }
+    });
 }
 
 void AddRace(std::vector<Made>& made, const QuestSO& so) {
-    for (const auto& a : so.raceTaskAttributes) Common<RaceTask>(made, a).RaceNumber = a.raceNumber;
+    AddEach<RaceTask>(made, so.raceTaskAttributes, [](auto& t, const auto& a) { t.RaceNumber = a.raceNumber; });
 }
 
 void AddTasks(std::vector<Made>& made, const QuestSO& so) {
     AddRace(made, so);
     AddSteal(made, so);
     AddDrive(made, so);
-    for (const auto& a : so.reachPointTaskAttributes) {
-        auto& t = Common<ReachPointTask>(made, a);
+    AddEach<ReachPointTask>(made, so.reachPointTaskAttributes, [](auto& t, const auto& a) {
         t.PointPosition = a.pointPosition;
         t.AdditionalPointRadius = a.additionalPointRadius;
-    }
-    for (const auto& a : so.collectItemsTaskAttributes) {
-        auto& t = Common<CollectItemsTask>(made, a);
+    });
+    AddEach<CollectItemsTask>(made, so.collectItemsTaskAttributes, [](auto& t, const auto& a) {
         t.InitialCountToCollect = a.initialCountToCollect;
         t.PickupType = a.pickupType;
         t.TargetFaction = a.targetFaction;
         t.MarksCount = a.marksCount;
         t.MarksTypeNPC = a.marksTypeNPC;
         t.MarksTypePickUp = a.marksTypePickup;
-    }
-    for (const auto& a : so.massacreTaskAttributes) {
-        auto& t = Common<MassacreTask>(made, a);
+    });
+    AddEach<MassacreTask>(made, so.massacreTaskAttributes, [](auto& t, const auto& a) {
         t.WeaponItemID = a.weaponItemID;
         t.RequiredVictimsCount = a.requiredVictimsCount;
         t.MarksTypeNPC = a.marksTypeNPC;
         t.MarksCount = a.marksCount;
-    }
-    for (const auto& a : so.leaveACarAtPointTaskAttributes) {
-        auto& t = Common<LeaveACarAtPointTask>(made, a);
+    });
+    AddEach<LeaveACarAtPointTask>(made, so.leaveACarAtPointTaskAttributes, [](auto& t, const auto& a) {
         t.PointPosition = a.pointPosition;
         t.SpecificVehicleName = a.vehicleList;
         t.VehicleType = a.vehicleType;
         t.Range = a.range;
         t.PointRadius = a.pointRadius;
         t.AtPointDialog = a.atPointDialog;
-    }
-    for (const auto& a : so.enterArenaTaskAttributes) {
-        auto& t = Common<EnterArenaTask>(made, a);
+    });
+    AddEach<EnterArenaTask>(made, so.enterArenaTaskAttributes, [](auto& t, const auto& a) {
         t.HighlightPoint = a.highlightPoint;
         t.AdditionalPointRadius = a.additionalPointRadius;
-    }
-    for (const auto& a : so.arenaTutorialTaskAttributes) CommonTutorial(made, a).State = a.state;
+    });
+    AddEach<ArenaTutorialTask>(made, so.arenaTutorialTaskAttributes, [](auto& t, const auto& a) { t.State = a.state; });
 }
 
 // Steps 1 to 6: the quest's settings, its tasks sorted by index (kind order
@@ -267,6 +256,22 @@ std::unique_ptr<Qwest> BuildBase(const QuestSO& so, bool raceCity) {
 
 std::string NameOf(const QuestSO& so) { return so.questName.empty() ? so.Name() : so.questName; }
 
+QuestHandler& Handler() {
+    QuestHandler* handler = QuestHandler::instance();
+    if (!handler) throw std::logic_error("QuestHandler is not initialized");
+    return *handler;
+}
+
+// Every quest of the handler's list, built by its index; none without a handler.
+template <class Get>
+std::vector<std::unique_ptr<Qwest>> AllOf(std::vector<Engine::Ref<QuestSO>> QuestHandler::*list, Get get) {
+    std::vector<std::unique_ptr<Qwest>> result;
+    QuestHandler* handler = QuestHandler::instance();
+    if (!handler) return result;
+    for (size_t i = 0; i < (handler->*list).size(); ++i) result.push_back(get(static_cast<int>(i)));
+    return result;
+}
+
 const QuestSO& Asset(const std::vector<Engine::Ref<QuestSO>>& list, int i, const char* listName) {
     if (i < 0 || i >= static_cast<int>(list.size()) || !list[static_cast<size_t>(i)])
         throw std::out_of_range(std::string("QuestHandler: no quest asset at ") + listName + "[" + std::to_string(i) +
@@ -277,11 +282,7 @@ const QuestSO& Asset(const std::vector<Engine::Ref<QuestSO>>& list, int i, const
 }  // namespace
 
 std::vector<std::unique_ptr<Qwest>> NewLevels::GetNewLevels() {
-    std::vector<std::unique_ptr<Qwest>> result;
-    QuestHandler* handler = QuestHandler::instance();
-    if (!handler) return result;
-    for (size_t i = 0; i < handler->mainQuests.size(); ++i) result.push_back(GetQwest(static_cast<int>(i)));
-    return result;
+    return AllOf(&QuestHandler::mainQuests, [this](int i) { return GetQwest(i); });
 }
 
 int NewLevels::PositionOf(const QuestSO* asset, const QuestSO& from, const char* link) const {
@@ -299,12 +300,11 @@ std::unique_ptr<Qwest> NewLevels::GetQwest(int i) {
 }
 
 std::unique_ptr<Qwest> NewLevels::Build(int i, std::vector<int>& path) {
-    QuestHandler* handler = QuestHandler::instance();
-    if (!handler) throw std::logic_error("QuestHandler is not initialized");
-    const QuestSO& so = Asset(handler->mainQuests, i, "mainQuests");
+    const QuestHandler& handler = Handler();
+    const QuestSO& so = Asset(handler.mainQuests, i, "mainQuests");
     if (std::find(path.begin(), path.end(), i) != path.end()) {
         std::string cycle;
-        for (int p : path) cycle += NameOf(Asset(handler->mainQuests, p, "mainQuests")) + " -> ";
+        for (int p : path) cycle += NameOf(Asset(handler.mainQuests, p, "mainQuests")) + " -> ";
         throw std::invalid_argument("QuestSO '" + NameOf(so) + "': its child quests run in a cycle (" + cycle +
                                     NameOf(so) + ")");
     }
@@ -317,9 +317,7 @@ std::unique_ptr<Qwest> NewLevels::Build(int i, std::vector<int>& path) {
 }
 
 std::unique_ptr<Qwest> NewLevels::GetParent(int i) {
-    QuestHandler* handler = QuestHandler::instance();
-    if (!handler) throw std::logic_error("QuestHandler is not initialized");
-    return BuildBase(Asset(handler->mainQuests, i, "mainQuests"), false);
+    return BuildBase(Asset(Handler().mainQuests, i, "mainQuests"), false);
 }
 
 void NewLevels::ConstructQuestHierarchy(const std::vector<Qwest*>& quests) {
@@ -328,18 +326,10 @@ void NewLevels::ConstructQuestHierarchy(const std::vector<Qwest*>& quests) {
             quest->ParentQwest->QwestTree.push_back(quest);
 }
 
-std::vector<std::unique_ptr<Qwest>> NewLevelsRaceCars::GetNewLevels() {
-    std::vector<std::unique_ptr<Qwest>> result;
-    QuestHandler* handler = QuestHandler::instance();
-    if (!handler) return result;
-    for (size_t i = 0; i < handler->quests.size(); ++i) result.push_back(GetQwest(static_cast<int>(i)));
-    return result;
-}
+std::vector<std::unique_ptr<Qwest>> NewLevelsRaceCars::GetNewLevels() { return AllOf(&QuestHandler::quests, GetQwest); }
 
 std::unique_ptr<Qwest> NewLevelsRaceCars::GetQwest(int i) {
-    QuestHandler* handler = QuestHandler::instance();
-    if (!handler) throw std::logic_error("QuestHandler is not initialized");
-    return BuildBase(Asset(handler->quests, i, "quests"), true);
+    return BuildBase(Asset(Handler().quests, i, "quests"), true);
 }
 
 }  // namespace Game::GlobalComponent::Qwest

@@ -5,6 +5,7 @@
 
 #include "support/engine_fixture.h"
 
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,29 +17,25 @@ namespace {
 
 using Keys = std::vector<std::pair<std::string, std::string>>;  // key, its array as JSON
 
-const Keys ThirdPersonDefault = {
+// The parts in order, one list.
+Keys Cat(std::initializer_list<Keys> parts) {
+    Keys out;
+    for (const Keys& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+// The orbit keys the third-person, vehicle and flying stores open with.
+const Keys Orbit = {
     {"FOV", R"(["Range", 60, 20, 100])"},         {"Distance", R"(["Range", 2, 0, 10])"},
     {"RotationSpeedX", R"(["Range", 8, 0, 10])"}, {"RotationSpeedY", R"(["Range", 5, 0, 10])"},
     {"RotationYMax", R"(["Range", 80, 0, 80])"},  {"RotationYMin", R"(["Range", -80, -80, 0])"},
     {"TargetOffset", R"(["Vector3", 0, 0, 0])"},  {"FollowCoef", R"(["Range", 1, 0, 10])"},
-    {"Spring", R"(["Range", 0, 0, 1])"},          {"DefaultYRotation", R"(["Range", 0, -80, 80])"},
-    {"AutoYRotation", R"(["Range", 0, 0, 1])"},   {"DeadZone", R"(["Vector2", 0, 0])"},
-    {"Orthographic", R"(["Bool", false])"},
-};
-
-const Keys CarDefault = {
-    {"FOV", R"(["Range", 60, 20, 100])"},
-    {"Distance", R"(["Range", 2, 0, 10])"},
-    {"RotationSpeedX", R"(["Range", 8, 0, 10])"},
-    {"RotationSpeedY", R"(["Range", 5, 0, 10])"},
-    {"RotationYMax", R"(["Range", 80, 0, 80])"},
-    {"RotationYMin", R"(["Range", -80, -80, 0])"},
-    {"TargetOffset", R"(["Vector3", 0, 0, 0])"},
-    {"FollowCoef", R"(["Range", 1, 0, 10])"},
     {"Spring", R"(["Range", 0, 0, 1])"},
-    {"DefaultYRotation", R"(["Range", 0, -80, 80])"},
-    {"AutoYRotation", R"(["Range", 0, 0, 1])"},
-    {"DeadZone", R"(["Vector2", 0, 0])"},
+};
+const Keys DefaultYRotation = {{"DefaultYRotation", R"(["Range", 0, -80, 80])"}};
+const Keys AutoYAndDeadZone = {{"AutoYRotation", R"(["Range", 0, 0, 1])"}, {"DeadZone", R"(["Vector2", 0, 0])"}};
+// The vehicle and flying stores' turn-back keys.
+const Keys AutoTurn = {
     {"WhenRotateSpeed", R"(["Range", 20, 0, 300])"},
     {"SpeedRollback", R"(["Range", 0.03, 0.001, 1])"},
     {"AutoResetTimeout", R"(["Range", 1, 0, 360])"},
@@ -46,30 +43,12 @@ const Keys CarDefault = {
     {"AutoTurnMaxSpeed", R"(["Range", 180, 1, 720])"},
     {"AutoTurnAcceleration", R"(["Range", 1.1, 1, 10])"},
     {"AutoReset", R"(["Bool", true])"},
-    {"Orthographic", R"(["Bool", false])"},
 };
+const Keys Orthographic = {{"Orthographic", R"(["Bool", false])"}};
 
-const Keys FlyDefault = {
-    {"FOV", R"(["Range", 60, 20, 100])"},
-    {"Distance", R"(["Range", 2, 0, 10])"},
-    {"RotationSpeedX", R"(["Range", 8, 0, 10])"},
-    {"RotationSpeedY", R"(["Range", 5, 0, 10])"},
-    {"RotationYMax", R"(["Range", 80, 0, 80])"},
-    {"RotationYMin", R"(["Range", -80, -80, 0])"},
-    {"TargetOffset", R"(["Vector3", 0, 0, 0])"},
-    {"FollowCoef", R"(["Range", 1, 0, 10])"},
-    {"Spring", R"(["Range", 0, 0, 1])"},
-    {"AutoYRotation", R"(["Range", 0, 0, 1])"},
-    {"DeadZone", R"(["Vector2", 0, 0])"},
-    {"WhenRotateSpeed", R"(["Range", 20, 0, 300])"},
-    {"SpeedRollback", R"(["Range", 0.03, 0.001, 1])"},
-    {"AutoResetTimeout", R"(["Range", 1, 0, 360])"},
-    {"AutoTurnMinSpeed", R"(["Range", 5, 0.1, 720])"},
-    {"AutoTurnMaxSpeed", R"(["Range", 180, 1, 720])"},
-    {"AutoTurnAcceleration", R"(["Range", 1.1, 1, 10])"},
-    {"AutoReset", R"(["Bool", true])"},
-    {"Orthographic", R"(["Bool", false])"},
-};
+const Keys ThirdPersonDefault = Cat({Orbit, DefaultYRotation, AutoYAndDeadZone, Orthographic});
+const Keys CarDefault = Cat({Orbit, DefaultYRotation, AutoYAndDeadZone, AutoTurn, Orthographic});
+const Keys FlyDefault = Cat({Orbit, AutoYAndDeadZone, AutoTurn, Orthographic});
 
 const Keys FpsDefault = {
     {"FOV", R"(["Range", 60, 20, 100])"},          {"RotationSpeedX", R"(["Range", 8, 0, 10])"},

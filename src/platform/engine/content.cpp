@@ -397,28 +397,50 @@ private:
 // line up, as the destination has those values by then. Should a type's
 // fields not line up anyway, the applier says so and the caller copies
 // through a document instead.
-class FieldRecorder final : public FieldVisitor {
+enum class TapeKind : uint8_t {
+    Bool,
+    Int,
+    Int64,
+    Float,
+    Double,
+    String,
+    Vec2,
+    Vec3,
+    Vec4,
+    Quat,
+    Colour,
+    Json,
+    Ref,
+    List,
+    Item,
+    EndList,
+    Record,
+    EndRecord
+};
+
+// The fields both ends of the copier treat alike: a plain value is one tape
+// entry of its kind, which the derived visitor's Plain records or applies.
+template <class Derived>
+class PlainFieldVisitor : public FieldVisitor {
 public:
-    enum class Kind : uint8_t {
-        Bool,
-        Int,
-        Int64,
-        Float,
-        Double,
-        String,
-        Vec2,
-        Vec3,
-        Vec4,
-        Quat,
-        Colour,
-        Json,
-        Ref,
-        List,
-        Item,
-        EndList,
-        Record,
-        EndRecord
-    };
+    void Value(const char*, bool& v) override { Self().Plain(TapeKind::Bool, v); }
+    void Value(const char*, int& v) override { Self().Plain(TapeKind::Int, v); }
+    void Value(const char*, int64_t& v) override { Self().Plain(TapeKind::Int64, v); }
+    void Value(const char*, float& v) override { Self().Plain(TapeKind::Float, v); }
+    void Value(const char*, double& v) override { Self().Plain(TapeKind::Double, v); }
+    void Value(const char*, Vector2& v) override { Self().Plain(TapeKind::Vec2, v); }
+    void Value(const char*, Vector3& v) override { Self().Plain(TapeKind::Vec3, v); }
+    void Value(const char*, Vector4& v) override { Self().Plain(TapeKind::Vec4, v); }
+    void Value(const char*, Quaternion& v) override { Self().Plain(TapeKind::Quat, v); }
+    void Value(const char*, Color& v) override { Self().Plain(TapeKind::Colour, v); }
+
+private:
+    Derived& Self() { return static_cast<Derived&>(*this); }
+};
+
+class FieldRecorder final : public PlainFieldVisitor<FieldRecorder> {
+public:
+    using Kind = TapeKind;
     struct Entry {
         Kind kind;
         size_t size;  // a list's length, or the index of a string or JSON value
@@ -432,20 +454,12 @@ public:
     };
     explicit FieldRecorder(Tape tape) : tape_(tape) {}
 
-    void Value(const char*, bool& v) override { Plain(Kind::Bool, v); }
-    void Value(const char*, int& v) override { Plain(Kind::Int, v); }
-    void Value(const char*, int64_t& v) override { Plain(Kind::Int64, v); }
-    void Value(const char*, float& v) override { Plain(Kind::Float, v); }
-    void Value(const char*, double& v) override { Plain(Kind::Double, v); }
+    using PlainFieldVisitor::Value;
+
     void Value(const char*, std::string& v) override {
         Note(Kind::String, tape_.strings.size());
         tape_.strings.push_back(v);
     }
-    void Value(const char*, Vector2& v) override { Plain(Kind::Vec2, v); }
-    void Value(const char*, Vector3& v) override { Plain(Kind::Vec3, v); }
-    void Value(const char*, Vector4& v) override { Plain(Kind::Vec4, v); }
-    void Value(const char*, Quaternion& v) override { Plain(Kind::Quat, v); }
-    void Value(const char*, Color& v) override { Plain(Kind::Colour, v); }
     void Value(const char*, Json::Value& v) override {
         Note(Kind::Json, tape_.jsons.size());
         tape_.jsons.push_back(v);
@@ -464,6 +478,7 @@ public:
     void EndRecord() override { Note(Kind::EndRecord, 0); }
 
 private:
+    friend PlainFieldVisitor;
     Entry& Note(Kind k, size_t size) {
         tape_.entries.push_back(Entry{k, size, nullptr, {}});
         return tape_.entries.back();
@@ -476,7 +491,7 @@ private:
     Tape tape_;
 };
 
-class FieldApplier final : public FieldVisitor {
+class FieldApplier final : public PlainFieldVisitor<FieldApplier> {
 public:
     using Kind = FieldRecorder::Kind;
     FieldApplier(const FieldRecorder::Tape& tape, const std::function<Object*(Object*)>& remap)
@@ -484,19 +499,11 @@ public:
     // Every recorded field was applied, in the same order.
     bool LinedUp() const { return ok_ && next_ == tape_.entries.size(); }
 
-    void Value(const char*, bool& v) override { Plain(Kind::Bool, v); }
-    void Value(const char*, int& v) override { Plain(Kind::Int, v); }
-    void Value(const char*, int64_t& v) override { Plain(Kind::Int64, v); }
-    void Value(const char*, float& v) override { Plain(Kind::Float, v); }
-    void Value(const char*, double& v) override { Plain(Kind::Double, v); }
+    using PlainFieldVisitor::Value;
+
     void Value(const char*, std::string& v) override {
         if (const auto* e = Next(Kind::String)) v = tape_.strings[e->size];
     }
-    void Value(const char*, Vector2& v) override { Plain(Kind::Vec2, v); }
-    void Value(const char*, Vector3& v) override { Plain(Kind::Vec3, v); }
-    void Value(const char*, Vector4& v) override { Plain(Kind::Vec4, v); }
-    void Value(const char*, Quaternion& v) override { Plain(Kind::Quat, v); }
-    void Value(const char*, Color& v) override { Plain(Kind::Colour, v); }
     void Value(const char*, Json::Value& v) override {
         if (const auto* e = Next(Kind::Json)) v = tape_.jsons[e->size];
     }
@@ -516,6 +523,7 @@ public:
     void EndRecord() override { Next(Kind::EndRecord); }
 
 private:
+    friend PlainFieldVisitor;
     const FieldRecorder::Entry* Next(Kind k) {
         if (!ok_ || next_ >= tape_.entries.size() || tape_.entries[next_].kind != k) {
             ok_ = false;
