@@ -1,5 +1,6 @@
 #include "app/death_run.h"
 
+#include "app/play_until.h"
 #include "platform/ads.h"
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -20,16 +21,6 @@ namespace {
 using DethType = PlayerDieManager::DethType;
 
 void Say(const std::string& text) { std::printf("[%8.3f] death   %s\n", Engine::Time::TimeSinceStart(), text.c_str()); }
-
-// Plays frames until `done` holds or the time runs out; true when it held.
-template <class Done>
-bool PlayUntil(Engine::Runtime& runtime, double seconds, double dt, Done done) {
-    for (double t = 0; t < seconds; t += dt) {
-        if (done()) return true;
-        runtime.Step(dt);
-    }
-    return done();
-}
 
 std::string Metres(float m) {
     char text[32];

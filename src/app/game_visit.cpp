@@ -2,6 +2,7 @@
 
 #include "app/car_ride.h"
 #include "app/npc_account.h"
+#include "app/play_until.h"
 #include "app/quest_session.h"
 #include "app/road_account.h"
 
@@ -27,16 +28,6 @@ using namespace Game::GlobalComponent::Qwest;
 
 void Say(const char* who, const std::string& text) {
     std::printf("[%8.3f] %-7s %s\n", Engine::Time::TimeSinceStart(), who, text.c_str());
-}
-
-// Plays frames until `done` holds or the time runs out; true when it held.
-template <class Done>
-bool PlayUntil(Engine::Runtime& runtime, double seconds, double dt, Done done) {
-    for (double t = 0; t < seconds; t += dt) {
-        if (done()) return true;
-        runtime.Step(dt);
-    }
-    return done();
 }
 
 bool InScene(const char* name) { return Engine::SceneManager::GetActiveScene().Name() == name; }

@@ -1,6 +1,7 @@
 #include "app/moves_run.h"
 
 #include "ai/base_status_npc.h"
+#include "app/play_until.h"
 #include "camera/camera_manager.h"
 #include "combat/target_manager.h"
 #include "core/pool_manager.h"
@@ -31,16 +32,6 @@ std::string Metres(float v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f m", v);
     return text;
-}
-
-// Plays frames until `done` holds or the time runs out; true when it held.
-template <class Done>
-bool PlayUntil(Engine::Runtime& runtime, double seconds, double dt, Done done) {
-    for (double t = 0; t < seconds; t += dt) {
-        if (done()) return true;
-        runtime.Step(dt);
-    }
-    return done();
 }
 
 void Play(Engine::Runtime& runtime, double seconds, double dt) {

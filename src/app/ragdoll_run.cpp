@@ -1,5 +1,6 @@
 #include "app/ragdoll_run.h"
 
+#include "app/play_until.h"
 #include "core/pool_manager.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
@@ -9,7 +10,6 @@
 #include "player/ragdollable_hit_entity.h"
 
 #include <cstdio>
-#include <functional>
 #include <string>
 
 namespace App {
@@ -18,15 +18,6 @@ namespace {
 using Engine::Vector3;
 
 void Say(const std::string& text) { std::printf("[%8.3f] ragdoll %s\n", Engine::Time::TimeSinceStart(), text.c_str()); }
-
-// Plays frames until `done` holds or `seconds` have passed; true when it held.
-bool PlayUntil(Engine::Runtime& runtime, double seconds, double dt, const std::function<bool()>& done) {
-    for (double t = 0; t + dt / 2 < seconds; t += dt) {
-        if (done()) return true;
-        runtime.Step(dt);
-    }
-    return done();
-}
 
 std::string Number(float v) {
     char text[32];

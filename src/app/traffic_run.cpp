@@ -1,6 +1,7 @@
 #include "app/traffic_run.h"
 
 #include "app/money_run.h"
+#include "app/play_until.h"
 
 #include "ai/base_npc.h"
 #include "ai/factions_manager.h"
@@ -32,15 +33,6 @@ void Say(const std::string& text) { std::printf("[%8.3f] traffic %s\n", Engine::
 
 void Play(Engine::Runtime& runtime, double seconds, double dt) {
     for (double t = 0; t + dt / 2 < seconds; t += dt) runtime.Step(dt);
-}
-
-template <class Pred>
-bool PlayUntil(Engine::Runtime& runtime, double seconds, double dt, Pred done) {
-    for (double t = 0; t + dt / 2 < seconds; t += dt) {
-        if (done()) return true;
-        runtime.Step(dt);
-    }
-    return done();
 }
 
 int Horns() {
