@@ -393,6 +393,10 @@ void PlayerInteractionsManager::InteractionWithVehicle() {
     ClearNearestVehicle();
     SwitchInOutVehicleButtons(false, true, true);
     if (dummy) dummy->InitOutOfVehicle(forceEnter, hero, motorcycle);
+    TellSeated(vehicle);
+}
+
+void PlayerInteractionsManager::TellSeated(DrivableVehicle* vehicle) {
     const Game::Vehicle::VehicleSpecific* part = vehicle->VehicleSpecificPrefab.Get();
     if (auto* log = Game::GlobalComponent::InGameLogManager::InstanceOrNull())
         log->RegisterNewMessage(Game::GlobalComponent::MessageType::SitInCar,
@@ -637,13 +641,7 @@ void PlayerInteractionsManager::InstantEnterVehicle(DrivableVehicle* vehicle, bo
     hero->ProceedDriverStatus(vehicle, true, 0);
     ClearNearestVehicle();
     SwitchInOutVehicleButtons(false, true, true);
-    const Game::Vehicle::VehicleSpecific* part = vehicle->VehicleSpecificPrefab.Get();
-    if (auto* log = Game::GlobalComponent::InGameLogManager::InstanceOrNull())
-        log->RegisterNewMessage(Game::GlobalComponent::MessageType::SitInCar,
-                                Game::Vehicle::VehicleListName(part ? part->Name : Game::Vehicle::VehicleList::None));
-    if (MiniMap* map = MiniMap::Instance()) map->SetTarget(vehicle->GetGameObject());
-    inVehicle = true;
-    RefreshQwestArrow();
+    TellSeated(vehicle);
 }
 
 void PlayerInteractionsManager::InstantExitVehicle() {

@@ -171,6 +171,8 @@ private:
     Engine::Routine ButtonsAfterDelay();
     void ShowButtons(bool getIn, bool getOut);
     void SlideOntoSeat();
+    // The hero is seated: the message, the map's target and the quest arrow follow.
+    void TellSeated(Game::Vehicle::DrivableVehicle* vehicle);
     void FitIntoSeat();
     void CarEntry(Game::Vehicle::DrivableVehicle* vehicle);
     void MotorcycleEntry(Game::Vehicle::DrivableVehicle* vehicle);
