@@ -32,12 +32,7 @@ void RoadAccount::Say(const std::string& text) const {
 
 void RoadAccount::Tell(std::string_view kind, const Engine::Json::Value& r) {
     if (kind == "question") {
-        // The marker's trigger may ask again within the frame it was entered.
-        int frame = Engine::Time::FrameCount();
-        if (Text(r, "text") == lastQuestion_ && frame == questionFrame_) return;
-        lastQuestion_ = Text(r, "text");
-        questionFrame_ = frame;
-        Say("asked \"" + lastQuestion_ + "\"");
+        Say("asked \"" + Text(r, "text") + "\"");
     } else if (kind == "answer") {
         Say("the player answers " + Text(r, "answer"));
     } else if (kind == "quest") {
