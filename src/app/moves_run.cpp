@@ -34,10 +34,6 @@ std::string Metres(float v) {
     return text;
 }
 
-void Play(Engine::Runtime& runtime, double seconds, double dt) {
-    PlayUntil(runtime, seconds, dt, [] { return false; });
-}
-
 // A tap of the virtual button an on-screen button presses: down for one
 // frame, then up.
 void Tap(Engine::Runtime& runtime, double dt, const char* button) {

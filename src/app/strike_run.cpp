@@ -1,6 +1,7 @@
 #include "app/strike_run.h"
 
 #include "ai/base_status_npc.h"
+#include "app/play_until.h"
 #include "combat/explosion.h"
 #include "combat/range_weapon_projectile.h"
 #include "combat/weapon_controller.h"
@@ -21,10 +22,6 @@ namespace {
 using namespace Game::Weapons;
 
 void Say(const std::string& text) { std::printf("[%8.3f] melee   %s\n", Engine::Time::TimeSinceStart(), text.c_str()); }
-
-void Play(Engine::Runtime& runtime, double seconds, double dt) {
-    for (double t = 0; t + dt / 2 < seconds; t += dt) runtime.Step(dt);
-}
 
 const char* KindOf(DamageType type) {
     switch (type) {
