@@ -28,10 +28,7 @@ protected:
         MakeSaveStore();
         data = std::make_unique<FactionData>();
         data->PlayerDefaultRelations = {{Faction::Gang, -20}, {Faction::Mafia, 20}};
-        Engine::GameObject* factions = Make("Factions");
-        factions->SetActive(false);
-        factions->AddComponent<FactionsManager>()->factionData = data.get();
-        factions->SetActive(true);
+        MakeFactions(data.get());
         Engine::GameObject* aim = Make("Aim");
         aim->SetActive(false);
         targets = aim->AddComponent<TargetManager>();
