@@ -26,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
+#include "car_scaling.h"
 #include "fixtures.h"
 
 #include <chrono>
@@ -198,14 +199,8 @@ void TrafficStep(benchmark::State& state) {
         game100 = Run(100, true);
         base100 = Run(100, false);
     }
-    auto perCarUs = [](const Measure& m, int cars) { return m.msPerStep * 1000 / cars; };
-    state.counters["us_per_car_step_100"] = perCarUs(game100, 100);
-    state.counters["us_per_car_step_10"] = perCarUs(game10, 10);
-    state.counters["baseline_us_per_car_step_100"] = perCarUs(base100, 100);
-    state.counters["drivers_share_100"] = game100.msPerStep > 0 ? 1 - base100.msPerStep / game100.msPerStep : 0;
-    state.counters["drivers_share_10"] = game10.msPerStep > 0 ? 1 - base10.msPerStep / game10.msPerStep : 0;
-    state.counters["per_car_100_over_10"] =
-        perCarUs(game10, 10) > 0 ? perCarUs(game100, 100) / perCarUs(game10, 10) : 0;
+    BenchSupport::SetPerCarCounters(state, {game10.msPerStep, base10.msPerStep, game100.msPerStep, base100.msPerStep},
+                                    "drivers_share");
     state.counters["allocations_per_step_100"] = game100.allocationsPerStep;
     state.counters["allocations_per_step_10"] = game10.allocationsPerStep;
     state.counters["lane_switches_100"] = double(game100.laneSwitches);

@@ -25,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
+#include "car_scaling.h"
 #include "fixtures.h"
 
 #include <chrono>
@@ -155,15 +156,8 @@ void VehicleStep(benchmark::State& state) {
         game100 = Run(100, true);
         base100 = Run(100, false);
     }
-    auto perCarUs = [](const Measure& m, int cars) { return m.msPerStep * 1000 / cars; };
-    state.counters["us_per_car_step_100"] = perCarUs(game100, 100);
-    state.counters["us_per_car_step_10"] = perCarUs(game10, 10);
-    state.counters["baseline_us_per_car_step_100"] = perCarUs(base100, 100);
-    state.counters["baseline_us_per_car_step_10"] = perCarUs(base10, 10);
-    state.counters["game_share_100"] = game100.msPerStep > 0 ? 1 - base100.msPerStep / game100.msPerStep : 0;
-    state.counters["game_share_10"] = game10.msPerStep > 0 ? 1 - base10.msPerStep / game10.msPerStep : 0;
-    state.counters["per_car_100_over_10"] =
-        perCarUs(game10, 10) > 0 ? perCarUs(game100, 100) / perCarUs(game10, 10) : 0;
+    BenchSupport::SetPerCarCounters(state, {game10.msPerStep, base10.msPerStep, game100.msPerStep, base100.msPerStep},
+                                    "game_share");
     state.counters["allocations_per_step_100"] = game100.allocationsPerStep;
     state.counters["mean_kmh_100"] = game100.meanKmh;
     state.counters["baseline_mean_kmh_100"] = base100.meanKmh;
