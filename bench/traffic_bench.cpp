@@ -192,22 +192,15 @@ Measure Run(int cars, bool game) {
 }
 
 void TrafficStep(benchmark::State& state) {
-    Measure game10, base10, game100, base100;
-    for (auto _ : state) {
-        game10 = Run(10, true);
-        base10 = Run(10, false);
-        game100 = Run(100, true);
-        base100 = Run(100, false);
-    }
-    BenchSupport::SetPerCarCounters(state, {game10.msPerStep, base10.msPerStep, game100.msPerStep, base100.msPerStep},
-                                    "drivers_share");
-    state.counters["allocations_per_step_100"] = game100.allocationsPerStep;
-    state.counters["allocations_per_step_10"] = game10.allocationsPerStep;
-    state.counters["lane_switches_100"] = double(game100.laneSwitches);
-    state.counters["horns_100"] = double(game100.horns);
-    state.counters["horns_10"] = double(game10.horns);
-    state.counters["blocked_at_end_100"] = double(game100.blocked);
-    state.counters["mean_kmh_100"] = game100.meanKmh;
+    const auto runs = BenchSupport::PlayCarRuns(state, Run);
+    BenchSupport::SetPerCarCounters(state, runs, "drivers_share");
+    state.counters["allocations_per_step_100"] = runs.game100.allocationsPerStep;
+    state.counters["allocations_per_step_10"] = runs.game10.allocationsPerStep;
+    state.counters["lane_switches_100"] = double(runs.game100.laneSwitches);
+    state.counters["horns_100"] = double(runs.game100.horns);
+    state.counters["horns_10"] = double(runs.game10.horns);
+    state.counters["blocked_at_end_100"] = double(runs.game100.blocked);
+    state.counters["mean_kmh_100"] = runs.game100.meanKmh;
 }
 BENCHMARK(TrafficStep)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 

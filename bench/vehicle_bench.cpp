@@ -149,20 +149,13 @@ Measure Run(int cars, bool game) {
 }
 
 void VehicleStep(benchmark::State& state) {
-    Measure game10, base10, game100, base100;
-    for (auto _ : state) {
-        game10 = Run(10, true);
-        base10 = Run(10, false);
-        game100 = Run(100, true);
-        base100 = Run(100, false);
-    }
-    BenchSupport::SetPerCarCounters(state, {game10.msPerStep, base10.msPerStep, game100.msPerStep, base100.msPerStep},
-                                    "game_share");
-    state.counters["allocations_per_step_100"] = game100.allocationsPerStep;
-    state.counters["mean_kmh_100"] = game100.meanKmh;
-    state.counters["baseline_mean_kmh_100"] = base100.meanKmh;
-    state.counters["allocations_per_step_10"] = game10.allocationsPerStep;
-    state.counters["baseline_allocations_per_step_100"] = base100.allocationsPerStep;
+    const auto runs = BenchSupport::PlayCarRuns(state, Run);
+    BenchSupport::SetPerCarCounters(state, runs, "game_share");
+    state.counters["allocations_per_step_100"] = runs.game100.allocationsPerStep;
+    state.counters["mean_kmh_100"] = runs.game100.meanKmh;
+    state.counters["baseline_mean_kmh_100"] = runs.base100.meanKmh;
+    state.counters["allocations_per_step_10"] = runs.game10.allocationsPerStep;
+    state.counters["baseline_allocations_per_step_100"] = runs.base100.allocationsPerStep;
 }
 BENCHMARK(VehicleStep)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
