@@ -256,6 +256,19 @@ TEST_F(DeathTest, TheKillKeyKillsTheHero) {
     EXPECT_EQ(diedEvents, 1);
 }
 
+TEST_F(DeathTest, TheKillButtonShowsOnlyInADebugBuild) {
+    for (bool debug : {false, true}) {
+        SCOPED_TRACE(debug ? "debug build" : "release build");
+        Engine::Application::flags().debugBuild = debug;
+        Engine::GameObject* button = Make("KillButton");
+        Engine::GameObject* holder = Make("Killer");
+        holder->SetActive(false);
+        holder->AddComponent<PlayerKiller>()->KillButton = button;
+        holder->SetActive(true);
+        EXPECT_EQ(button->ActiveSelf(), debug);
+    }
+}
+
 // A robot hero is torn down by his death, on foot or at the wheel, and comes
 // back unfolded and out of the get-out his death cut short; a hero who is not
 // a robot leaves his transformer as it was.
