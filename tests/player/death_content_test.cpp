@@ -25,15 +25,13 @@ namespace {
 
 using DethType = PlayerDieManager::DethType;
 
-class DeathContent : public TestSupport::BundledGameTest {
+class DeathContent : public TestSupport::BundledHeroTest {
 protected:
     void SetUp() override {
-        BundledGameTest::SetUp();
-        LoadBundledGame();
-        Frames(30, 0.02);
-        hero = PlayerManager::Instance()->Player();
+        BundledHeroTest::SetUp();
+        StartGame();
         deaths = PlayerDieManager::Instance();
-        ASSERT_TRUE(hero && deaths);
+        ASSERT_TRUE(deaths);
         Game::GlobalComponent::Qwest::GameEventManager::Instance().PlayerDeadEvent.Add(
             [this](DethType t) { reported.push_back(t); });
         deaths->PlayerDiedEvent.Add([this](float) { ++died; });
@@ -65,7 +63,6 @@ protected:
         return (hero->transform().Position() - place->transform().Position()).Magnitude();
     }
 
-    Player* hero = nullptr;
     PlayerDieManager* deaths = nullptr;
     std::vector<DethType> reported;
     int died = 0;
