@@ -392,24 +392,8 @@ void AnimationController::GroundCheck() {
 
 void AnimationController::SetFriction() {
     Engine::Collider* c = coll.Get();
-    if (!c || !animOnGround || isSuperFlying) {
-        if (c && !animOnGround) {
-            if (Engine::PhysicMaterial* zero = advancedSettings.zeroFrictionMaterial.Get();
-                zero && c->Material().Get() != zero)
-                c->SetMaterial(zero);
-            if (Engine::Rigidbody* body = rbody.Get()) {
-                auto frozen = body->Constraints() | Engine::RigidbodyConstraints::FreezeRotationX |
-                              Engine::RigidbodyConstraints::FreezeRotationZ;
-                if (frozen != body->Constraints()) body->SetConstraints(frozen);
-            }
-        }
-        return;
-    }
-    if (input.camMove.Magnitude() < Mathf::Epsilon) {
-        if (Engine::PhysicMaterial* high = advancedSettings.highFrictionMaterial.Get();
-            high && c->Material().Get() != high)
-            c->SetMaterial(high);
-    } else {
+    // No friction and no tilt: in the air, and on the ground while moving.
+    auto slide = [&] {
         if (Engine::PhysicMaterial* zero = advancedSettings.zeroFrictionMaterial.Get();
             zero && c->Material().Get() != zero)
             c->SetMaterial(zero);
@@ -418,6 +402,17 @@ void AnimationController::SetFriction() {
                           Engine::RigidbodyConstraints::FreezeRotationZ;
             if (frozen != body->Constraints()) body->SetConstraints(frozen);
         }
+    };
+    if (!c || !animOnGround || isSuperFlying) {
+        if (c && !animOnGround) slide();
+        return;
+    }
+    if (input.camMove.Magnitude() < Mathf::Epsilon) {
+        if (Engine::PhysicMaterial* high = advancedSettings.highFrictionMaterial.Get();
+            high && c->Material().Get() != high)
+            c->SetMaterial(high);
+    } else {
+        slide();
     }
 }
 
