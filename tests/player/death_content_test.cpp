@@ -5,6 +5,8 @@
 #include "ai/base_status_npc.h"
 #include "core/pool_manager.h"
 #include "platform/ads.h"
+#include "platform/storage.h"
+#include "platform/ui.h"
 #include "player/dont_go_through_things.h"
 #include "player/player.h"
 #include "player/player_die_manager.h"
@@ -123,6 +125,35 @@ TEST_F(DeathContent, TheKillKeyKillsTheHeroWhoIsPutBackAtTheHospitalUnderTheDeat
     ASSERT_EQ(reported.size(), 1u);
     // The full-screen advert is shown, or loaded when none is ready yet.
     EXPECT_NE(AdvertCallsSince(secondDeath).find("Interstitial"), std::string::npos);
+}
+
+// The debug kill button is wired to the killer and hidden outside a debug
+// build; the offer made to the dead hero wears the advert and money-loss look.
+TEST_F(DeathContent, TheKillButtonKillsTheHeroAndTheOfferWearsTheDeathLook) {
+    Engine::GameObject* killerObject = Engine::GameObject::Find("PlayerKiller");
+    auto* killer = killerObject ? killerObject->GetComponent<PlayerKiller>() : nullptr;
+    ASSERT_TRUE(killer);
+    Engine::GameObject* button = killer->KillButton.Get();
+    ASSERT_TRUE(button);
+    EXPECT_FALSE(button->ActiveSelf()) << "not a debug build";
+    auto* press = button->GetComponent<Engine::Button>();
+    ASSERT_TRUE(press);
+    press->onClick.Invoke();
+    EXPECT_EQ(died, 1);
+
+    auto* panel = Game::UI::UniversalYesNoPanel::Instance();
+    ASSERT_TRUE(panel);
+    for (Engine::Sprite* sprite : {panel->ShowAdsSprite.Get(), panel->LoseMoneySprite.Get()}) {
+        ASSERT_TRUE(sprite);
+        Engine::Storage::TextureInfo texture = Engine::Storage::LoadTexture(sprite->texture);
+        EXPECT_FALSE(texture.Empty()) << sprite->texture << " is bundled";
+        EXPECT_LE(sprite->rect.z, texture.width);
+        EXPECT_LE(sprite->rect.w, texture.height);
+    }
+    UntilReported();
+    ASSERT_TRUE(offered);
+    EXPECT_EQ(panel->YesButton->GetComponent<Engine::Image>()->GetSprite(), panel->ShowAdsSprite.Get());
+    EXPECT_EQ(panel->NoButton->GetComponent<Engine::Image>()->GetSprite(), panel->LoseMoneySprite.Get());
 }
 
 TEST_F(DeathContent, APooledPoliceKillerSendsTheHeroToThePolicePointAndAnExplosionHasItsRagdoll) {
