@@ -3,7 +3,10 @@
 // against the same city without NPCs measured in the same run. Reported: the
 // cost per NPC per physics step (walkers and fighters apart), the heap
 // allocations of the warm steps, and the cost per NPC at 1,000 over the cost
-// at 100 (a mixed crowd, ten walkers to a fighter, at the same density).
+// at 100: a mixed crowd, ten walkers to a fighter, at the same density, its
+// fighters in mobs of nine around a quarry of their own (as a city caps the
+// mob near the player), and apart the same crowd with one mob on the hero,
+// whose size grows with the crowd.
 #include "ai/base_npc.h"
 #include "ai/base_status_npc.h"
 #include "ai/entity_manager.h"
@@ -29,6 +32,13 @@
 #include "alloc_counter.h"
 #include "fixtures.h"
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -42,15 +52,27 @@ using Engine::Vector3;
 using Game::GlobalComponent::PoolManager;
 
 constexpr double Step = 0.02;  // one frame, one physics step
-constexpr int WarmSteps = 100;
+// 30 s: the mobs have closed in, shot, reloaded and struck; the timed steps
+// are the fight, not the walk towards it.
+constexpr int WarmSteps = 1500;
+// 80 s: each fighter has also been through every first of its own (its first
+// switch to its fists, strike, hit and state hooks, each of which allocates
+// once), so that the counted steps are the fight's steady state.
+constexpr int FullWarmSteps = 4000;
 constexpr int RepSteps = 50;
 constexpr int Reps = 5;
 // Well below the pool's 100 copies of one template.
 constexpr int PerTemplate = 90;
 constexpr float Spacing = 4;  // metres between neighbours: the same density at any count
+// A block of NPCs, BlockSide × BlockSide places, has one mob of its fighters
+// when they hunt quarries of their own (nine in a block of a hundred).
+constexpr int BlockSide = 10;
+
+// Whom the fighters hunt: all the hero, or each block's fighters their own quarry.
+enum class Hunt { Hero, OwnQuarry };
 
 struct City : BenchSupport::SavingRuntime {
-    City(int walkers, int fighters) : SavingRuntime("overcity-npc-bench") {
+    City(int walkers, int fighters, Hunt hunt) : SavingRuntime("overcity-npc-bench") {
         BenchSupport::AddStore();
         BenchSupport::AddMainCamera({0, 20, 0});
         BenchSupport::AddGround(400, false);
@@ -66,21 +88,41 @@ struct City : BenchSupport::SavingRuntime {
         // As in the game scene: without one, every hit on the hero searched
         // the scene for it (a list of all objects, made anew each time).
         city.object->AddComponent<BodyArmorManager>();
+        // As in the game scene, whose buttons the vehicle sensor switches:
+        // without them, it warned of the missing buttons every 0.1 s.
+        BenchSupport::AddVehicleButtons(*city.object->GetComponent<PlayerInteractionsManager>());
         city.object->SetActive(true);
         hero->Initialization(true);
         // The hunted hero never falls: the fight goes on for the whole run.
         hero->Health.Max = hero->Health.Current = 1e12f;
         EntityManager::Instance().RegisterPlayer(hero);
 
-        // NPCs on a square grid around the hero, fighters spread among the walkers.
+        // NPCs on a square grid around the hero, fighters spread among the
+        // walkers; with quarries, the grid is made of square blocks, each
+        // with its quarry in the middle.
         const int total = walkers + fighters;
         const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(total))));
+        const int perBlock = BlockSide * BlockSide;
+        const int blocks = (total + perBlock - 1) / perBlock;
+        const int blocksSide = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(blocks))));
+        auto place = [&](int i) {
+            if (hunt == Hunt::Hero)
+                return Vector3((static_cast<float>(i % side) - side / 2.0f) * Spacing, 0,
+                               (static_cast<float>(i / side) - side / 2.0f) * Spacing + 6);
+            const int block = i / perBlock, cell = i % perBlock;
+            const float bx = static_cast<float>(block % blocksSide) - blocksSide / 2.0f;
+            const float bz = static_cast<float>(block / blocksSide) - blocksSide / 2.0f;
+            return Vector3((bx * BlockSide + static_cast<float>(cell % BlockSide)) * Spacing, 0,
+                           (bz * BlockSide + static_cast<float>(cell / BlockSide)) * Spacing + 6);
+        };
+        if (hunt == Hunt::OwnQuarry)
+            for (int b = 0; b < blocks; ++b) quarries.push_back(Quarry(place(b * perBlock) + Vector3(18, 0, 18)));
         const int templates = (total + PerTemplate - 1) / PerTemplate;
         for (int t = 0; t < templates; ++t) Templates(t);
         int fightersLeft = fighters;
         for (int i = 0; i < total; ++i) {
-            float x = (static_cast<float>(i % side) - side / 2.0f) * Spacing;
-            float z = (static_cast<float>(i / side) - side / 2.0f) * Spacing + 6;
+            const Vector3 at = place(i);
+            const float x = at.x, z = at.z;
             Engine::GameObject* npcTemplate = npcTemplates[static_cast<size_t>(i % templates)];
             auto* status = pool->GetFromPool<HumanoidStatusNPC>(npcTemplate, Vector3(x, 0, z));
             auto* root = status->GetComponent<HumanoidNPC>();
@@ -90,7 +132,8 @@ struct City : BenchSupport::SavingRuntime {
                 --fightersLeft;
                 root->ChangeController(BaseNPC::NPCControllerType::Smart);
                 if (auto* fighter = dynamic_cast<SmartHumanoidController*>(root->CurrentController())) {
-                    fighter->AddPersonalTarget(hero);
+                    fighter->AddPersonalTarget(hunt == Hunt::Hero ? static_cast<HitEntity*>(hero)
+                                                                  : quarries[static_cast<size_t>(i / perBlock)]);
                     fighter->InitBackToDummyLogic();
                 }
             } else if (auto* walker = dynamic_cast<SimpleHumanoidController*>(root->CurrentController())) {
@@ -101,6 +144,19 @@ struct City : BenchSupport::SavingRuntime {
     }
     // The factions manager reads its data to the end.
     ~City() { runtime.reset(); }
+
+    // A standing body on the player's side that no hit fells.
+    static HitEntity* Quarry(Vector3 at) {
+        Engine::GameObject* body = Engine::GameObject::Create("Quarry");
+        body->SetLayer(Engine::LayerMask::NameToLayer("Player"));
+        body->transform().SetPosition(at);
+        body->AddComponent<Engine::CapsuleCollider>()->SetCenter({0, 0.9f, 0});
+        auto* quarry = body->AddComponent<HitEntity>();
+        quarry->Faction = Faction::Player;
+        quarry->Initialization(true);
+        quarry->Health.Max = quarry->Health.Current = 1e12f;
+        return quarry;
+    }
 
     // A copy of the bundled gang fighter, of its two controllers and of its
     // weapon holder under names of their own, so that each pool stays within its limit.
@@ -116,16 +172,19 @@ struct City : BenchSupport::SavingRuntime {
     }
     // Warm: the first steps, then until the pools' background refill (one
     // copy per 0.6 s) has nothing left to make.
-    void Warm() {
-        Steps(WarmSteps);
+    void Warm(int steps) {
+        Steps(steps);
         for (int i = 0; i < 20000 && pool->PendingFillRequests() > 0; ++i) runtime->Step(Step);
     }
 
     void Steps(int n) {
         for (int i = 0; i < n; ++i) runtime->Step(Step);
     }
-    // Seconds per step: the median of five runs.
-    double StepSeconds() {
+    // Seconds per step: the median of five runs. Not inlined, so that an
+    // instruction count can collect in it alone; under callgrind started
+    // with --instr-atstart=no, only these steps are instrumented.
+    [[gnu::noinline]] double StepSeconds() {
+        CALLGRIND_START_INSTRUMENTATION;
         std::vector<double> runs;
         for (int rep = 0; rep < Reps; ++rep) {
             // Every shot and phrase is kept for tests; the run must not grow it.
@@ -134,6 +193,7 @@ struct City : BenchSupport::SavingRuntime {
             Steps(RepSteps);
             runs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / RepSteps);
         }
+        CALLGRIND_STOP_INSTRUMENTATION;
         std::sort(runs.begin(), runs.end());
         return runs[Reps / 2];
     }
@@ -141,6 +201,8 @@ struct City : BenchSupport::SavingRuntime {
     void CountAllocations(int n, long& allocations, long& stepsAllocating) {
         allocations = stepsAllocating = 0;
         Engine::AudioRecorder::Clear();
+        // With OVERCITY_TRACE_ALLOCATIONS set, each one's call stack.
+        BenchSupport::AllocationTrace trace;
         for (int i = 0; i < n; ++i) {
             long before = BenchSupport::Allocations();
             runtime->Step(Step);
@@ -154,6 +216,7 @@ struct City : BenchSupport::SavingRuntime {
     PoolManager* pool = nullptr;
     Player* hero = nullptr;
     std::vector<Engine::GameObject*> npcTemplates;
+    std::vector<HitEntity*> quarries;
 };
 
 struct Result {
@@ -162,9 +225,9 @@ struct Result {
 };
 
 // Warmed (the pools' refills done), timed, then the allocations of 250 more steps counted.
-Result Measure(int walkers, int fighters) {
-    City city(walkers, fighters);
-    city.Warm();
+Result Measure(int walkers, int fighters, Hunt hunt = Hunt::Hero, int warmSteps = WarmSteps) {
+    City city(walkers, fighters, hunt);
+    city.Warm(warmSteps);
     Result r;
     r.stepSeconds = city.StepSeconds();
     city.CountAllocations(250, r.allocations, r.stepsAllocating);
@@ -174,10 +237,10 @@ Result Measure(int walkers, int fighters) {
 void BM_CityNpcsOnANavigationMesh(benchmark::State& state) {
     Result empty, walking, fighting, both;
     for (auto _ : state) {
-        empty = Measure(0, 0);
-        walking = Measure(300, 0);
-        fighting = Measure(0, 30);
-        both = Measure(300, 30);
+        empty = Measure(0, 0, Hunt::Hero, FullWarmSteps);
+        walking = Measure(300, 0, Hunt::Hero, FullWarmSteps);
+        fighting = Measure(0, 30, Hunt::Hero, FullWarmSteps);
+        both = Measure(300, 30, Hunt::Hero, FullWarmSteps);
     }
     const double walker = (walking.stepSeconds - empty.stepSeconds) / 300;
     const double fighter = (fighting.stepSeconds - empty.stepSeconds) / 30;
@@ -196,21 +259,47 @@ void BM_CityNpcsOnANavigationMesh(benchmark::State& state) {
 BENCHMARK(BM_CityNpcsOnANavigationMesh)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_CityNpcsScaling(benchmark::State& state) {
-    Result empty, hundred, thousand, walkersHundred, walkersThousand;
+    Result empty, hundred, thousand, oneMobHundred, oneMobThousand, walkersHundred, walkersThousand;
     for (auto _ : state) {
         empty = Measure(0, 0);
-        hundred = Measure(91, 9);
-        thousand = Measure(910, 90);
+        hundred = Measure(91, 9, Hunt::OwnQuarry);
+        thousand = Measure(910, 90, Hunt::OwnQuarry);
+        oneMobHundred = Measure(91, 9);
+        oneMobThousand = Measure(910, 90);
         walkersHundred = Measure(100, 0);
         walkersThousand = Measure(1000, 0);
     }
     auto per = [&](const Result& r, int n) { return (r.stepSeconds - empty.stepSeconds) / n; };
     state.counters["npc_us_at_100"] = per(hundred, 100) * 1e6;
     state.counters["npc_us_at_1000"] = per(thousand, 1000) * 1e6;
-    // At most 1.5.
+    // At most 1.5: the same density and mobs of the same size at both counts.
     state.counters["per_npc_1000_over_100"] = per(thousand, 1000) / per(hundred, 100);
+    // All fighters on the hero: a mob ten times larger, whose pairs grow with its square.
+    state.counters["one_mob_1000_over_100"] = per(oneMobThousand, 1000) / per(oneMobHundred, 100);
     state.counters["walkers_only_1000_over_100"] = per(walkersThousand, 1000) / per(walkersHundred, 100);
 }
 BENCHMARK(BM_CityNpcsScaling)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One crowd of (walkers, fighters) alone, for an instruction count of its
+// timed steps (callgrind, collecting in City::StepSeconds) at one size.
+void BM_CityNpcsCrowd(benchmark::State& state) {
+    Result crowd;
+    for (auto _ : state)
+        crowd = Measure(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                        state.range(2) ? Hunt::OwnQuarry : Hunt::Hero);
+    state.counters["step_us"] = crowd.stepSeconds * 1e6;
+    state.counters["allocations"] = static_cast<double>(crowd.allocations);
+}
+// Arguments: walkers, fighters, and 1 when the fighters hunt quarries of their own.
+BENCHMARK(BM_CityNpcsCrowd)
+    ->Args({0, 0, 0})
+    ->Args({91, 9, 1})
+    ->Args({910, 90, 1})
+    ->Args({91, 9, 0})
+    ->Args({910, 90, 0})
+    ->Args({100, 0, 0})
+    ->Args({1000, 0, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -38,8 +38,10 @@ public:
     // destroyed the listener is no longer called.
     template <class T>
     ListenerId Add(T* object, void (T::*member)(Args...)) {
-        return Push([object, member](Args... a) { (object->*member)(a...); }, object, KeyOf(member), OwnerOf(object),
-                    std::is_base_of_v<Object, T>);
+        // Called through the object and member kept in the entry: a function
+        // object holding both would not fit a handler's own room, and a
+        // weapon switched every few seconds would allocate for its listeners.
+        return Push(Handler(), object, KeyOf(member), OwnerOf(object), std::is_base_of_v<Object, T>, &CallMember<T>);
     }
     template <class T>
     void Remove(T* object, void (T::*member)(Args...)) {
@@ -93,8 +95,13 @@ public:
 
     void Raise(Args... args) const {
         std::shared_ptr<const List> snapshot = list_;  // no copy: changes during the raise replace the list
-        for (const Entry& e : *snapshot)
-            if (Live(e)) e.fn(args...);
+        for (const Entry& e : *snapshot) {
+            if (!Live(e)) continue;
+            if (e.call)
+                e.call(e, args...);
+            else
+                e.fn(args...);
+        }
     }
     void operator()(Args... args) const { Raise(args...); }
 
@@ -107,6 +114,8 @@ private:
         MemberKey member;
         Ref<Object> owner;
         bool owned;
+        // A member listener's caller, in place of `fn`.
+        void (*call)(const Entry&, Args...);
     };
     using List = std::vector<Entry>;
     static bool Live(const Entry& e) { return !e.owned || e.owner; }
@@ -117,6 +126,12 @@ private:
         static_assert(sizeof(M) <= sizeof(MemberKey));
         std::memcpy(k.data(), &member, sizeof(M));
         return k;
+    }
+    template <class T>
+    static void CallMember(const Entry& e, Args... a) {
+        void (T::*member)(Args...);
+        std::memcpy(&member, e.member.data(), sizeof member);
+        (static_cast<T*>(const_cast<void*>(e.object))->*member)(a...);
     }
     template <class T>
     static Ref<Object> OwnerOf(T* object) {
@@ -143,11 +158,12 @@ private:
         list_ = std::move(next);
     }
 
-    ListenerId Push(Handler fn, const void* object, MemberKey member, Ref<Object> owner, bool owned = false) {
+    ListenerId Push(Handler fn, const void* object, MemberKey member, Ref<Object> owner, bool owned = false,
+                    void (*call)(const Entry&, Args...) = nullptr) {
         if (Unshared()) {
             std::erase_if(*list_, [](const Entry& e) { return !Live(e); });
             ListenerId id = ++nextId_;
-            list_->push_back(Entry{id, std::move(fn), object, member, owner, owned});
+            list_->push_back(Entry{id, std::move(fn), object, member, owner, owned, call});
             return id;
         }
         auto next = Fresh();
@@ -155,7 +171,7 @@ private:
         for (auto& e : *list_)
             if (Live(e)) next->push_back(e);
         ListenerId id = ++nextId_;
-        next->push_back(Entry{id, std::move(fn), object, member, owner, owned});
+        next->push_back(Entry{id, std::move(fn), object, member, owner, owned, call});
         Replace(std::move(next));
         return id;
     }

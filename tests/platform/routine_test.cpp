@@ -254,6 +254,34 @@ TEST_F(Routines, MemberListenersAreBoundToTheirComponent) {
     EXPECT_FALSE(e.HasListeners());
 }
 
+// A member listener is called through the object and member it was added
+// with: an override answers, and a member of a second base finds its part.
+TEST(Events, MemberListenersReachOverridesAndSecondBases) {
+    struct First {
+        virtual ~First() = default;
+        int firstMark = 0;
+    };
+    struct Second {
+        virtual ~Second() = default;
+        std::string seen;
+        virtual void On(int v, const std::string& what) { seen += "base" + std::to_string(v) + what; }
+    };
+    struct Both : First, Second {
+        void On(int v, const std::string& what) override { seen += "both" + std::to_string(v) + what; }
+        void Other(int v, const std::string& what) { seen += "other" + std::to_string(v) + what; }
+    } both;
+    Event<int, const std::string&> e;
+    Second* asSecond = &both;
+    e.Add(asSecond, &Second::On);
+    e.Add(&both, &Both::Other);
+    e.Raise(1, "a");
+    EXPECT_EQ(both.seen, "both1aother1a");
+    e.Remove(asSecond, &Second::On);
+    e.Raise(2, "b");
+    EXPECT_EQ(both.seen, "both1aother1aother2b");
+    EXPECT_EQ(both.firstMark, 0);
+}
+
 namespace {
 
 // A routine whose scope-exit action touches its component's members, as a
