@@ -11,28 +11,16 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
+#include "fixtures.h"
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
 namespace {
 
-struct World {
-    World() {
-        folder = (std::filesystem::temp_directory_path() / "overcity-combos-bench").string();
-        std::filesystem::create_directories(folder);
-        Engine::Storage::SetPersistentDataPath(folder + "/");
-        runtime = std::make_unique<Engine::Runtime>();
-        Engine::GameObject::Create("Store")->AddComponent<Game::GlobalComponent::PersistantData>();
-    }
-    ~World() {
-        runtime.reset();
-        std::filesystem::remove_all(folder);
-    }
+struct World : BenchSupport::SavingRuntime {
+    World() : SavingRuntime("overcity-combos-bench", Content::None) { BenchSupport::AddStore(); }
     void Step(double dt = 0.02) { runtime->Step(dt); }
-    std::string folder;
-    std::unique_ptr<Engine::Runtime> runtime;
 };
 
 void Report(benchmark::State& state, long before, const char* name) {

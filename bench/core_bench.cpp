@@ -6,36 +6,25 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
+#include "fixtures.h"
 
 #include <atomic>
 #include <cstdlib>
-#include <filesystem>
 #include <new>
 
 namespace {
 
 using namespace Game::GlobalComponent;
 
-struct World {
-    World() {
-        folder = (std::filesystem::temp_directory_path() / "overcity-core-bench").string();
-        std::filesystem::create_directories(folder);
-        Engine::Storage::SetPersistentDataPath(folder + "/");
-        runtime = std::make_unique<Engine::Runtime>();
-    }
-    ~World() {
-        runtime.reset();
-        std::filesystem::remove_all(folder);
-    }
-    std::string folder;
-    std::unique_ptr<Engine::Runtime> runtime;
+struct World : BenchSupport::SavingRuntime {
+    World() : SavingRuntime("overcity-core-bench", Content::None) {}
 };
 
 // One typed store into a save file of 500 keys: serialise, write the whole
 // file atomically. Compared with writing the same bytes once.
 void BM_ProfileStoreInto500Keys(benchmark::State& state) {
     World w;
-    Engine::GameObject::Create("Store")->AddComponent<PersistantData>();
+    BenchSupport::AddStore();
     for (int i = 0; i < 500; ++i)
         PersistantData::SetString("v1_3_Key" + std::to_string(i), "{\"$content\":12345,\"$type\":\"System.Int32\"}");
     int32_t v = 0;

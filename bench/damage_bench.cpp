@@ -11,19 +11,15 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
+#include "fixtures.h"
 
-#include <filesystem>
 #include <memory>
 
 namespace {
 
-struct World {
-    World() {
-        folder = (std::filesystem::temp_directory_path() / "overcity-damage-bench").string();
-        std::filesystem::create_directories(folder);
-        Engine::Storage::SetPersistentDataPath(folder + "/");
-        runtime = std::make_unique<Engine::Runtime>();
-        Engine::GameObject::Create("Store")->AddComponent<Game::GlobalComponent::PersistantData>();
+struct World : BenchSupport::SavingRuntime {
+    World() : SavingRuntime("overcity-damage-bench", Content::None) {
+        BenchSupport::AddStore();
         Engine::GameObject* heroObject = Engine::GameObject::Create("Hero");
         hero = heroObject->AddComponent<Player>();
         hero->Faction = Faction::Player;
@@ -36,10 +32,6 @@ struct World {
         managers->SetActive(true);
         hero->Initialization(true);
         EntityManager::Instance().RegisterPlayer(hero);
-    }
-    ~World() {
-        runtime.reset();
-        std::filesystem::remove_all(folder);
     }
     // 500 NPCs on a 2 m grid around the hero, and a wall that hides a third of them.
     void Crowd() {
@@ -55,8 +47,6 @@ struct World {
         wall->SetLayer(12);
         wall->AddComponent<Engine::BoxCollider>()->SetSize(Engine::Vector3(60, 4, 0.5f));
     }
-    std::string folder;
-    std::unique_ptr<Engine::Runtime> runtime;
     Player* hero = nullptr;
 };
 

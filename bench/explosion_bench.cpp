@@ -14,11 +14,11 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
+#include "fixtures.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -27,13 +27,9 @@ namespace {
 using Game::GlobalComponent::PoolManager;
 using Game::Weapons::Explosion;
 
-struct Crowd {
-    explicit Crowd(int targets) {
-        folder = (std::filesystem::temp_directory_path() / "overcity-explosion-bench").string();
-        std::filesystem::create_directories(folder);
-        Engine::Storage::SetPersistentDataPath(folder + "/");
-        runtime = std::make_unique<Engine::Runtime>();
-        Engine::GameObject::Create("Store")->AddComponent<Game::GlobalComponent::PersistantData>();
+struct Crowd : BenchSupport::SavingRuntime {
+    explicit Crowd(int targets) : SavingRuntime("overcity-explosion-bench", Content::None) {
+        BenchSupport::AddStore();
         pool = Engine::GameObject::Create("Pool")->AddComponent<PoolManager>();
         Engine::GameObject::Create("ExplosionSFX")->AddComponent<Game::Weapons::ExplosionSFX>();
         blast = Engine::GameObject::Create("Blast");
@@ -74,10 +70,6 @@ struct Crowd {
         runtime->Step(0.02);
         for (int i = 0; i < 3; ++i) Blast();  // warm the pool and the lists
     }
-    ~Crowd() {
-        runtime.reset();
-        std::filesystem::remove_all(folder);
-    }
     void Blast() { pool->GetFromPool<Explosion>(blast, Engine::Vector3::Zero())->Init(nullptr, {}); }
     // Seconds per blast, the median of five runs of n blasts.
     double BlastSeconds(int n) {
@@ -90,8 +82,6 @@ struct Crowd {
         std::sort(runs.begin(), runs.end());
         return runs[2];
     }
-    std::string folder;
-    std::unique_ptr<Engine::Runtime> runtime;
     PoolManager* pool = nullptr;
     Engine::GameObject* blast = nullptr;
 };

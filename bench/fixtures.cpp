@@ -34,10 +34,16 @@ std::unique_ptr<Engine::Runtime> ContentRuntime() {
     return std::make_unique<Engine::Runtime>(settings);
 }
 
-SavingRuntime::SavingRuntime(const std::string& folderName) {
+SavingRuntime::SavingRuntime(const std::string& folderName, Content content) {
     folder = (std::filesystem::temp_directory_path() / folderName).string();
+    // What an interrupted run left there would be read back as saved.
+    std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     Engine::Storage::SetPersistentDataPath(folder + "/");
+    if (content == Content::None) {
+        runtime = std::make_unique<Engine::Runtime>();
+        return;
+    }
     Engine::Storage::SetContentPath(OVERCITY_BUNDLED_CONTENT);
     runtime = ContentRuntime();
 }

@@ -44,10 +44,12 @@ namespace BenchSupport {
 // A runtime on the bundled content.
 std::unique_ptr<Engine::Runtime> ContentRuntime();
 
-// A runtime on the bundled content whose saves go to a temporary folder of
-// its own, removed once the runtime is gone.
+// A runtime whose saves go to a fresh temporary folder of its own, removed
+// once the runtime is gone: on the bundled content, or on none for a bench
+// that builds everything it steps in code.
 struct SavingRuntime {
-    explicit SavingRuntime(const std::string& folderName);
+    enum class Content { Bundled, None };
+    explicit SavingRuntime(const std::string& folderName, Content content = Content::Bundled);
     ~SavingRuntime();
     SavingRuntime(const SavingRuntime&) = delete;
     SavingRuntime& operator=(const SavingRuntime&) = delete;

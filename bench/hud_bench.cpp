@@ -18,8 +18,8 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
+#include "fixtures.h"
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -30,21 +30,11 @@ using Game::GlobalComponent::MessageType;
 using Game::GlobalComponent::PoolManager;
 using namespace Game::GlobalComponent::Qwest;
 
-struct HudWorld {
-    explicit HudWorld(const char* name) {
-        folder = (std::filesystem::temp_directory_path() / name).string();
-        std::filesystem::create_directories(folder);
-        Engine::Storage::SetPersistentDataPath(folder + "/");
-        runtime = std::make_unique<Engine::Runtime>();
-        Engine::GameObject::Create("Store")->AddComponent<Game::GlobalComponent::PersistantData>();
+struct HudWorld : BenchSupport::SavingRuntime {
+    explicit HudWorld(const char* name) : SavingRuntime(name, Content::None) {
+        BenchSupport::AddStore();
         Engine::GameObject::Create("Pool")->AddComponent<PoolManager>();
     }
-    ~HudWorld() {
-        runtime.reset();
-        std::filesystem::remove_all(folder);
-    }
-    std::string folder;
-    std::unique_ptr<Engine::Runtime> runtime;
 };
 
 // Frames of the log while a steady stream of lines passes through it: each

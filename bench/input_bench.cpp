@@ -13,9 +13,9 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
+#include "fixtures.h"
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 
 #ifndef OVERCITY_BUNDLED_CONTENT
@@ -35,14 +35,8 @@ T* Find(const char* path) {
 
 // The game scene with a finger on the move stick and one on the look pad
 // (or on the fire button, aiming), both moving.
-struct GameScene {
-    explicit GameScene(bool aiming) {
-        folder = (std::filesystem::temp_directory_path() / "overcity-input-bench").string();
-        std::filesystem::create_directories(folder);
-        Engine::Storage::SetPersistentDataPath(folder + "/");
-        Engine::RuntimeSettings settings;
-        settings.contentFolder = OVERCITY_BUNDLED_CONTENT;
-        runtime = std::make_unique<Engine::Runtime>(settings);
+struct GameScene : BenchSupport::SavingRuntime {
+    explicit GameScene(bool aiming) : SavingRuntime("overcity-input-bench") {
         runtime->LoadSceneNow("Game", Engine::LoadSceneMode::Single);
         runtime->Step(1.0 / 30);
         const char* walk = "UI/Canvas/Game/Controls/Character/Walk/";
@@ -60,10 +54,6 @@ struct GameScene {
         }
         drag.pointerId = 0;
         drag.dragging = true;
-    }
-    ~GameScene() {
-        runtime.reset();
-        std::filesystem::remove_all(folder);
     }
     // One frame of the input chain: the stick's drag event as the interface
     // delivers it, the pads' frame step, then the input step.
@@ -87,8 +77,6 @@ struct GameScene {
             GameInput::SetInput(slots, t, (i & 1) != 0);
     }
 
-    std::string folder;
-    std::unique_ptr<Engine::Runtime> runtime;
     Joystick* stick = nullptr;
     TouchPad* look = nullptr;
     JoyPad* aim = nullptr;

@@ -10,9 +10,9 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
+#include "fixtures.h"
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,21 +24,8 @@ using namespace Roulette;
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-struct World {
-    World() {
-        folder = (std::filesystem::temp_directory_path() / "overcity-prizes-bench").string();
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-        Engine::Storage::SetPersistentDataPath(folder + "/");
-        runtime = std::make_unique<Engine::Runtime>();
-        Engine::GameObject::Create("Store")->AddComponent<Game::GlobalComponent::PersistantData>();
-    }
-    ~World() {
-        runtime.reset();
-        std::filesystem::remove_all(folder);
-    }
-    std::string folder;
-    std::unique_ptr<Engine::Runtime> runtime;
+struct World : BenchSupport::SavingRuntime {
+    World() : SavingRuntime("overcity-prizes-bench", Content::None) { BenchSupport::AddStore(); }
 };
 
 class Quiet : public Prize {

@@ -15,8 +15,8 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
+#include "fixtures.h"
 
-#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -26,13 +26,9 @@ using namespace Game::GlobalComponent::Qwest;
 using Game::GlobalComponent::InGameLogManager;
 using Game::GlobalComponent::PoolManager;
 
-struct World {
-    World() {
-        folder = (std::filesystem::temp_directory_path() / "overcity-quests-bench").string();
-        std::filesystem::create_directories(folder);
-        Engine::Storage::SetPersistentDataPath(folder + "/");
-        runtime = std::make_unique<Engine::Runtime>();
-        Engine::GameObject::Create("Store")->AddComponent<Game::GlobalComponent::PersistantData>();
+struct World : BenchSupport::SavingRuntime {
+    World() : SavingRuntime("overcity-quests-bench", Content::None) {
+        BenchSupport::AddStore();
         Engine::GameObject::Create("Pool")->AddComponent<PoolManager>();
         Engine::GameObject::Create("Log")->AddComponent<InGameLogManager>();
         Engine::GameObject::Create("Timer")->AddComponent<QwestTimerManager>();
@@ -44,10 +40,6 @@ struct World {
         hub = go->AddComponent<GameEventManager>();
         hub->QwestStartPrefab = start->GetComponent<QwestStart>();
         go->SetActive(true);
-    }
-    ~World() {
-        runtime.reset();
-        std::filesystem::remove_all(folder);
     }
     // n active quests, each on a collect-items task that hears the kills of its faction.
     void ActiveQuests(int n) {
@@ -63,8 +55,6 @@ struct World {
             hub->StartQwest(q);
         }
     }
-    std::string folder;
-    std::unique_ptr<Engine::Runtime> runtime;
     GameEventManager* hub = nullptr;
 };
 

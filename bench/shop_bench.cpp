@@ -12,9 +12,9 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
+#include "fixtures.h"
 
 #include <chrono>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,21 +29,8 @@ using Game::Items::GameItem;
 using Game::Items::ItemsManager;
 using Game::Items::SalesManager;
 
-struct World {
-    World() {
-        folder = (std::filesystem::temp_directory_path() / "overcity-shop-bench").string();
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-        Engine::Storage::SetPersistentDataPath(folder + "/");
-        runtime = std::make_unique<Engine::Runtime>();
-        Engine::GameObject::Create("Store")->AddComponent<PersistantData>();
-    }
-    ~World() {
-        runtime.reset();
-        std::filesystem::remove_all(folder);
-    }
-    std::string folder;
-    std::unique_ptr<Engine::Runtime> runtime;
+struct World : BenchSupport::SavingRuntime {
+    World() : SavingRuntime("overcity-shop-bench", Content::None) { BenchSupport::AddStore(); }
 };
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }

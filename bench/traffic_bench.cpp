@@ -26,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
+#include "car_scaling.h"
 #include "fixtures.h"
 
 #include <chrono>
@@ -191,28 +192,15 @@ Measure Run(int cars, bool game) {
 }
 
 void TrafficStep(benchmark::State& state) {
-    Measure game10, base10, game100, base100;
-    for (auto _ : state) {
-        game10 = Run(10, true);
-        base10 = Run(10, false);
-        game100 = Run(100, true);
-        base100 = Run(100, false);
-    }
-    auto perCarUs = [](const Measure& m, int cars) { return m.msPerStep * 1000 / cars; };
-    state.counters["us_per_car_step_100"] = perCarUs(game100, 100);
-    state.counters["us_per_car_step_10"] = perCarUs(game10, 10);
-    state.counters["baseline_us_per_car_step_100"] = perCarUs(base100, 100);
-    state.counters["drivers_share_100"] = game100.msPerStep > 0 ? 1 - base100.msPerStep / game100.msPerStep : 0;
-    state.counters["drivers_share_10"] = game10.msPerStep > 0 ? 1 - base10.msPerStep / game10.msPerStep : 0;
-    state.counters["per_car_100_over_10"] =
-        perCarUs(game10, 10) > 0 ? perCarUs(game100, 100) / perCarUs(game10, 10) : 0;
-    state.counters["allocations_per_step_100"] = game100.allocationsPerStep;
-    state.counters["allocations_per_step_10"] = game10.allocationsPerStep;
-    state.counters["lane_switches_100"] = double(game100.laneSwitches);
-    state.counters["horns_100"] = double(game100.horns);
-    state.counters["horns_10"] = double(game10.horns);
-    state.counters["blocked_at_end_100"] = double(game100.blocked);
-    state.counters["mean_kmh_100"] = game100.meanKmh;
+    const auto runs = BenchSupport::PlayCarRuns(state, Run);
+    BenchSupport::SetPerCarCounters(state, runs, "drivers_share");
+    state.counters["allocations_per_step_100"] = runs.game100.allocationsPerStep;
+    state.counters["allocations_per_step_10"] = runs.game10.allocationsPerStep;
+    state.counters["lane_switches_100"] = double(runs.game100.laneSwitches);
+    state.counters["horns_100"] = double(runs.game100.horns);
+    state.counters["horns_10"] = double(runs.game10.horns);
+    state.counters["blocked_at_end_100"] = double(runs.game100.blocked);
+    state.counters["mean_kmh_100"] = runs.game100.meanKmh;
 }
 BENCHMARK(TrafficStep)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 

@@ -14,10 +14,10 @@
 #include <benchmark/benchmark.h>
 
 #include "alloc_counter.h"
+#include "fixtures.h"
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -25,13 +25,9 @@ namespace {
 
 using namespace Game::Weapons;
 
-struct Street {
-    Street() {
-        folder = (std::filesystem::temp_directory_path() / "overcity-weapons-bench").string();
-        std::filesystem::create_directories(folder);
-        Engine::Storage::SetPersistentDataPath(folder + "/");
-        runtime = std::make_unique<Engine::Runtime>();
-        Engine::GameObject::Create("Store")->AddComponent<Game::GlobalComponent::PersistantData>();
+struct Street : BenchSupport::SavingRuntime {
+    Street() : SavingRuntime("overcity-weapons-bench", Content::None) {
+        BenchSupport::AddStore();
         Engine::GameObject* eye = Engine::GameObject::Create("Camera");
         eye->SetTag("MainCamera");
         eye->AddComponent<Engine::Camera>();
@@ -66,10 +62,6 @@ struct Street {
         holder->Initialization();
         runtime->Step(0.02);
     }
-    ~Street() {
-        runtime.reset();
-        std::filesystem::remove_all(folder);
-    }
     // Seconds per shot, the median of five runs of n shots.
     double ShotSeconds(int n) {
         std::vector<double> runs;
@@ -85,8 +77,6 @@ struct Street {
         std::sort(runs.begin(), runs.end());
         return runs[2];
     }
-    std::string folder;
-    std::unique_ptr<Engine::Runtime> runtime;
     Game::Character::Input::InputManager* slots = nullptr;
     HitEntity* owner = nullptr;
     WeaponController* holder = nullptr;

@@ -1,5 +1,6 @@
 #include "app/death_run.h"
 
+#include "app/numbers.h"
 #include "app/play_until.h"
 #include "platform/ads.h"
 #include "platform/engine.h"
@@ -21,12 +22,6 @@ namespace {
 using DethType = PlayerDieManager::DethType;
 
 void Say(const std::string& text) { std::printf("[%8.3f] death   %s\n", Engine::Time::TimeSinceStart(), text.c_str()); }
-
-std::string Metres(float m) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f m", m);
-    return text;
-}
 
 // The manager's place the hero stands at, by name; empty when at none.
 std::string PlaceName(const PlayerDieManager& deaths, Engine::Vector3 at) {

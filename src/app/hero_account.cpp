@@ -1,5 +1,6 @@
 #include "app/hero_account.h"
 
+#include "app/numbers.h"
 #include "camera/camera_manager.h"
 #include "camera/config.h"
 #include "player/animation_controller.h"
@@ -25,12 +26,6 @@ const char* StateName(Player::MoveState s) {
     return "?";
 }
 
-std::string Metres(float v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", v);
-    return text;
-}
-
 }  // namespace
 
 void HeroAccount::Say(const std::string& text) const {
@@ -53,23 +48,23 @@ void HeroAccount::Step() {
         state_ = static_cast<int>(hero->state);
         configuration_ = configuration;
         onGround_ = legs->AnimOnGround();
-        Say(std::string("stands at (") + Metres(at.x) + ", " + Metres(at.y) + ", " + Metres(at.z) + "), health " +
-            Metres(hero->Health.Current) + ", stamina " + Metres(hero->stats.stamina.Current) + ", state " +
-            StateName(hero->state) + ", camera \"" + configuration + "\"");
+        Say("stands at " + Point(at) + ", health " + Tenths(hero->Health.Current) + ", stamina " +
+            Tenths(hero->stats.stamina.Current) + ", state " + StateName(hero->state) + ", camera \"" + configuration +
+            "\"");
         return;
     }
     if (static_cast<int>(hero->state) != state_ || configuration != configuration_) {
         state_ = static_cast<int>(hero->state);
         configuration_ = configuration;
         Say(std::string("state ") + StateName(hero->state) + ", camera \"" + configuration + "\", stamina " +
-            Metres(hero->stats.stamina.Current));
+            Tenths(hero->stats.stamina.Current));
     }
     Engine::Vector3 flat = legs->Velocity();
     flat.y = 0;
     bool moving = flat.Magnitude() > 0.3f && legs->AnimOnGround() && !hero->IsSwiming;
     if (moving != moving_) {
         moving_ = moving;
-        Say(moving ? "starts walking" : "stops at (" + Metres(at.x) + ", " + Metres(at.y) + ", " + Metres(at.z) + ")");
+        Say(moving ? "starts walking" : "stops at " + Point(at));
     }
     bool jumping = legs->CurAnimState() == AnimState::Jump;
     if (hero->inputs.jump && !jumpHeld_ && !jumping && legs->AnimOnGround())
@@ -77,23 +72,22 @@ void HeroAccount::Step() {
     jumpHeld_ = hero->inputs.jump;
     if (jumping && !jumping_) {
         highest_ = at.y;
-        Say("jumps, stamina " + Metres(hero->stats.stamina.Current));
+        Say("jumps, stamina " + Tenths(hero->stats.stamina.Current));
     }
     jumping_ = jumping;
     if (!legs->AnimOnGround()) highest_ = std::max(highest_, at.y);
     if (legs->AnimOnGround() != onGround_) {
         onGround_ = legs->AnimOnGround();
         if (onGround_)
-            Say("lands after " + Metres(highest_ - at.y) + " m, falling at " +
-                Metres(std::fabs(legs->prevFallVelocity.y)) + " m/s, health " + Metres(hero->Health.Current));
+            Say("lands after " + Metres(highest_ - at.y) + ", falling at " +
+                Tenths(std::fabs(legs->prevFallVelocity.y)) + " m/s, health " + Tenths(hero->Health.Current));
         else if (!hero->IsSwiming)
-            Say("leaves the ground at (" + Metres(at.x) + ", " + Metres(at.y) + ", " + Metres(at.z) + ")");
+            Say("leaves the ground at " + Point(at));
     }
     if (hero->IsSwiming != swimming_) {
         swimming_ = hero->IsSwiming;
-        Say(swimming_ ? "swims at (" + Metres(at.x) + ", " + Metres(at.y) + ", " + Metres(at.z) + ")"
-                      : "wades out at (" + Metres(at.x) + ", " + Metres(at.z) + "), stamina " +
-                            Metres(hero->stats.stamina.Current));
+        Say(swimming_ ? "swims at " + Point(at)
+                      : "wades out at " + GroundPoint(at) + ", stamina " + Tenths(hero->stats.stamina.Current));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "app/moves_run.h"
 
 #include "ai/base_status_npc.h"
+#include "app/numbers.h"
 #include "app/play_until.h"
 #include "camera/camera_manager.h"
 #include "combat/target_manager.h"
@@ -27,16 +28,6 @@ namespace {
 using Engine::Vector3;
 
 void Say(const std::string& text) { std::printf("[%8.3f] moves   %s\n", Engine::Time::TimeSinceStart(), text.c_str()); }
-
-std::string Metres(float v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f m", v);
-    return text;
-}
-
-void Play(Engine::Runtime& runtime, double seconds, double dt) {
-    PlayUntil(runtime, seconds, dt, [] { return false; });
-}
 
 // A tap of the virtual button an on-screen button presses: down for one
 // frame, then up.

@@ -17,4 +17,9 @@ bool PlayUntil(Engine::Runtime& runtime, double seconds, double dt, Done done) {
     return done();
 }
 
+// Plays frames for `seconds`, with the same slack.
+inline void Play(Engine::Runtime& runtime, double seconds, double dt) {
+    PlayUntil(runtime, seconds, dt, [] { return false; });
+}
+
 }  // namespace App

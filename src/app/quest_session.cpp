@@ -1,5 +1,6 @@
 #include "app/quest_session.h"
 
+#include "app/numbers.h"
 #include "platform/ui.h"
 #include "player/player.h"
 #include "player/player_manager.h"
@@ -34,11 +35,7 @@ std::string OneLine(std::string text) {
     return text;
 }
 
-std::string Where(Engine::Vector3 p) {
-    char text[64];
-    std::snprintf(text, sizeof text, "(%g, %g)", std::round(p.x * 10) / 10, std::round(p.z * 10) / 10);
-    return text;
-}
+std::string Where(Engine::Vector3 p) { return "(" + Rounded(p.x) + ", " + Rounded(p.z) + ")"; }
 
 // Walks the hero onto the spot: it is there at the next physics step.
 void MoveHero(Player& hero, Engine::Vector3 to) { hero.transform().SetPosition(to); }

@@ -1,5 +1,6 @@
 #include "app/ragdoll_run.h"
 
+#include "app/numbers.h"
 #include "app/play_until.h"
 #include "core/pool_manager.h"
 #include "platform/engine.h"
@@ -19,19 +20,7 @@ using Engine::Vector3;
 
 void Say(const std::string& text) { std::printf("[%8.3f] ragdoll %s\n", Engine::Time::TimeSinceStart(), text.c_str()); }
 
-std::string Number(float v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.0f", v);
-    return text;
-}
-
-std::string Place(Vector3 p) {
-    char text[64];
-    std::snprintf(text, sizeof text, "(%.1f, %.1f)", p.x, p.z);
-    return text;
-}
-
-std::string HealthOf(const HitEntity& e) { return Number(e.Health.Current) + " of " + Number(e.Health.Max); }
+std::string HealthOf(const HitEntity& e) { return Whole(e.Health.Current) + " of " + Whole(e.Health.Max); }
 
 void KnockDownTheHero(Engine::Runtime& runtime, double dt, ::Player& hero) {
     Engine::GameObject* crateObject = Engine::GameObject::Find("KnockBody");
@@ -47,9 +36,9 @@ void KnockDownTheHero(Engine::Runtime& runtime, double dt, ::Player& hero) {
     Engine::Physics::SyncTransforms();
     runtime.Step(dt);
     crate->SetVelocity(Vector3(0, 0, 12));
-    Say("a " + Number(crate->Mass()) + " kg crate slides into the hero from behind at 12 m/s");
+    Say("a " + Whole(crate->Mass()) + " kg crate slides into the hero from behind at 12 m/s");
     if (!PlayUntil(runtime, 2, dt, [&] { return hero.CurrentRagdoll() != nullptr; })) {
-        Say("the crate missed: the hero still stands at " + Place(hero.transform().Position()));
+        Say("the crate missed: the hero still stands at " + GroundPoint(hero.transform().Position()));
         return;
     }
     Engine::GameObject* ragdoll = hero.CurrentRagdoll();
@@ -73,7 +62,7 @@ void KnockDownTheHero(Engine::Runtime& runtime, double dt, ::Player& hero) {
         Say("he did not get up");
         return;
     }
-    Say("the hero stands again at " + Place(hero.transform().Position()) + ", health " + HealthOf(hero));
+    Say("the hero stands again at " + GroundPoint(hero.transform().Position()) + ", health " + HealthOf(hero));
 }
 
 void ShootTheDummy(Engine::Runtime& runtime, double dt, ::Player& hero) {
@@ -118,11 +107,11 @@ void ShootTheDummy(Engine::Runtime& runtime, double dt, ::Player& hero) {
     float keep = held ? held->RagdollDestroyTime() : 0;
     PlayUntil(runtime, 3, dt, [] { return false; });
     if (hips)
-        Say("the corpse lies still at " + Place(hips->Position()) +
+        Say("the corpse lies still at " + GroundPoint(hips->Position()) +
             (hips->GetComponent<RagdollMark>() ? ", marked as finished" : ""));
     if (keep > 0 && pool)
         if (PlayUntil(runtime, keep, dt, [&] { return !corpse || !pool->IsInUse(corpse.Get()); }))
-            Say(Number(keep) + " s after the death its body goes back to the pool");
+            Say(Whole(keep) + " s after the death its body goes back to the pool");
 }
 
 }  // namespace

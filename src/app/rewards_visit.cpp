@@ -1,5 +1,6 @@
 #include "app/rewards_visit.h"
 
+#include "app/play_until.h"
 #include "platform/engine.h"
 #include "platform/storage.h"
 #include "platform/ui.h"
@@ -23,10 +24,6 @@ using Game::Character::PlayerInfoManager;
 constexpr double VideoSeconds = 6.5;
 
 void Say(const std::string& text) { std::printf("[%8.3f] rewards %s\n", Engine::Time::TimeSinceStart(), text.c_str()); }
-
-void Play(Engine::Runtime& runtime, double seconds, double dt) {
-    for (double t = 0; t + dt / 2 < seconds; t += dt) runtime.Step(dt);
-}
 
 struct Wallet {
     int money = PlayerInfoManager::Money();

@@ -1,5 +1,6 @@
 #include "app/road_account.h"
 
+#include "app/numbers.h"
 #include "platform/event_record.h"
 #include "platform/time.h"
 
@@ -10,12 +11,6 @@ namespace App {
 namespace {
 
 std::string Text(const Engine::Json::Value& r, const char* key) { return r.value(key, std::string()); }
-
-std::string Number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", std::round(value * 10) / 10);
-    return text;
-}
 
 }  // namespace
 
@@ -32,12 +27,7 @@ void RoadAccount::Say(const std::string& text) const {
 
 void RoadAccount::Tell(std::string_view kind, const Engine::Json::Value& r) {
     if (kind == "question") {
-        // The marker's trigger may ask again within the frame it was entered.
-        int frame = Engine::Time::FrameCount();
-        if (Text(r, "text") == lastQuestion_ && frame == questionFrame_) return;
-        lastQuestion_ = Text(r, "text");
-        questionFrame_ = frame;
-        Say("asked \"" + lastQuestion_ + "\"");
+        Say("asked \"" + Text(r, "text") + "\"");
     } else if (kind == "answer") {
         Say("the player answers " + Text(r, "answer"));
     } else if (kind == "quest") {
@@ -55,7 +45,7 @@ void RoadAccount::Tell(std::string_view kind, const Engine::Json::Value& r) {
     } else if (kind == "fire hook") {
         hookAt_ = r.value("normalizedTime", -1.0);
     } else if (kind == "shot" && Text(r, "owner") == "Hero") {
-        std::string hook = hookAt_ >= 0 ? " on the shooting state's hook at " + Number(hookAt_) + " of the state" : "";
+        std::string hook = hookAt_ >= 0 ? " on the shooting state's hook at " + Rounded(hookAt_) + " of the state" : "";
         Say("the hero fires the " + Text(r, "weapon") + hook + ": " + std::to_string(r.value("magazine", 0)) +
             " in the magazine, " + std::to_string(r.value("reserve", 0)) + " in reserve");
         hookAt_ = -1;
@@ -66,18 +56,18 @@ void RoadAccount::Tell(std::string_view kind, const Engine::Json::Value& r) {
     } else if (kind == "hit") {
         double health = r.value("health", 0.0), damage = r.value("damage", 0.0);
         std::string by = Text(r, "by");
-        Say(Text(r, "entity") + " takes " + Number(damage) + " " + Text(r, "type") + " damage" +
-            (by.empty() ? std::string() : " from " + by) + ", " + Number(health) + " -> " +
-            Number(std::max(0.0, health - damage)));
+        Say(Text(r, "entity") + " takes " + Rounded(damage) + " " + Text(r, "type") + " damage" +
+            (by.empty() ? std::string() : " from " + by) + ", " + Rounded(health) + " -> " +
+            Rounded(std::max(0.0, health - damage)));
     } else if (kind == "alarm") {
         std::string victim = Text(r, "victim");
-        Say("an alarm of " + Number(r.value("range", 0.0)) + " m" + (victim.empty() ? "" : " around " + victim) +
+        Say("an alarm of " + Rounded(r.value("range", 0.0)) + " m" + (victim.empty() ? "" : " around " + victim) +
             " against " + Text(r, "disturber") +
             (r.value("throttled", false) ? ", swallowed by the once-per-2-s throttle" : ""));
     } else if (kind == "crime") {
-        Say("a crime: the police relation falls to " + Number(r.value("policeRelation", 0.0)));
+        Say("a crime: the police relation falls to " + Rounded(r.value("policeRelation", 0.0)));
     } else if (kind == "wanted") {
-        Say("the police relation is " + Number(r.value("policeRelation", 0.0)) + ": " +
+        Say("the police relation is " + Rounded(r.value("policeRelation", 0.0)) + ": " +
             std::to_string(r.value("stars", 0)) + " wanted star(s)");
     } else if (kind == "death") {
         Say(Text(r, "entity") + " dies" + (r.value("byPlayer", false) ? " at the player's hand" : ""));

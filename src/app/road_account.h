@@ -27,9 +27,8 @@ private:
 
     std::FILE* out_;
     int sink_ = 0;
+    // The normalised time of the last hook, for the shot it fires.
     double hookAt_ = -1;
-    std::string lastQuestion_;
-    int questionFrame_ = -1;  // the normalised time of the last hook, for the shot it fires
 };
 
 }  // namespace App

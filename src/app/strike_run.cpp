@@ -1,6 +1,8 @@
 #include "app/strike_run.h"
 
 #include "ai/base_status_npc.h"
+#include "app/numbers.h"
+#include "app/play_until.h"
 #include "combat/explosion.h"
 #include "combat/range_weapon_projectile.h"
 #include "combat/weapon_controller.h"
@@ -22,10 +24,6 @@ using namespace Game::Weapons;
 
 void Say(const std::string& text) { std::printf("[%8.3f] melee   %s\n", Engine::Time::TimeSinceStart(), text.c_str()); }
 
-void Play(Engine::Runtime& runtime, double seconds, double dt) {
-    for (double t = 0; t + dt / 2 < seconds; t += dt) runtime.Step(dt);
-}
-
 const char* KindOf(DamageType type) {
     switch (type) {
     case DamageType::MeleeHit: return "a punch";
@@ -37,12 +35,6 @@ const char* KindOf(DamageType type) {
     case DamageType::Instant: return "an instant hit";
     }
     return "a hit";
-}
-
-std::string Number(float v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.0f", v);
-    return text;
 }
 
 // Tells every hit the listened entities take, as it lands.
@@ -76,9 +68,8 @@ private:
         ++count_;
         if (!WasHit(&e)) hit_.emplace_back(&e);
         Say("hit " + std::to_string(count_) + ": " + e.gameObject().Name() + " takes " + KindOf(e.LastDamageType) +
-            " of " + Number(e.LastDamage) + (owner ? " from " + owner->gameObject().Name() : std::string()) + ", " +
-            Number(e.Health.Current) + " of " + Number(e.Health.Max) + " left" +
-            (e.Health.Current <= 0 ? ", down" : ""));
+            " of " + Whole(e.LastDamage) + (owner ? " from " + owner->gameObject().Name() : std::string()) + ", " +
+            Whole(e.Health.Current) + " of " + Whole(e.Health.Max) + " left" + (e.Health.Current <= 0 ? ", down" : ""));
     }
     std::vector<std::pair<Engine::Ref<HitEntity>, Engine::ListenerId>> listened_;
     std::vector<Engine::Ref<HitEntity>> hit_;
@@ -139,7 +130,7 @@ void PlayStrikes(Engine::Runtime& runtime, double dt) {
     for (double t = 0; t < 5 && launcher->GetRangedAttackState() != RangedAttackState::Shoot; t += dt) runtime.Step(dt);
     const Engine::Vector3 aim = barrelObject->transform().Position() + barrel->m_Offset - launcher->Muzzle->Position();
     const int rockets = launcher->AmmoCount();
-    Say("the hero fires a rocket from his " + launcher->Name + " at the barrel " + Number(aim.Magnitude()) + " m away");
+    Say("the hero fires a rocket from his " + launcher->Name + " at the barrel " + Whole(aim.Magnitude()) + " m away");
     holder->Attack(aim);
     holder->InvokedAttack();
     Play(runtime, 2, dt);

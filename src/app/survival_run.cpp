@@ -1,5 +1,6 @@
 #include "app/survival_run.h"
 
+#include "app/play_until.h"
 #include "core/persistant_data.h"
 #include "platform/engine.h"
 #include "player/hit_entity.h"
@@ -20,10 +21,6 @@ namespace {
 using namespace Vorlan::GameModes;
 
 void Say(const std::string& text) { std::printf("[%8.3f] modes   %s\n", Engine::Time::TimeSinceStart(), text.c_str()); }
-
-void Play(Engine::Runtime& runtime, double seconds, double dt) {
-    for (double t = 0; t + dt / 2 < seconds; t += dt) runtime.Step(dt);
-}
 
 std::string Poison() {
     char text[64];

@@ -31,10 +31,6 @@ using Game::Vehicle::DrivableVehicle;
 
 void Say(const std::string& text) { std::printf("[%8.3f] traffic %s\n", Engine::Time::TimeSinceStart(), text.c_str()); }
 
-void Play(Engine::Runtime& runtime, double seconds, double dt) {
-    for (double t = 0; t + dt / 2 < seconds; t += dt) runtime.Step(dt);
-}
-
 int Horns() {
     int n = 0;
     for (const auto& p : Engine::AudioRecorder::Plays()) n += p.clip == "Klaxon";

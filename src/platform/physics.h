@@ -277,6 +277,8 @@ protected:
     bool pending_ = false;
     // In the system's list of registered colliders.
     bool listed_ = false;
+    // Registered, but out of the world while disabled.
+    bool parked_ = false;
     Vector3 syncedPosition_, syncedScale_;
     Quaternion syncedRotation_;
     int syncedLayer_ = 0;

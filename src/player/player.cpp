@@ -26,6 +26,7 @@
 #include "ui/danger_indicator.h"
 #include "vehicles/driver_status.h"
 #include "vehicles/traffic_manager.h"
+#include "vehicles/transformer.h"
 #include "world/mini_map.h"
 
 #include <cmath>
@@ -524,10 +525,12 @@ void Player::OnDie() {
     if (!access) access = PlayerInteractionsManager::Instance();
     if (access && access->inVehicle) {
         DieInCar();
-        return;
+    } else {
+        Human::OnDie();
+        if (PlayerDieManager* deaths = PlayerDieManager::Instance()) deaths->OnPlayerDie();
     }
-    Human::OnDie();
-    if (PlayerDieManager* deaths = PlayerDieManager::Instance()) deaths->OnPlayerDie();
+    if (IsTransformer)
+        if (::Transformer* transformer = GetComponent<::Transformer>()) transformer->DeInit();
 }
 
 void Player::DieInCar() {
@@ -604,6 +607,12 @@ void Player::Resurrect() {
         controls->SwitchSubPanel(ControlsType::Character, 0);
     if (SurfaceSensor* sensor = BodySurfaceSensor()) sensor->Reset();
     if (controller) controller->ResetCollisionNormal();
+
+    // A robot comes back unfolded, out of any get-out its death cut short.
+    if (IsTransformer) {
+        if (::Transformer* transformer = GetComponent<::Transformer>()) transformer->Init(TransformerForm::Robot);
+        if (controller) controller->ExitAnimEnd();
+    }
 }
 
 void Player::OnDieSpecific() {

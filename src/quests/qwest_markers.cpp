@@ -113,7 +113,12 @@ void PermissionPanel::GetPermission(const std::string& message, std::function<vo
     if (Engine::Text* text = MessageText.Get()) text->SetText(message);
     YesAction = std::move(onYesAction);
     NoAction = std::move(onNoAction);
-    if (Engine::EventRecord::Enabled()) Engine::EventRecord::Add("question", {{"text", message}});
+    // A start marker sets its question again on every physics step the player
+    // stays in it, the frame's steps after the pause included: the question
+    // already open is not put to the player a second time.
+    const bool again = Shown() && asked_ == message;
+    asked_ = message;
+    if (!again && Engine::EventRecord::Enabled()) Engine::EventRecord::Add("question", {{"text", message}});
     Show();
 }
 
@@ -136,6 +141,7 @@ void PermissionPanel::Hide() {
     timeWasFrozen = false;
     YesAction = nullptr;
     NoAction = nullptr;
+    asked_.clear();
 }
 
 void PermissionPanel::Yes() {

@@ -89,6 +89,8 @@ private:
     Engine::Routine HideQuestPoint(Engine::Ref<Engine::GameObject> point);
     Engine::ListenerId yesListener = 0;
     Engine::ListenerId noListener = 0;
+    // The question the open panel puts, empty while it is hidden.
+    std::string asked_;
 };
 
 // Floats beside the player (or over the car he drives), bobbing along its

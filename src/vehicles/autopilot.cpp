@@ -606,7 +606,7 @@ void TransformerAutopilot::DropPassangers() {
     if (auto* npc = robot->GetComponent<::BaseNPC>())
         if (::WaterSensor* sensor = npc->WaterSensor.Get()) sensor->Reset();
     if (auto* form = robot->GetComponent<::Transformer>()) {
-        form->currentForm = ::Transformer::Form::Car;
+        form->currentForm = TransformerForm::Car;
         PlayerInteractionsManager* access = PlayerInteractionsManager::Instance();
         form->Transform(car->GetGameObject(), access ? access->Player() : nullptr);
     }

@@ -101,16 +101,6 @@ void DummyDriver::InitDriver(DrivableVehicle* vehicle) {
 
 // ---------------------------------------------------------------- getting out
 
-Engine::Transform* DummyDriver::EntryPoint(size_t index) const {
-    const DrivableVehicle* vehicle = localDrivableVehicle.Get();
-    if (!vehicle) return nullptr;
-    const auto& points = vehicle->VehiclePoints.EnterFromPositions;
-    if (index < points.size() && points[index]) return points[index].Get();
-    Engine::Debug::LogError(vehicle->gameObject().Name() + ": no entry point " + std::to_string(index) + " of " +
-                            std::to_string(points.size()) + " for a driver getting out");
-    return points.empty() ? nullptr : points[0].Get();
-}
-
 void DummyDriver::InitOutOfVehicle(bool force, HitEntity* disturber, bool isReplaceOnRagdoll) {
     if (!HaveDriver() || !driverOnVehicle || !DriverNPC) return;
     StartRoutine(GetOut(force, Engine::Ref<HitEntity>(disturber), isReplaceOnRagdoll));
@@ -210,8 +200,10 @@ Engine::Routine DummyDriver::GetOut(bool force, Engine::Ref<HitEntity> disturber
     Engine::GameObject* controllerObject = controller ? controller->GetGameObject() : nullptr;
     if (smart && smart->WeaponController) smart->WeaponController->HideWeapon();
     if (controllerObject) controllerObject->SetActive(false);
-    const size_t entry = force ? ForcedExitPoint : DriverDead ? DeadDriverExitPoint : ExitPoint;
-    if (Engine::Transform* point = EntryPoint(entry))
+    // The vehicle's own lookup: a list too short for the door logs the
+    // vehicle and the index, and its first point stands in.
+    const int entry = force ? ForcedExitPoint : DriverDead ? DeadDriverExitPoint : ExitPoint;
+    if (Engine::Transform* point = vehicle ? vehicle->EnterFromPoint(entry) : nullptr)
         npc->transform().SetPositionAndRotation(point->Position(), point->Rotation());
     else if (vehicle)
         npc->transform().SetPosition(vehicle->transform().Position());

@@ -34,9 +34,9 @@ public:
     static constexpr float GetOutAlarmRange = 20;
     static constexpr float DropForce = 20000;
     // Where the NPC is put: a driver pulled out, a dead driver's body, anyone else.
-    static constexpr size_t ForcedExitPoint = 2;
-    static constexpr size_t DeadDriverExitPoint = 4;
-    static constexpr size_t ExitPoint = 0;
+    static constexpr int ForcedExitPoint = 2;
+    static constexpr int DeadDriverExitPoint = 4;
+    static constexpr int ExitPoint = 0;
 
     // The seated model, the walking NPC it turns into, the object with the driver's status.
     Engine::Ref<Engine::GameObject> DriverModel;
@@ -83,9 +83,6 @@ private:
     Engine::Routine GetOut(bool force, Engine::Ref<HitEntity> disturber, bool isReplaceOnRagdoll);
     // The NPC's bodies back to what they were before the get-out held them.
     void ReleaseHeldBodies();
-    // The entry point of the vehicle at the index, element 0 when the list
-    // is shorter (logged), none when it is empty.
-    Engine::Transform* EntryPoint(size_t index) const;
     void ForgetNpc(Engine::GameObject* returned);
 
     Engine::Ref<Engine::Transform> driverIdeal;

@@ -23,14 +23,7 @@ protected:
                                   {Faction::Gang, Faction::Police, Relations::Hostile}};
     }
 
-    FactionsManager* Manager() {
-        Engine::GameObject* go = Make("Factions");
-        go->SetActive(false);
-        FactionsManager* m = go->AddComponent<FactionsManager>();
-        m->factionData = data.get();
-        go->SetActive(true);
-        return m;
-    }
+    FactionsManager* Manager() { return MakeFactions(data.get()); }
 
     HitEntity* Human(Faction faction) {
         HitEntity* e = Make("Human")->AddComponent<HitEntity>();

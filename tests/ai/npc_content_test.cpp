@@ -26,23 +26,18 @@ namespace {
 using Game::GlobalComponent::PoolManager;
 using NPCControllerType = BaseNPC::NPCControllerType;
 
-class NpcContent : public TestSupport::BundledGameTest {
+class NpcContent : public TestSupport::BundledHeroTest {
 protected:
     void SetUp() override {
-        BundledGameTest::SetUp();
+        BundledHeroTest::SetUp();
         LoadBundledGame();
         data = std::make_unique<FactionData>();
         data->PlayerDefaultRelations = {{Faction::Gang, -20}, {Faction::Police, 0}, {Faction::Civilian, 0}};
         data->NpcRelationsList = {{Faction::Civilian, Faction::Police, Relations::Friendly}};
-        Engine::GameObject* factions = Make("Factions");
-        factions->SetActive(false);
-        factions->AddComponent<FactionsManager>()->factionData = data.get();
-        factions->SetActive(true);
-        Frames(10, 0.02);
-        hero = PlayerManager::Instance()->Player();
+        MakeFactions(data.get());
+        PlayToTheHero(10);
     }
     std::unique_ptr<FactionData> data;
-    Player* hero = nullptr;
 };
 
 TEST_F(NpcContent, EveryNpcTemplateWalksFightsAndDies) {

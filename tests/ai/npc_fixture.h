@@ -52,11 +52,7 @@ constexpr const char* kFighterAnimator = R"({
 class NpcTest : public TestSupport::GameTest {
 protected:
     // The tests' content: its layer table names "BigDynamic", "SmallDynamic" and "AmbiantSound".
-    Engine::RuntimeSettings Settings() const override {
-        Engine::RuntimeSettings s;
-        s.contentFolder = TestContent();
-        return s;
-    }
+    Engine::RuntimeSettings Settings() const override { return TestContentSettings(); }
     void SetUp() override {
         GameTest::SetUp();
         MakeSaveStore("Keep");

@@ -19,25 +19,19 @@ namespace {
 using Game::GlobalComponent::PoolManager;
 using namespace Game::Weapons;
 
-class CombatContent : public TestSupport::BundledGameTest {
+class CombatContent : public TestSupport::BundledHeroTest {
 protected:
     void SetUp() override {
-        BundledGameTest::SetUp();
+        BundledHeroTest::SetUp();
         LoadBundledGame();
         data = std::make_unique<FactionData>();
         data->PlayerDefaultRelations = {{Faction::Gang, -20}, {Faction::Police, 0}, {Faction::Civilian, 0}};
-        Engine::GameObject* factions = Make("Factions");
-        factions->SetActive(false);
-        factions->AddComponent<FactionsManager>()->factionData = data.get();
-        factions->SetActive(true);
-        Frames(10, 0.02);
-        hero = PlayerManager::Instance()->Player();
-        ASSERT_NE(hero, nullptr);
+        MakeFactions(data.get());
+        PlayToTheHero(10);
         holder = hero->GetComponent<WeaponController>();
         ASSERT_NE(holder, nullptr);
     }
     std::unique_ptr<FactionData> data;
-    Player* hero = nullptr;
     WeaponController* holder = nullptr;
 };
 

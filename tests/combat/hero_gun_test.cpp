@@ -36,17 +36,14 @@ constexpr int kPistolAmmoID = 20;
 constexpr int kPistolAmmoPack = 12;
 constexpr int kPistolSlot = 2;
 
-class HeroGunTest : public TestSupport::BundledGameTest {
+class HeroGunTest : public TestSupport::BundledHeroTest {
 protected:
     void SetUp() override {
-        BundledGameTest::SetUp();
+        BundledHeroTest::SetUp();
         StartGame();
     }
     void StartGame() {
-        LoadBundledGame();
-        Frames(10, 0.02);
-        hero = PlayerManager::Instance()->Player();
-        ASSERT_NE(hero, nullptr);
+        BundledHeroTest::StartGame(10);
         holder = hero->WeaponController();
         ASSERT_NE(holder, nullptr);
         reserve = AmmoManager::Instance()->GetContainer(AmmoTypes::mm9);
@@ -62,7 +59,6 @@ protected:
         ASSERT_TRUE(Engine::SceneManager::SetActiveScene(Engine::SceneManager::GetSceneByName("GameTower")));
     }
 
-    Player* hero = nullptr;
     WeaponController* holder = nullptr;
     JointAmmoContainer* reserve = nullptr;
 };
@@ -164,10 +160,7 @@ TEST_F(HeroGunTest, ARestartFindsTheSavedReserveAndLoadout) {
 TEST_F(HeroGunTest, AHitPersonsAlarmComesFirstAndSwallowsTheShotsNoise) {
     FactionData data;
     data.PlayerDefaultRelations = {{Faction::Gang, -20}};
-    Engine::GameObject* factions = Make("Factions");
-    factions->SetActive(false);
-    factions->AddComponent<FactionsManager>()->factionData = &data;
-    factions->SetActive(true);
+    MakeFactions(&data);
     auto* victim = Game::GlobalComponent::PoolManager::Instance().GetFromPool<HumanoidStatusNPC>(
         Engine::LoadTemplate("GangFighter"), hero->transform().Position() + Engine::Vector3(0, 0, 8));
     ASSERT_NE(victim, nullptr);

@@ -21,11 +21,7 @@ namespace {
 
 class GunTest : public TestSupport::GameTest {
 protected:
-    Engine::RuntimeSettings Settings() const override {
-        Engine::RuntimeSettings s;
-        s.contentFolder = TestContent();
-        return s;
-    }
+    Engine::RuntimeSettings Settings() const override { return TestContentSettings(); }
     void SetUp() override {
         GameTest::SetUp();
         MakeSaveStore();
@@ -67,10 +63,7 @@ TEST_F(GunTest, AnEmptyMagazineReloadsFromTheReserveOnceAndASwitchGivesItBack) {
 TEST_F(GunTest, AFriendInTheLineOfFireStopsTheGunEvenWhileItReloads) {
     auto data = std::make_unique<FactionData>();
     data->NpcRelationsList = {{Faction::Gang, Faction::Yakuza, Relations::Friendly}};
-    Engine::GameObject* factions = Make("Factions");
-    factions->SetActive(false);
-    factions->AddComponent<FactionsManager>()->factionData = data.get();
-    factions->SetActive(true);
+    MakeFactions(data.get());
     Engine::GameObject* friendObject = Make("Friend");
     friendObject->SetLayer(9);
     friendObject->transform().SetPosition({0, 0, 5});

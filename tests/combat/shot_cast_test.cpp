@@ -18,20 +18,13 @@ constexpr int kCharacter = 9;
 
 class CastTest : public TestSupport::GameTest {
 protected:
-    Engine::RuntimeSettings Settings() const override {
-        Engine::RuntimeSettings s;
-        s.contentFolder = TestContent();
-        return s;
-    }
+    Engine::RuntimeSettings Settings() const override { return TestContentSettings(); }
     void SetUp() override {
         GameTest::SetUp();
         MakeSaveStore();
         data = std::make_unique<FactionData>();
         data->PlayerDefaultRelations = {{Faction::Gang, -20}, {Faction::Mafia, 20}};
-        Engine::GameObject* factions = Make("Factions");
-        factions->SetActive(false);
-        factions->AddComponent<FactionsManager>()->factionData = data.get();
-        factions->SetActive(true);
+        MakeFactions(data.get());
         Engine::GameObject* aim = Make("Aim");
         aim->SetActive(false);
         targets = aim->AddComponent<TargetManager>();

@@ -48,11 +48,7 @@ ENGINE_REGISTER(SpeedTable);
 
 class Content : public TestSupport::EngineTest {
 protected:
-    RuntimeSettings Settings() const override {
-        RuntimeSettings s;
-        s.contentFolder = TestContent();
-        return s;
-    }
+    RuntimeSettings Settings() const override { return TestContentSettings(); }
 };
 
 }  // namespace

@@ -18,13 +18,11 @@
 
 namespace {
 
-class CombosContent : public TestSupport::BundledGameTest {
+class CombosContent : public TestSupport::BundledHeroTest {
 protected:
     void SetUp() override {
-        BundledGameTest::SetUp();
-        LoadBundledGame();
-        Frames(30, 0.02);
-        hero = PlayerManager::Instance()->Player();
+        BundledHeroTest::SetUp();
+        StartGame();
     }
     // A bystander the hero punches dead.
     void Punch() {
@@ -33,7 +31,6 @@ protected:
         victim->Initialization(true);
         victim->OnHit(DamageType::MeleeHit, hero, 1000, Engine::Vector3(), Engine::Vector3(0, 0, 1), 0);
     }
-    Player* hero = nullptr;
 };
 
 TEST_F(CombosContent, ThreePunchKillsASecondApartMakeAComboThatStartsTheFistsBuffs) {

@@ -5,6 +5,8 @@
 #include "ai/base_status_npc.h"
 #include "core/pool_manager.h"
 #include "platform/ads.h"
+#include "platform/storage.h"
+#include "platform/ui.h"
 #include "player/dont_go_through_things.h"
 #include "player/player.h"
 #include "player/player_die_manager.h"
@@ -23,15 +25,13 @@ namespace {
 
 using DethType = PlayerDieManager::DethType;
 
-class DeathContent : public TestSupport::BundledGameTest {
+class DeathContent : public TestSupport::BundledHeroTest {
 protected:
     void SetUp() override {
-        BundledGameTest::SetUp();
-        LoadBundledGame();
-        Frames(30, 0.02);
-        hero = PlayerManager::Instance()->Player();
+        BundledHeroTest::SetUp();
+        StartGame();
         deaths = PlayerDieManager::Instance();
-        ASSERT_TRUE(hero && deaths);
+        ASSERT_TRUE(deaths);
         Game::GlobalComponent::Qwest::GameEventManager::Instance().PlayerDeadEvent.Add(
             [this](DethType t) { reported.push_back(t); });
         deaths->PlayerDiedEvent.Add([this](float) { ++died; });
@@ -63,7 +63,6 @@ protected:
         return (hero->transform().Position() - place->transform().Position()).Magnitude();
     }
 
-    Player* hero = nullptr;
     PlayerDieManager* deaths = nullptr;
     std::vector<DethType> reported;
     int died = 0;
@@ -123,6 +122,35 @@ TEST_F(DeathContent, TheKillKeyKillsTheHeroWhoIsPutBackAtTheHospitalUnderTheDeat
     ASSERT_EQ(reported.size(), 1u);
     // The full-screen advert is shown, or loaded when none is ready yet.
     EXPECT_NE(AdvertCallsSince(secondDeath).find("Interstitial"), std::string::npos);
+}
+
+// The debug kill button is wired to the killer and hidden outside a debug
+// build; the offer made to the dead hero wears the advert and money-loss look.
+TEST_F(DeathContent, TheKillButtonKillsTheHeroAndTheOfferWearsTheDeathLook) {
+    Engine::GameObject* killerObject = Engine::GameObject::Find("PlayerKiller");
+    auto* killer = killerObject ? killerObject->GetComponent<PlayerKiller>() : nullptr;
+    ASSERT_TRUE(killer);
+    Engine::GameObject* button = killer->KillButton.Get();
+    ASSERT_TRUE(button);
+    EXPECT_FALSE(button->ActiveSelf()) << "not a debug build";
+    auto* press = button->GetComponent<Engine::Button>();
+    ASSERT_TRUE(press);
+    press->onClick.Invoke();
+    EXPECT_EQ(died, 1);
+
+    auto* panel = Game::UI::UniversalYesNoPanel::Instance();
+    ASSERT_TRUE(panel);
+    for (Engine::Sprite* sprite : {panel->ShowAdsSprite.Get(), panel->LoseMoneySprite.Get()}) {
+        ASSERT_TRUE(sprite);
+        Engine::Storage::TextureInfo texture = Engine::Storage::LoadTexture(sprite->texture);
+        EXPECT_FALSE(texture.Empty()) << sprite->texture << " is bundled";
+        EXPECT_LE(sprite->rect.z, texture.width);
+        EXPECT_LE(sprite->rect.w, texture.height);
+    }
+    UntilReported();
+    ASSERT_TRUE(offered);
+    EXPECT_EQ(panel->YesButton->GetComponent<Engine::Image>()->GetSprite(), panel->ShowAdsSprite.Get());
+    EXPECT_EQ(panel->NoButton->GetComponent<Engine::Image>()->GetSprite(), panel->LoseMoneySprite.Get());
 }
 
 TEST_F(DeathContent, APooledPoliceKillerSendsTheHeroToThePolicePointAndAnExplosionHasItsRagdoll) {

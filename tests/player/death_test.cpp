@@ -8,6 +8,7 @@
 #include "support/hero_fixture.h"
 #include "ui/universal_yes_no_panel.h"
 #include "vehicles/drivable_vehicle.h"
+#include "vehicles/transformer.h"
 
 #include <string>
 #include <vector>
@@ -253,6 +254,82 @@ TEST_F(DeathTest, TheKillKeyKillsTheHero) {
     Engine::InputScript::PressKey(killer->KillKey);
     Frames(2, Step);
     EXPECT_EQ(diedEvents, 1);
+}
+
+TEST_F(DeathTest, TheKillButtonShowsOnlyInADebugBuild) {
+    for (bool debug : {false, true}) {
+        SCOPED_TRACE(debug ? "debug build" : "release build");
+        Engine::Application::flags().debugBuild = debug;
+        Engine::GameObject* button = Make("KillButton");
+        Engine::GameObject* holder = Make("Killer");
+        holder->SetActive(false);
+        holder->AddComponent<PlayerKiller>()->KillButton = button;
+        holder->SetActive(true);
+        EXPECT_EQ(button->ActiveSelf(), debug);
+    }
+}
+
+// A robot hero is torn down by his death, on foot or at the wheel, and comes
+// back unfolded and out of the get-out his death cut short; a hero who is not
+// a robot leaves his transformer as it was.
+TEST_F(DeathTest, ARobotHerosTransformerIsTornDownByTheDeathAndSetUpByTheResurrection) {
+    Engine::GameObject* model = Make("RobotModel", &hero->transform());
+    Engine::GameObject* folding = Make("Folding", &hero->transform());
+    Engine::GameObject* box = Make("FoldCollider", &hero->transform());
+    auto* transformer = hero->gameObject().AddComponent<Transformer>();
+    transformer->robotModel = model;
+    transformer->transformationModel = folding;
+    transformer->transformationCollider = box->AddComponent<Engine::BoxCollider>();
+    Frames(2, Step);
+    ASSERT_TRUE(transformer->inited);
+    int ticks = 0;
+    auto ticking = [](int& n) -> Engine::Routine {
+        for (;;) {
+            ++n;
+            co_await Engine::NextFrame();
+        }
+    };
+
+    struct Case {
+        const char* name;
+        bool robot;
+        bool inVehicle;
+    };
+    const Case cases[] = {
+        {"robot on foot", true, false}, {"robot at the wheel", true, true}, {"not a robot", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reported.clear();
+        hero->IsTransformer = c.robot;
+        // Killed mid-fold, in car form, while the fold holds the get-out state.
+        transformer->StartRoutine(ticking(ticks));
+        transformer->transformating = true;
+        transformer->currentForm = TransformerForm::Car;
+        model->SetActive(false);
+        folding->SetActive(true);
+        box->SetActive(true);
+        controller->ExitAnimStart();
+        ASSERT_TRUE(controller->IsGettingInOrOut());
+        PlayerInteractionsManager::Instance()->inVehicle = c.inVehicle;
+
+        hero->Die();
+        PlayerInteractionsManager::Instance()->inVehicle = false;
+        int before = ticks;
+        Frames(3, Step);
+        EXPECT_EQ(transformer->inited, !c.robot);
+        EXPECT_EQ(transformer->transformating, !c.robot);
+        EXPECT_EQ(folding->ActiveSelf(), !c.robot);
+        EXPECT_EQ(box->ActiveSelf(), !c.robot);
+        EXPECT_EQ(ticks == before, c.robot) << "the death stops a robot's sequences";
+
+        UntilReported();
+        ASSERT_FALSE(hero->Dead);
+        EXPECT_TRUE(transformer->inited);
+        EXPECT_EQ(model->ActiveSelf(), c.robot);
+        EXPECT_EQ(transformer->currentForm, c.robot ? TransformerForm::Robot : TransformerForm::Car);
+        EXPECT_NE(controller->IsGettingInOrOut(), c.robot) << "the get-out ends only for a robot";
+        transformer->StopAllRoutines();
+    }
 }
 
 // ---------------------------------------------------------------- the hero's lying body

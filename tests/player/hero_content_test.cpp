@@ -18,15 +18,12 @@ using Game::Character::Stats::StatsList;
 
 namespace {
 
-class HeroContent : public TestSupport::BundledGameTest {
+class HeroContent : public TestSupport::BundledHeroTest {
 protected:
     void SetUp() override {
-        BundledGameTest::SetUp();
-        LoadBundledGame();
-        Frames(30, 0.02);
-        hero = PlayerManager::Instance()->Player();
+        BundledHeroTest::SetUp();
+        StartGame();
     }
-    Player* hero = nullptr;
 };
 
 TEST_F(HeroContent, TheTemplateLaysOutTheBodyInItsOrder) {

@@ -25,15 +25,12 @@ using Game::GlobalComponent::PoolManager;
 
 constexpr double Step = 0.02;
 
-class RagdollContent : public TestSupport::BundledGameTest {
+class RagdollContent : public TestSupport::BundledHeroTest {
 protected:
     void SetUp() override {
-        BundledGameTest::SetUp();
-        LoadBundledGame();
-        Frames(10, Step);
+        BundledHeroTest::SetUp();
+        StartGame(10);
         pool = &PoolManager::Instance();
-        hero = PlayerManager::Instance()->Player();
-        ASSERT_TRUE(hero);
     }
     void Seconds(double s) { Frames(static_cast<int>(s / Step + 0.5), Step); }
 
@@ -52,7 +49,6 @@ protected:
     }
 
     PoolManager* pool = nullptr;
-    Player* hero = nullptr;
 };
 
 TEST_F(RagdollContent, EveryRagdollHasJointedBonesThatComeToRestWithinThreeSeconds) {

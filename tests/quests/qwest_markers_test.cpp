@@ -1,5 +1,6 @@
 // The start marker's question and the target points' events.
 #include "core/gameplay_utils.h"
+#include "platform/event_record.h"
 #include "quest_fixture.h"
 #include "vehicles/drivable_vehicle.h"
 
@@ -154,6 +155,37 @@ TEST_F(MarkerTest, AStealQuestAcceptedOnFootStartsOnceAndReturnsItsMarkerOnce) {
     EXPECT_TRUE(hub->IsActive(quest));
     EXPECT_FALSE(pool->IsInUse(marker->GetGameObject()));
     EXPECT_FALSE(permission->Shown());
+}
+
+// A frame of two physics steps: the hero walks in on the first (the question
+// pauses the game) and stays on the second, which the frame still takes. The
+// question is set again there, but it is put to the player once: one record,
+// one panel, one start.
+TEST_F(MarkerTest, StayingInOnTheFramesSecondStepPutsTheQuestionOnce) {
+    int questions = 0;
+    int sink = Engine::EventRecord::AddSink(
+        [&](std::string_view kind, const Engine::Json::Value&) { questions += kind == "question"; });
+    auto& task = Task<Probe>();
+    Quest* quest = AddQuest("Q", {&task});
+    QwestStart* marker = MarkerOf(quest);
+    auto* body = hero->GetGameObject()->AddComponent<Engine::Rigidbody>();
+    body->SetIsKinematic(true);
+    hero->transform().SetPosition(marker->transform().Position() + Vector3(0, 0, 5));
+    Frame(0.02);
+    hero->transform().SetPosition(marker->transform().Position());
+    Frame(0.04);
+    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(permission->Shown());
+    EXPECT_TRUE(Game::GlobalComponent::GameplayUtils::OnPause());
+    // Reopened after a "no", the same question is put again.
+    permission->No();
+    Frames(20 * 30 + 1);
+    ASSERT_TRUE(marker->gameObject().ActiveSelf());
+    Frame(0.04);
+    EXPECT_EQ(questions, 2);
+    permission->Yes();
+    EXPECT_EQ(task.started, 1);
+    Engine::EventRecord::RemoveSink(sink);
 }
 
 TEST_F(MarkerTest, TheArrowHidesWithoutATargetAndComesBackOnceAQuestIsMarked) {

@@ -1,9 +1,9 @@
 // Replays through the runner's own entry point: the same content, seed, input
 // script and fixed clock give the same save file and event log, byte for
 // byte; another seed changes only what the random source draws.
-#include "app/runner.h"
 #include "platform/json.h"
 #include "platform/storage.h"
+#include "run_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int RunOvercity(std::vector<std::string> args) {
-    args.insert(args.begin(), "overcity");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    return App::RunMain(static_cast<int>(argv.size()), argv.data());
-}
+using ScenarioTesting::RunOvercity;
 
 std::string Read(const std::string& path) { return Engine::Storage::ReadAllText(path).value_or(""); }
 
@@ -43,18 +38,11 @@ std::string Form(const Engine::Json::Value& line) {
     return form;
 }
 
-class Replay : public ::testing::Test {
+class Replay : public ScenarioTesting::RunFolderTest {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "overcity-replay-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
+        RunFolderTest::SetUp();
         data_ = root_ + "/data";
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-        Engine::Storage::Reset();
     }
 
     struct Run {
@@ -77,7 +65,7 @@ protected:
         return run;
     }
 
-    std::string root_, data_;
+    std::string data_;
 };
 
 // The default run draws the day's sales (the random source) and dates them

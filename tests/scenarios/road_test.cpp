@@ -8,14 +8,12 @@
 // and a second run that reads the save back.
 // Driven through the runner's entry point with the bundled script
 // (settings/road.json), observed through the event log and the save file.
-#include "app/runner.h"
 #include "platform/json.h"
 #include "platform/storage.h"
+#include "run_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -23,30 +21,10 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using Engine::Json::Value;
 
-int RunOvercity(std::vector<std::string> args) {
-    args.insert(args.begin(), "overcity");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    return App::RunMain(static_cast<int>(argv.size()), argv.data());
-}
-
-class Road : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "overcity-road-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-        Engine::Storage::Reset();
-    }
-    std::string root_;
-};
+using Road = ScenarioTesting::RunFolderTest;
+using ScenarioTesting::RunOvercity;
 
 // The records in order; each step is found after the one before it.
 class Steps {

@@ -1,7 +1,7 @@
 // The runner's own entry point on the bundled content.
-#include "app/runner.h"
 #include "platform/json.h"
 #include "platform/storage.h"
+#include "run_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,38 +16,19 @@
 
 namespace {
 
-int RunOvercity(std::vector<std::string> args) {
-    args.insert(args.begin(), "overcity");
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    return App::RunMain(static_cast<int>(argv.size()), argv.data());
-}
-
-class Runner : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "overcity-run-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        data_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(data_, ec);
-        Engine::Storage::Reset();
-    }
-    std::string data_;
-};
+using Runner = ScenarioTesting::RunFolderTest;
+using ScenarioTesting::RunOvercity;
 
 TEST_F(Runner, DefaultRunStartsUpAndWritesTheSaveFile) {
-    EXPECT_EQ(RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--seconds", "2"}), 0);
-    EXPECT_TRUE(std::filesystem::exists(data_ + "/AppPreferences.json"));
+    EXPECT_EQ(RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", root_, "--seconds", "2"}), 0);
+    EXPECT_TRUE(std::filesystem::exists(root_ + "/AppPreferences.json"));
 }
 
 TEST_F(Runner, DefaultRunBuysOnePackOfPistolAmmunitionAtTheMenusShop) {
     for (int run = 1; run <= 2; ++run) {
         SCOPED_TRACE(run);
         testing::internal::CaptureStdout();
-        EXPECT_EQ(RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--seconds", "1"}), 0);
+        EXPECT_EQ(RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", root_, "--seconds", "1"}), 0);
         std::string out = testing::internal::GetCapturedStdout();
         std::string bought = "bought one \"Pistol ammo\" pack for 150 money: " + std::to_string(run) + " owned";
         EXPECT_NE(out.find(bought), std::string::npos) << out;
@@ -55,7 +36,7 @@ TEST_F(Runner, DefaultRunBuysOnePackOfPistolAmmunitionAtTheMenusShop) {
         EXPECT_NE(out.find("asked of the advert library: Init x1"), std::string::npos);
     }
     // Saved: the pistol ammunition (ID 20) in the money table.
-    auto saved = Engine::Json::Parse(*Engine::Storage::ReadAllText(data_ + "/AppPreferences.json"));
+    auto saved = Engine::Json::Parse(*Engine::Storage::ReadAllText(root_ + "/AppPreferences.json"));
     EXPECT_EQ(saved.value("v1_3_BoughtItemsKeys0", std::string()), "{\"$content\":20,\"$type\":\"System.Int32\"}");
     EXPECT_EQ(saved.value("v1_3_BoughtItemsValues0", std::string()), "{\"$content\":2,\"$type\":\"System.Int32\"}");
 }
@@ -72,7 +53,7 @@ TEST_F(Runner, DefaultRunBuysOnePackOfPistolAmmunitionAtTheMenusShop) {
 TEST_F(Runner, DefaultRunPlaysAGameFromTheMenuAndLeavesByExitGame) {
     auto play = [&] {
         testing::internal::CaptureStdout();
-        EXPECT_EQ(RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--seconds", "1"}), 0);
+        EXPECT_EQ(RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", root_, "--seconds", "1"}), 0);
         return testing::internal::GetCapturedStdout();
     };
     std::string first = play();
@@ -173,7 +154,7 @@ TEST_F(Runner, TheDefaultRunsMenuFetchesTheRemoteValuesAndSelectsTheLiveEvent) {
         testing::internal::CaptureStdout();
         // The remote values speak at info level, below the console's default.
         EXPECT_EQ(RunOvercity(
-                      {"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--seconds", "1", "--log", "info"}),
+                      {"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", root_, "--seconds", "1", "--log", "info"}),
                   0);
         std::string out = testing::internal::GetCapturedStdout();
         for (const char* line :
@@ -187,7 +168,7 @@ TEST_F(Runner, TheDefaultRunsMenuFetchesTheRemoteValuesAndSelectsTheLiveEvent) {
 TEST_F(Runner, EveryBundledSceneLoadsAndRunsCleanly) {
     for (const char* scene : {"Loading", "Menu", "Game", "PerformanceDetecting", "RaceCity", "GameTower", "ShopRoom"}) {
         SCOPED_TRACE(scene);
-        EXPECT_EQ(RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--scene", scene,
+        EXPECT_EQ(RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", root_, "--scene", scene,
                                "--seconds", "0.5"}),
                   0);
     }
@@ -197,7 +178,7 @@ TEST_F(Runner, EveryBundledSceneLoadsAndRunsCleanly) {
 // it starts, so the data folder keeps no save file and no service journal.
 TEST_F(Runner, ABrokenSceneIsOneLineNamingTheFileAndFieldAndNothingIsSaved) {
     namespace fs = std::filesystem;
-    std::string content = data_ + "/content";
+    std::string content = root_ + "/content";
     fs::copy(OVERCITY_BUNDLED_CONTENT, content, fs::copy_options::recursive);
     std::string scene = content + "/scenes/Game.json";
     std::string text = *Engine::Storage::ReadAllText(scene);
@@ -206,7 +187,7 @@ TEST_F(Runner, ABrokenSceneIsOneLineNamingTheFileAndFieldAndNothingIsSaved) {
     text.replace(text.find(first), first.size(),
                  first + R"({"name": "Crate", "components": {"BoxCollider": {"size": "big"}}},)");
     Engine::Storage::WriteAllText(scene, text);
-    std::string saves = data_ + "/data";
+    std::string saves = root_ + "/data";
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(RunOvercity({"--content", content, "--data-dir", saves, "--scene", "Game", "--seconds", "1"}), 2);
     std::string err = ::testing::internal::GetCapturedStderr();
@@ -219,15 +200,15 @@ TEST_F(Runner, ABrokenSceneIsOneLineNamingTheFileAndFieldAndNothingIsSaved) {
 TEST_F(Runner, AChosenSceneStartsWithTheBootstrapObjects) {
     // The save store comes from the bootstrap list, so the game scene saves too.
     EXPECT_EQ(
-        RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--scene", "Game", "--seconds", "1"}),
+        RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", root_, "--scene", "Game", "--seconds", "1"}),
         0);
-    EXPECT_TRUE(std::filesystem::exists(data_ + "/AppPreferences.json"));
+    EXPECT_TRUE(std::filesystem::exists(root_ + "/AppPreferences.json"));
 }
 
 TEST_F(Runner, TheGameSceneTellsItsCameraModeConfigurationAndAllowedDistance) {
     testing::internal::CaptureStdout();
     int code =
-        RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--scene", "Game", "--seconds", "1"});
+        RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", root_, "--scene", "Game", "--seconds", "1"});
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(code, 0);
     EXPECT_NE(out.find("camera  mode ThirdPerson, configuration \"Default\", allowed distance 3.0 m\n"),
@@ -240,7 +221,7 @@ TEST_F(Runner, TheGameSceneTellsItsCameraModeConfigurationAndAllowedDistance) {
 TEST_F(Runner, TheGameScenePlaysTheBundledSessionOfTouches) {
     testing::internal::CaptureStdout();
     int code =
-        RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--scene", "Game", "--seconds", "9"});
+        RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", root_, "--scene", "Game", "--seconds", "9"});
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(code, 0) << out;
     for (const char* step : {R"(input   {"stick":[0,1]})", R"(input   {"look":[0.004,0]})",
@@ -265,7 +246,7 @@ TEST_F(Runner, TheGameScenePlaysTheBundledSessionOfTouches) {
 TEST_F(Runner, TheAccountOfTheHeroWalksSprintsJumpsLandsAndSwims) {
     testing::internal::CaptureStdout();
     int code =
-        RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--scene", "Game", "--seconds", "20"});
+        RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", root_, "--scene", "Game", "--seconds", "20"});
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(code, 0) << out;
     // In the order the session plays them: the hero jumps and lands, sprints,
@@ -282,13 +263,13 @@ TEST_F(Runner, TheAccountOfTheHeroWalksSprintsJumpsLandsAndSwims) {
 }
 
 TEST_F(Runner, AScriptTouchingAControlThatIsNotShownStopsTheRunNamingTheStep) {
-    std::string script = data_ + "/touches.json";
+    std::string script = root_ + "/touches.json";
     {
         std::ofstream f(script);
         f << R"({"scene": "Game", "steps": [{"at": 0.2, "hold": "Jump"}, {"at": 0.4, "hold": "Horn"}]})";
     }
     testing::internal::CaptureStderr();
-    int code = RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--scene", "Game", "--input",
+    int code = RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", root_, "--scene", "Game", "--input",
                             script, "--seconds", "1"});
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(code, 1);
@@ -299,7 +280,7 @@ TEST_F(Runner, AScriptTouchingAControlThatIsNotShownStopsTheRunNamingTheStep) {
         std::ofstream f(script);
         f << R"({"steps": []})";
     }
-    EXPECT_EQ(RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--input", script}), 2);
+    EXPECT_EQ(RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", root_, "--input", script}), 2);
 }
 
 TEST_F(Runner, TheGameSessionPlaysTheFirstQuestToItsEnd) {
@@ -307,7 +288,7 @@ TEST_F(Runner, TheGameSessionPlaysTheFirstQuestToItsEnd) {
     // and closes the completion panel; the quest is saved as done and paid.
     testing::internal::CaptureStdout();
     EXPECT_EQ(
-        RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--scene", "Game", "--seconds", "4"}),
+        RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", root_, "--scene", "Game", "--seconds", "4"}),
         0);
     std::string out = testing::internal::GetCapturedStdout();
     // The quest's marks on the map and the screen, the kill marks on the docks
@@ -316,7 +297,7 @@ TEST_F(Runner, TheGameSessionPlaysTheFirstQuestToItsEnd) {
          {"the mini-map shows the start of \"Start workin'\" at (0, 12)", "the mini-map marks the point at (30, 40)",
           "the screen mark points at (30, 40)", "\"Kill\" marks on DocksFighter1, DocksFighter2", "shows +200 money!"})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
-    std::string save = Engine::Storage::ReadAllText(data_ + "/AppPreferences.json").value_or("");
+    std::string save = Engine::Storage::ReadAllText(root_ + "/AppPreferences.json").value_or("");
     EXPECT_NE(save.find(R"("v1_3_QwestStatus": "{\"Q1\":true)"), std::string::npos) << save;
     EXPECT_NE(save.find(R"("v1_3_MoneyPlayerInfo": "{\"$content\":200,)"), std::string::npos) << save;
 }
@@ -324,10 +305,10 @@ TEST_F(Runner, TheGameSessionPlaysTheFirstQuestToItsEnd) {
 TEST_F(Runner, BadArgumentsAndMissingThingsExitWithTwo) {
     EXPECT_EQ(RunOvercity({"--fps", "zero"}), 2);
     EXPECT_EQ(RunOvercity({"--bogus"}), 2);
-    EXPECT_EQ(RunOvercity({"--content", data_ + "/nowhere"}), 2);
-    EXPECT_EQ(RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--scene", "NoSuchScene"}), 2);
+    EXPECT_EQ(RunOvercity({"--content", root_ + "/nowhere"}), 2);
+    EXPECT_EQ(RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", root_, "--scene", "NoSuchScene"}), 2);
     EXPECT_EQ(
-        RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--input", data_ + "/missing.json"}),
+        RunOvercity({"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", root_, "--input", root_ + "/missing.json"}),
         2);
 }
 
@@ -335,7 +316,7 @@ TEST_F(Runner, BadArgumentsAndMissingThingsExitWithTwo) {
 // (and the field or place) on the error stream, and exit code 2.
 TEST_F(Runner, BadContentScriptsAndNumbersExitWithTwoAndOneLineNamingTheFile) {
     namespace fs = std::filesystem;
-    std::string content = data_ + "/content";
+    std::string content = root_ + "/content";
     fs::create_directories(content + "/settings");
     auto write = [](const std::string& path, const std::string& text) { Engine::Storage::WriteAllText(path, text); };
     std::string deepKey = "[{\"at\": 0, \"key\": " + std::string(200000, '[') + std::string(200000, ']') + "}]";
@@ -344,7 +325,7 @@ TEST_F(Runner, BadContentScriptsAndNumbersExitWithTwoAndOneLineNamingTheFile) {
         std::function<std::vector<std::string>()> setUp;
         std::string message;
     };
-    const std::string script = data_ + "/script.json";
+    const std::string script = root_ + "/script.json";
     const std::string world = content + "/settings/world.json";
     const Case cases[] = {
         {"frames beyond the counter",
@@ -409,7 +390,7 @@ TEST_F(Runner, BadContentScriptsAndNumbersExitWithTwoAndOneLineNamingTheFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> args = {"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_, "--seconds", "1"};
+        std::vector<std::string> args = {"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", root_, "--seconds", "1"};
         for (auto& a : c.setUp()) args.push_back(a);
         ::testing::internal::CaptureStderr();
         int code = RunOvercity(args);
@@ -424,20 +405,10 @@ TEST_F(Runner, BadContentScriptsAndNumbersExitWithTwoAndOneLineNamingTheFile) {
 
 namespace {
 
-class Console : public ::testing::Test {
+class Console : public ScenarioTesting::RunFolderTest {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "overcity-console-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        data_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(data_, ec);
-        Engine::Storage::Reset();
-    }
     std::string Play(std::vector<std::string> args, int expect = 0) {
-        std::vector<std::string> all = {"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_};
+        std::vector<std::string> all = {"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", root_};
         all.insert(all.end(), args.begin(), args.end());
         testing::internal::CaptureStdout();
         int code = RunOvercity(all);
@@ -445,7 +416,6 @@ protected:
         EXPECT_EQ(code, expect) << out;
         return out;
     }
-    std::string data_;
 };
 
 TEST_F(Console, ShowsTheAccountAndTheGamesWarningsAndMoreOnAsk) {
@@ -461,7 +431,7 @@ TEST_F(Console, ShowsTheAccountAndTheGamesWarningsAndMoreOnAsk) {
     EXPECT_NE(info.find("shop    bought one"), std::string::npos);
 
     // Debug also shows the event log's records as they are written.
-    std::string debug = Play({"--seconds", "1", "--log", "debug", "--events", data_ + "/events.jsonl"});
+    std::string debug = Play({"--seconds", "1", "--log", "debug", "--events", root_ + "/events.jsonl"});
     EXPECT_NE(debug.find("event   {\"frame\":"), std::string::npos);
     EXPECT_NE(debug.find("\"event\":\"save\""), std::string::npos);
 }
@@ -493,7 +463,7 @@ TEST_F(Console, NewOptionsAreCheckedWithOneLine) {
           std::pair{std::vector<std::string>{"--events", "/nonexistent-folder/events.jsonl"},
                     "cannot write the event log '/nonexistent-folder/events.jsonl'"}}) {
         SCOPED_TRACE(message);
-        std::vector<std::string> all = {"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", data_};
+        std::vector<std::string> all = {"--content", OVERCITY_BUNDLED_CONTENT, "--data-dir", root_};
         all.insert(all.end(), args.begin(), args.end());
         testing::internal::CaptureStderr();
         int code = RunOvercity(all);
@@ -506,8 +476,8 @@ TEST_F(Console, NewOptionsAreCheckedWithOneLine) {
 }
 
 TEST_F(Console, ScriptStepsAtFramesPauseAndQuitTheGame) {
-    std::string script = data_ + "/quit.json";
-    std::string events = data_ + "/events.jsonl";
+    std::string script = root_ + "/quit.json";
+    std::string events = root_ + "/events.jsonl";
     Engine::Storage::WriteAllText(
         script, R"({"scene": "Game", "steps": [{"frame": 10, "pause": true}, {"frame": 11, "pause": false},
                                               {"frame": 20, "quit": true}]})");

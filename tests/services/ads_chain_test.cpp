@@ -8,6 +8,7 @@
 #include "services/helpfull_ads_manager.h"
 #include "services/offline_ads.h"
 #include "services/rewarded_ads.h"
+#include "support/advert_fixture.h"
 #include "support/game_fixture.h"
 #include "ui/daily_reward_system.h"
 #include "ui/player_info_manager.h"
@@ -56,15 +57,7 @@ protected:
     }
 
     // The advert container as the menu holds it.
-    Engine::GameObject* MakeContainer() {
-        Engine::GameObject* root = Make("Ads");
-        root->SetActive(false);
-        root->AddComponent<AdsPrefabController>();
-        Make("AdsController", &root->transform())->AddComponent<AdsController>();
-        Make("FilesAdsManager", &root->transform())->AddComponent<FilesAdsManager>()->AdsKey = "test-key";
-        root->SetActive(true);
-        return root;
-    }
+    Engine::GameObject* MakeContainer() { return TestSupport::MakeAdvertContainer(*this, "test-key"); }
     // Initialised, with a banner, an interstitial and a video loaded.
     FilesAdsManager& Ready() {
         MakeContainer();

@@ -2,6 +2,7 @@
 #include "services/ads_controller.h"
 #include "services/files_ads_manager.h"
 #include "services/helpfull_ads_manager.h"
+#include "support/advert_fixture.h"
 #include "support/game_fixture.h"
 #include "ui/player_info_manager.h"
 #include "ui/universal_yes_no_panel.h"
@@ -34,12 +35,7 @@ protected:
         GameTest::SetUp();
         MakeSaveStore();
         Make("Economy")->AddComponent<PlayerInfoManager>();
-        Engine::GameObject* root = Make("Ads");
-        root->SetActive(false);
-        root->AddComponent<AdsPrefabController>();
-        Make("AdsController", &root->transform())->AddComponent<AdsController>();
-        Make("FilesAdsManager", &root->transform())->AddComponent<FilesAdsManager>();
-        root->SetActive(true);
+        TestSupport::MakeAdvertContainer(*this);
         FilesAdsManager::onRewardedAdCompleted().Add([] {});  // some payer listens
         Engine::GameObject* content = Make("Dialog");
         panel = Make("YesNo")->AddComponent<UniversalYesNoPanel>();

@@ -5,6 +5,7 @@
 #include "services/ads_controller.h"
 #include "services/files_ads_manager.h"
 #include "services/free_money.h"
+#include "support/advert_fixture.h"
 #include "support/game_fixture.h"
 #include "ui/chest_box.h"
 #include "ui/player_info_manager.h"
@@ -29,12 +30,7 @@ protected:
     void Boot() {
         MakeSaveStore();
         Make("Economy")->AddComponent<PlayerInfoManager>();
-        Engine::GameObject* root = Make("Ads");
-        root->SetActive(false);
-        root->AddComponent<AdsPrefabController>();
-        Make("AdsController", &root->transform())->AddComponent<AdsController>();
-        Make("FilesAdsManager", &root->transform())->AddComponent<FilesAdsManager>();
-        root->SetActive(true);
+        TestSupport::MakeAdvertContainer(*this);
         Seconds(1.6);  // initialised, a video loaded
     }
     void Seconds(double s) { Frames(static_cast<int>(s * 10 + 0.5), 0.1); }

@@ -40,6 +40,12 @@ public:
 
 protected:
     static std::string TestContent() { return OVERCITY_TEST_CONTENT; }
+    // A runtime's settings on the tests' own content, for a Settings() override.
+    static Engine::RuntimeSettings TestContentSettings() {
+        Engine::RuntimeSettings s;
+        s.contentFolder = TestContent();
+        return s;
+    }
     // The test's own persistent data folder (removed after the test).
     const std::string& DataFolder() const { return dataFolder_; }
 

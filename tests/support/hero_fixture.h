@@ -83,11 +83,7 @@ public:
 
 protected:
     // The tests' content: its layer table names "Character", "BigDynamic" and "SmallDynamic".
-    Engine::RuntimeSettings Settings() const override {
-        Engine::RuntimeSettings s;
-        s.contentFolder = TestContent();
-        return s;
-    }
+    Engine::RuntimeSettings Settings() const override { return TestContentSettings(); }
     void SetUp() override {
         GameTest::SetUp();
         MakeSaveStore();

@@ -6,6 +6,7 @@
 #include "services/ads_controller.h"
 #include "services/files_ads_manager.h"
 #include "services/rewarded_grant.h"
+#include "support/advert_fixture.h"
 #include "support/game_fixture.h"
 #include "ui/daily_bonuses_manager.h"
 #include "ui/daily_reward_system.h"
@@ -110,12 +111,7 @@ TEST_F(DailyRewardTest, AfterDaySevenTheCycleResetsAndAnUnreadableDateCountsAsLo
 }
 
 TEST_F(DailyRewardTest, TheExtraGemsArePaidForTheCalendarsOwnVideo) {
-    Engine::GameObject* root = Make("Ads");
-    root->SetActive(false);
-    root->AddComponent<AdsPrefabController>();
-    Make("AdsController", &root->transform())->AddComponent<AdsController>();
-    Make("FilesAdsManager", &root->transform())->AddComponent<FilesAdsManager>();
-    root->SetActive(true);
+    TestSupport::MakeAdvertContainer(*this);
     Frames(16, 0.1);
     DailyRewardSystem* c = Open();
     c->ClaimReward(1);

@@ -52,11 +52,7 @@ struct RunInUpdate : Engine::Component {
 
 class HudTest : public TestSupport::GameTest {
 protected:
-    Engine::RuntimeSettings Settings() const override {
-        Engine::RuntimeSettings s;
-        s.contentFolder = TestContent();
-        return s;
-    }
+    Engine::RuntimeSettings Settings() const override { return TestContentSettings(); }
     void SetUp() override {
         GameTest::SetUp();
         MakeSaveStore();

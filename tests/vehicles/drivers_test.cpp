@@ -173,14 +173,14 @@ TEST_F(Drivers, ACarReturnedMidGetOutReturnsTheNpc) {
     }
 }
 
-// A list of entry points too short for the door asked for: an error naming
-// the vehicle, and the first point.
+// A list of entry points too short for the door asked for: the vehicle's
+// own error naming it and the index, and the first point.
 TEST_F(Drivers, AShortEntryListUsesTheFirstPoint) {
     DrivableCar* car = TakeCar();
     auto& points = car->VehiclePoints.EnterFromPositions;
     const auto saved = points;
     points.resize(2);
-    ExpectError("no entry point 2 of 2");
+    ExpectError("has no entry point 2; entry point 0 stands in");
     DummyDriver* dummy = SeatDriver(car);
     dummy->InitOutOfVehicle(true, nullptr, false);
     HumanoidStatusNPC* npc = dummy->InitedStatusNPC();

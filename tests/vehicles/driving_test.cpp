@@ -32,17 +32,6 @@ protected:
         body->SetVelocity(car->transform().Forward() * (kmh / 3.6f));
         body->SetAngularVelocity({});
     }
-
-    // A water volume whose surface is at the height, reaching 6 m down.
-    void Water(Vector3 centre, float surface) {
-        Engine::GameObject* water = Make("Water");
-        water->SetLayer(Engine::LayerMask::NameToLayer("Water"));
-        water->transform().SetPosition({centre.x, surface, centre.z});
-        auto* box = water->AddComponent<Engine::BoxCollider>();
-        box->SetIsTrigger(true);
-        box->SetCenter({0, -3, 0});
-        box->SetSize({20, 6, 20});
-    }
 };
 
 // One physics step under each input: the pull on the body and what every

@@ -107,6 +107,17 @@ protected:
         return probe;
     }
 
+    // A water volume whose surface is at the height, reaching 6 m down.
+    void Water(Vector3 centre, float surface) {
+        Engine::GameObject* water = Make("Water");
+        water->SetLayer(Engine::LayerMask::NameToLayer("Water"));
+        water->transform().SetPosition({centre.x, surface, centre.z});
+        auto* box = water->AddComponent<Engine::BoxCollider>();
+        box->SetIsTrigger(true);
+        box->SetCenter({0, -3, 0});
+        box->SetSize({20, 6, 20});
+    }
+
     // The motor and brake torques a wheel was given at the last physics step.
     static std::vector<Engine::WheelCommand> LastStepTorques(const Engine::WheelCollider& wheel) {
         std::vector<Engine::WheelCommand> out;

@@ -21,17 +21,6 @@ using Game::Vehicle::DummyDriver;
 
 class WaterAndSectors : public VehicleTest {
 protected:
-    // A water volume whose surface is at the height, reaching 6 m down.
-    void Water(Vector3 centre, float surface) {
-        Engine::GameObject* water = Make("Water");
-        water->SetLayer(Engine::LayerMask::NameToLayer("Water"));
-        water->transform().SetPosition({centre.x, surface, centre.z});
-        auto* box = water->AddComponent<Engine::BoxCollider>();
-        box->SetIsTrigger(true);
-        box->SetCenter({0, -3, 0});
-        box->SetSize({20, 6, 20});
-    }
-
     // A live, switched-off object that the pool copies as a template.
     Engine::GameObject* Template(const char* name) {
         Engine::GameObject* go = Make(name);

@@ -293,7 +293,7 @@ void Body::SyncTriggers() {
         btTransform t = pose * ToBt(c->desc_.position, c->desc_.rotation);
         c->object_->setWorldTransform(t);
         c->object_->setInterpolationWorldTransform(t);
-        w.updateSingleAabb(c->object_);
+        if (!c->parked_) w.updateSingleAabb(c->object_);
     }
 }
 

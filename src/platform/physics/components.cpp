@@ -287,7 +287,7 @@ void Collider::OnEnable() {
 }
 
 void Collider::OnDisable() {
-    if (PhysicsSystem* s = SystemIfAny()) s->UnregisterCollider(*this);
+    if (PhysicsSystem* s = SystemIfAny()) s->DisableCollider(*this);
 }
 
 void Collider::Fields(FieldVisitor& v) {

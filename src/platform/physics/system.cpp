@@ -1,5 +1,7 @@
 #include "platform/internal/physics/system.h"
 
+#include "platform/internal/engine/scratch.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -240,8 +242,51 @@ void PhysicsSystem::MarkCollider(Collider& c) {
     pendingColliders_.push_back(&c);
 }
 
+void PhysicsSystem::DisableCollider(Collider& c) {
+    if (!c.core_ || c.isWheel_) {
+        UnregisterCollider(c);
+        return;
+    }
+    // Enabled and disabled again before the physics saw it: it stays parked.
+    c.pending_ = false;
+    if (c.parked_) return;
+    if (!c.core_->SetParked(true)) {
+        UnregisterCollider(c);
+        return;
+    }
+    c.parked_ = true;
+}
+
+void PhysicsSystem::UnparkCollider(Collider& c) {
+    Transform& t = *c.transform_;
+    if (Abs(t.LossyScale()) != c.syncedScale_) {
+        UnregisterCollider(c);
+        RegisterCollider(c);
+        return;
+    }
+    Rigidbody* rb = c.attached_.Get();
+    Vector3 pos;
+    Quaternion rot;
+    if (rb) {
+        RelativePose(t, *rb->transform_, c.LocalCenter(), pos, rot);
+    } else {
+        pos = t.TransformPoint(c.LocalCenter());
+        rot = t.Rotation();
+    }
+    c.syncedPosition_ = pos;
+    c.syncedRotation_ = rot;
+    c.core_->SetPose(pos, rot);
+    c.syncedLayer_ = c.GetGameObject()->Layer();
+    c.core_->SetLayer(c.syncedLayer_);
+    // Listeners that came or went while it was parked.
+    c.core_->SetHearing(Hearing(c));
+    c.core_->SetParked(false);
+    c.parked_ = false;
+}
+
 void PhysicsSystem::UnregisterCollider(Collider& c) {
     c.pending_ = false;
+    c.parked_ = false;
     auto* wheel = c.isWheel_ ? static_cast<WheelCollider*>(&c) : nullptr;
     if (!c.core_ && !(wheel && wheel->wheel_)) return;
     if (c.core_) world_->DestroyCollider(c.core_);
@@ -257,7 +302,7 @@ void PhysicsSystem::UnregisterCollider(Collider& c) {
 }
 
 bool PhysicsSystem::ResizeInPlace(Collider& c) {
-    if (!c.core_ || c.pending_ || c.isWheel_ || !c.transform_) return false;
+    if (!c.core_ || c.pending_ || c.parked_ || c.isWheel_ || !c.transform_) return false;
     const bool box = dynamic_cast<const BoxCollider*>(&c) != nullptr;
     if (!box && !dynamic_cast<const SphereCollider*>(&c)) return false;
     Transform& t = *c.transform_;
@@ -399,23 +444,29 @@ void PhysicsSystem::RegisterJoint(Joint& j) {
 }
 
 void PhysicsSystem::Flush() {
+    // The pending lists trade memory with scratch lists rather than with new
+    // ones, so that a collider switched on and off every strike (a melee
+    // weapon's trigger) marks itself without allocating.
     while (!pendingColliders_.empty() || !pendingJoints_.empty()) {
-        std::vector<Ref<Collider>> colliders;
-        colliders.swap(pendingColliders_);
-        for (const Ref<Collider>& ref : colliders) {
+        Detail::Scratch<Ref<Collider>> colliders;
+        colliders.list.swap(pendingColliders_);
+        for (const Ref<Collider>& ref : colliders.list) {
             Collider* c = ref.Get();
             if (!c || !c->pending_) continue;
             c->pending_ = false;
             bool wanted = c->IsActiveAndEnabled() && !c->GetGameObject()->IsTemplate();
             auto* wheel = dynamic_cast<WheelCollider*>(c);
             bool registered = c->core_ || (wheel && wheel->wheel_);
-            if (registered && wanted && c->attached_.Get() == BodyFor(*c)) continue;
+            if (registered && wanted && c->attached_.Get() == BodyFor(*c)) {
+                if (c->parked_) UnparkCollider(*c);
+                continue;
+            }
             if (registered) UnregisterCollider(*c);
             if (wanted) RegisterCollider(*c);
         }
-        std::vector<Ref<Joint>> joints;
-        joints.swap(pendingJoints_);
-        for (const Ref<Joint>& ref : joints) {
+        Detail::Scratch<Ref<Joint>> joints;
+        joints.list.swap(pendingJoints_);
+        for (const Ref<Joint>& ref : joints.list) {
             Joint* j = ref.Get();
             if (!j || !j->pending_) continue;
             j->pending_ = false;
@@ -463,8 +514,9 @@ void PhysicsSystem::SyncTransforms() {
     for (Rigidbody* rb : bodies_)
         if (rb->transform_->ChangedSince(syncedStamp_)) SyncBody(*rb);
     rescaled_.clear();
+    // A parked collider takes its pose when it returns.
     for (Collider* c : colliders_)
-        if (c->transform_->ChangedSince(syncedStamp_)) SyncCollider(*c);
+        if (!c->parked_ && c->transform_->ChangedSince(syncedStamp_)) SyncCollider(*c);
     RegisterRescaled();
     syncedStamp_ = Transform::LatestChangeStamp();
 }
@@ -486,7 +538,7 @@ void PhysicsSystem::SyncTransforms(Transform& root) {
     for (Transform* t : syncTree_) {
         if (!t->ChangedSince(syncedStamp_)) continue;
         for (const auto& comp : t->GetGameObject()->Components())
-            if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->listed_) SyncCollider(*c);
+            if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->listed_ && !c->parked_) SyncCollider(*c);
     }
     RegisterRescaled();
 }

@@ -491,7 +491,7 @@ void PhysicsWorld::RefreshPairs(int a, int b) {
     for (auto& body : bodies_)
         if (body->inWorld_) count(body->Layer());
     for (auto& c : colliders_)
-        if (c->object_) count(c->Layer());
+        if (c->object_ && !c->parked_) count(c->Layer());
     const int side = onA <= onB ? a : b;
     if ((side == a ? onA : onB) == 0) return;
     auto& w = *state_->world;
@@ -501,7 +501,7 @@ void PhysicsWorld::RefreshPairs(int a, int b) {
         w.addRigidBody(body->rigid_, btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
     }
     for (auto& c : colliders_) {
-        if (!c->object_ || c->Layer() != side) continue;
+        if (!c->object_ || c->parked_ || c->Layer() != side) continue;
         w.removeCollisionObject(c->object_);
         w.addCollisionObject(c->object_, btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
     }
@@ -919,7 +919,7 @@ void Collider::SetLayer(int layer) {
         return;
     }
     desc_.layer = layer;
-    if (object_) {
+    if (object_ && !parked_) {
         auto& w = *world_->State().world;
         w.removeCollisionObject(object_);
         w.addCollisionObject(object_, btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
@@ -935,6 +935,7 @@ void Collider::SetHearing(uint8_t hearing) {
     // in contact carry on (a stay, not a new enter), as after a layer change.
     auto& w = *world_->State().world;
     if (object_) {
+        if (parked_) return;  // decided when it returns
         w.removeCollisionObject(object_);
         w.addCollisionObject(object_, btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
     } else if (body_ && body_->inWorld_) {
@@ -991,7 +992,7 @@ bool Collider::ResizeInPlace(const ShapeDesc& shape, Vector3 position, Quaternio
     desc_.position = position;
     desc_.rotation = rotation;
     object_->setWorldTransform(ToBt(WorldPosition(), WorldRotation()));
-    world_->State().world->updateSingleAabb(object_);
+    if (!parked_) world_->State().world->updateSingleAabb(object_);
     return true;
 }
 
@@ -1004,10 +1005,28 @@ void Collider::SetPose(Vector3 position, Quaternion rotation) {
     desc_.rotation = rotation;
     if (object_) {
         object_->setWorldTransform(ToBt(WorldPosition(), WorldRotation()));
-        world_->State().world->updateSingleAabb(object_);
+        if (!parked_) world_->State().world->updateSingleAabb(object_);
     } else if (body_) {
         body_->Rebuild();
     }
+}
+
+bool Collider::SetParked(bool parked) {
+    if (!object_) return false;
+    if (parked == parked_) return true;
+    auto& w = *world_->State().world;
+    if (parked) {
+        // As when it is destroyed: no exit for what it was touching.
+        world_->RemoveFromEvents(this);
+        w.removeCollisionObject(object_);
+    } else {
+        btTransform t = ToBt(WorldPosition(), WorldRotation());
+        object_->setWorldTransform(t);
+        object_->setInterpolationWorldTransform(t);
+        w.addCollisionObject(object_, btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
+    }
+    parked_ = parked;
+    return true;
 }
 
 void BulletState::Reattach(Collider& c, bool rebuildShape) {
@@ -1031,6 +1050,8 @@ void BulletState::Reattach(Collider& c, bool rebuildShape) {
         c.shape_ = BuildShape(w, c, body != nullptr);
     }
     if (body && !c.IsTrigger()) {
+        // Part of the body's compound now, which is in the world or not with the body.
+        c.parked_ = false;
         body->Rebuild();
     } else {
         if (wasChild) body->Rebuild();
@@ -1053,7 +1074,8 @@ void BulletState::MakeStandalone(BulletState& st, Collider& c) {
     // Triggers stay awake so that sleeping bodies inside them keep their overlap.
     c.object_->forceActivationState(c.IsTrigger() ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
     c.object_->setWorldTransform(ToBt(c.WorldPosition(), c.WorldRotation()));
-    st.world->addCollisionObject(c.object_, btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
+    // A parked collider made anew (a new shape, its body gone) stays parked.
+    if (!c.parked_) st.world->addCollisionObject(c.object_, btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
 }
 
 }  // namespace Engine::PhysicsCore

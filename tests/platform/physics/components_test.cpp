@@ -976,3 +976,79 @@ TEST_F(PhysicsComponents, ResizingAStandingColliderKeepsWhatIsInside) {
     EXPECT_EQ(box->Core(), core);
     EXPECT_NEAR(box->GetBounds().Size().z, 0.001f, 1e-4f);
 }
+
+// A melee weapon's trigger on a moving body, switched on for each strike.
+TEST_F(PhysicsComponents, ATriggerSwitchedOffAndOnKeepsItsCoreAndComesBackWhereItIs) {
+    GameObject* fighter = Make("Fighter");
+    auto* rb = fighter->AddComponent<Rigidbody>();
+    rb->SetUseGravity(false);
+    fighter->AddComponent<SphereCollider>()->SetRadius(0.3f);
+    GameObject* blade = Make("Blade");
+    blade->transform().SetParent(&fighter->transform(), false);
+    auto* edge = blade->AddComponent<BoxCollider>();
+    edge->SetIsTrigger(true);
+    edge->SetSize({0.5f, 0.5f, 1});
+    edge->SetCenter({0, 0, 1});
+    GameObject* near = StaticBox("Near", {0, 0, 1}, {0.4f, 0.4f, 0.4f});
+    GameObject* far = StaticBox("Far", {10, 0, 1}, {0.4f, 0.4f, 0.4f});
+    (void)near;
+    (void)far;
+    Frame(Step);
+    const PhysicsCore::Collider* core = edge->Core();
+    ASSERT_NE(core, nullptr);
+    EXPECT_TRUE(
+        Physics::CheckSphere({0, 0, 1.4f}, 0.05f, Physics::DefaultRaycastLayers, QueryTriggerInteraction::Collide));
+
+    // Off: nothing meets it, no query finds it, and a listener added now waits.
+    edge->SetEnabled(false);
+    blade->AddComponent<Listener>();
+    Frame(Step);
+    Frame(Step);
+    EXPECT_EQ(CallLog::Joined(), "");
+    EXPECT_FALSE(
+        Physics::CheckSphere({0, 0, 1.4f}, 0.05f, Physics::DefaultRaycastLayers, QueryTriggerInteraction::Collide));
+
+    // On again: the same core, heard by the new listener, entering again.
+    edge->SetEnabled(true);
+    Frame(Step);
+    EXPECT_EQ(edge->Core(), core);
+    EXPECT_EQ(CallLog::Joined(), "Blade:TE:Near");
+
+    // Off, the body moved and the layer changed: it returns at the new place, on the new layer.
+    CallLog::Calls().clear();
+    edge->SetEnabled(false);
+    Frame(Step);
+    rb->SetPosition({10, 0, 0});
+    blade->SetLayer(3);
+    Frame(Step);
+    EXPECT_EQ(CallLog::Joined(), "");
+    edge->SetEnabled(true);
+    Frame(Step);
+    EXPECT_EQ(edge->Core(), core);
+    EXPECT_EQ(CallLog::Joined(), "Blade:TE:Far");
+    EXPECT_TRUE(Physics::CheckSphere({10, 0, 1.4f}, 0.05f, 1 << 3, QueryTriggerInteraction::Collide));
+    EXPECT_FALSE(Physics::CheckSphere({10, 0, 1.4f}, 0.05f, 1, QueryTriggerInteraction::Collide));
+
+    // Switched off and on within one frame: no exit, and an entry as after any return.
+    CallLog::Calls().clear();
+    edge->SetEnabled(false);
+    edge->SetEnabled(true);
+    Frame(Step);
+    EXPECT_EQ(edge->Core(), core);
+    EXPECT_EQ(CallLog::Joined(), "Blade:TE:Far");
+
+    // Parked when its body goes, and when it is destroyed itself: nothing is left behind.
+    edge->SetEnabled(false);
+    Frame(Step);
+    Destroy(rb);
+    Frame(Step);
+    edge->SetEnabled(true);
+    Frame(Step);
+    EXPECT_EQ(edge->AttachedRigidbody(), nullptr);
+    EXPECT_TRUE(Physics::CheckSphere({10, 0, 1.4f}, 0.05f, 1 << 3, QueryTriggerInteraction::Collide));
+    edge->SetEnabled(false);
+    Frame(Step);
+    Destroy(blade);
+    Frame(Step);
+    EXPECT_FALSE(Physics::CheckSphere({10, 0, 1.4f}, 0.05f, 1 << 3, QueryTriggerInteraction::Collide));
+}

@@ -7,11 +7,7 @@ using namespace Engine;
 namespace {
 class LoadingScreenTest : public TestSupport::EngineTest {
 protected:
-    RuntimeSettings Settings() const override {
-        RuntimeSettings s;
-        s.contentFolder = TestContent();
-        return s;
-    }
+    RuntimeSettings Settings() const override { return TestContentSettings(); }
 };
 }  // namespace
 

@@ -47,6 +47,10 @@ public:
     // PhysicsCore::Collider::ResizeInPlace); false when it must be registered anew.
     bool ResizeInPlace(Collider& c);
     void UnregisterCollider(Collider& c);
+    // A disabled collider that stands alone is parked, not unregistered:
+    // enabling it again on the same body returns it as it was.
+    void DisableCollider(Collider& c);
+    void UnparkCollider(Collider& c);
     void MarkJoint(Joint& j);
     void UnregisterJoint(Joint& j);
 

@@ -126,6 +126,13 @@ public:
     void SetUser(void* u) { desc_.user = u; }
 
     void SetTrigger(bool trigger);
+    // Out of the world and back, keeping everything it is made of: a
+    // parked collider meets nothing, is found by no query and hears nothing,
+    // and returning it allocates nothing (a melee weapon's trigger switched
+    // on for every strike). Only for a collider that stands alone (a trigger,
+    // or a static collider); false, and nothing changed, for any other.
+    bool SetParked(bool parked);
+    bool Parked() const { return parked_; }
     void SetLayer(int layer);
     void SetMaterial(const Material& m);
     void SetShape(const ShapeDesc& shape);
@@ -160,6 +167,7 @@ private:
     btCollisionObject* object_ = nullptr;  // owned when the collider stands alone (static or trigger)
     int childIndex_ = -1;                  // index in the body's compound when solid on a body
     float volume_ = 0;
+    bool parked_ = false;                       // object_ kept out of the world
     std::vector<btBroadphaseProxy*> partners_;  // of object_'s proxy, kept by the pair cache
 };
 
