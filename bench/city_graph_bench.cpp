@@ -359,18 +359,19 @@ struct Crowd {
             throw;
         }
         // At their caps: the slow update spawns nothing more.
-        t.MaxCountVehicles = 0;
-        t.MaxCountPedestrians = 0;
+        t.MaxCountVehicles = t.CurrentVehicleCount();
+        t.MaxCountPedestrians = t.CurrentPedestrianCount();
         for (int i = 0; i < 100; ++i) city.Step();
     }
     // Offers every point of the city to the spawners until the counts are met.
+    // Each spawn is counted as the slow update counts its spawner's result.
     void Fill(int carCount, int peopleCount) {
         TrafficManager& t = *city.traffic;
         for (size_t round = 0; round < 8 && int(cars.size()) < carCount; ++round)
             for (RoadPoint* p : t.RoadPoints()) {
                 if (int(cars.size()) >= carCount) break;
                 size_t before = t.SpawnedVehicles().size();
-                if (t.SpawnVehicleAtPoint(p) == 1 && t.SpawnedVehicles().size() > before)
+                if (SpawnCar(t, p) && t.SpawnedVehicles().size() > before)
                     cars.push_back(t.SpawnedVehicles().back().Get());
                 city.Step();  // the new car's body is in the world before the next lane test
             }
@@ -378,16 +379,33 @@ struct Crowd {
             for (RoadPoint* p : t.SidewalkPoints()) {
                 if (int(people.size()) >= peopleCount) break;
                 size_t before = t.SpawnedNpcs().size();
-                if (t.SpawnPedestrtianAtPoint(p) == 1 && t.SpawnedNpcs().size() > before)
+                if (SpawnPedestrian(t, p) && t.SpawnedNpcs().size() > before)
                     people.push_back(t.SpawnedNpcs().back().Get());
                 if (people.size() % 10 == 0) city.Step();
             }
+    }
+    static bool SpawnCar(TrafficManager& t, RoadPoint* p) {
+        if (t.SpawnVehicleAtPoint(p) != 1) return false;
+        t.TakeVehicleSlot();
+        return true;
+    }
+    static bool SpawnPedestrian(TrafficManager& t, RoadPoint* p) {
+        if (t.SpawnPedestrtianAtPoint(p) != 1) return false;
+        t.TakePedestrianSlot(nullptr);
+        return true;
+    }
+    // The manager's counts against what it lists.
+    bool CountsMatch() const {
+        const TrafficManager& t = *city.traffic;
+        return t.CurrentVehicleCount() == int(t.SpawnedVehicles().size()) &&
+               t.CurrentPedestrianCount() == int(t.SpawnedNpcs().size());
     }
 };
 
 struct Upkeep {
     double shareUs = 0, stepUs = 0, allocationsPerStep = 0;
     int cars = 0, people = 0;
+    bool countsMatch = false;
 };
 
 Upkeep RunUpkeep() {
@@ -406,6 +424,7 @@ Upkeep RunUpkeep() {
     u.allocationsPerStep = double(Share::allocations) / Steps;
     u.cars = int(crowd.city.traffic->SpawnedVehicles().size());
     u.people = int(crowd.city.traffic->SpawnedNpcs().size());
+    u.countsMatch = crowd.CountsMatch();
     return u;
 }
 
@@ -418,14 +437,38 @@ void TrafficUpkeep(benchmark::State& state) {
     state.counters["managers_allocations_per_step"] = u.allocationsPerStep;
     state.counters["cars"] = u.cars;
     state.counters["pedestrians"] = u.people;
+    state.counters["counts_match"] = u.countsMatch;
 }
 BENCHMARK(TrafficUpkeep)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
 struct SpawnCost {
     double carUs = 0, personUs = 0;
+    bool countsMatch = false;
 };
 
-SpawnCost RunSpawnReturn(int carCount, int peopleCount) {
+// One spawn, counted, and its return; the time taken (us), or a negative
+// value when nothing spawned. Not inlined, so that an instruction count can
+// be taken of the measured ones alone (callgrind's --toggle-collect with
+// '*MeasuredCarPair*' or '*MeasuredPedestrianPair*').
+double CarPair(Crowd& crowd, RoadPoint* road) {
+    TrafficManager& t = *crowd.city.traffic;
+    auto t0 = Clock::now();
+    // A spawn appends its car to the manager's list.
+    if (!Crowd::SpawnCar(t, road)) return -1;
+    crowd.city.pool->ReturnToPool(t.SpawnedVehicles().back().Get());
+    return std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+}
+double PedestrianPair(Crowd& crowd, RoadPoint* walk) {
+    TrafficManager& t = *crowd.city.traffic;
+    auto t0 = Clock::now();
+    if (!Crowd::SpawnPedestrian(t, walk)) return -1;
+    crowd.city.pool->ReturnToPool(t.SpawnedNpcs().back().Get());
+    return std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+}
+[[gnu::noinline]] double MeasuredCarPair(Crowd& crowd, RoadPoint* road) { return CarPair(crowd, road); }
+[[gnu::noinline]] double MeasuredPedestrianPair(Crowd& crowd, RoadPoint* walk) { return PedestrianPair(crowd, walk); }
+
+[[gnu::noinline]] SpawnCost RunSpawnReturn(int carCount, int peopleCount) {
     Crowd crowd(carCount, peopleCount);
     TrafficManager& t = *crowd.city.traffic;
     constexpr int Pairs = 40;
@@ -436,28 +479,18 @@ SpawnCost RunSpawnReturn(int carCount, int peopleCount) {
     // The first round warms the pools (a take from an empty pool makes a new
     // copy); the second is measured.
     for (int i = 0; i < 2 * Pairs; ++i) {
-        if (i == Pairs) c = SpawnCost(), carsDone = peopleDone = 0;
+        const bool measured = i >= Pairs;
         RoadPoint* road = roads[size_t(i * 7) % roads.size()];
-        auto t0 = Clock::now();
-        // A spawn appends its car (or pedestrian) to the manager's list.
-        int made = t.SpawnVehicleAtPoint(road);
-        if (made == 1) {
-            crowd.city.pool->ReturnToPool(t.SpawnedVehicles().back().Get());
-            c.carUs += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
-            ++carsDone;
-        }
+        const double car = measured ? MeasuredCarPair(crowd, road) : CarPair(crowd, road);
+        if (measured && car >= 0) c.carUs += car, ++carsDone;
         RoadPoint* walk = walks[size_t(i * 7) % walks.size()];
-        auto t1 = Clock::now();
-        made = t.SpawnPedestrtianAtPoint(walk);
-        if (made == 1) {
-            crowd.city.pool->ReturnToPool(t.SpawnedNpcs().back().Get());
-            c.personUs += std::chrono::duration<double, std::micro>(Clock::now() - t1).count();
-            ++peopleDone;
-        }
+        const double person = measured ? MeasuredPedestrianPair(crowd, walk) : PedestrianPair(crowd, walk);
+        if (measured && person >= 0) c.personUs += person, ++peopleDone;
         crowd.city.Step();
     }
     c.carUs = carsDone ? c.carUs / carsDone : 0;
     c.personUs = peopleDone ? c.personUs / peopleDone : 0;
+    c.countsMatch = crowd.CountsMatch();
     return c;
 }
 
@@ -474,6 +507,8 @@ void TrafficSpawnReturn(benchmark::State& state) {
     state.counters["pedestrian_us_300"] = many.personUs;
     state.counters["car_100_over_10"] = few.carUs > 0 ? many.carUs / few.carUs : 0;
     state.counters["pedestrian_300_over_30"] = few.personUs > 0 ? many.personUs / few.personUs : 0;
+    // 1 when the manager's counts equal what it lists after both runs.
+    state.counters["counts_match"] = few.countsMatch && many.countsMatch;
 }
 BENCHMARK(TrafficSpawnReturn)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 

@@ -272,6 +272,16 @@ const PoolManager::PoolConfig* PoolManager::Config(const std::string& poolName) 
     return it == poolConfigsByName_.end() ? nullptr : &it->second;
 }
 
+bool PoolManager::CanTake(const Engine::GameObject* prefab) const {
+    if (!prefab) return false;
+    auto vacant = storage_.find(prefab->Name());
+    if (vacant == storage_.end()) return true;
+    for (const Engine::Ref<Engine::GameObject>& copy : vacant->second)
+        if (copy) return true;
+    const PoolConfig& config = poolConfigsByName_.at(prefab->Name());
+    return config.ItemsInUse < config.MaximumCount;
+}
+
 size_t PoolManager::VacantCount(const std::string& poolName) const {
     auto it = storage_.find(poolName);
     return it == storage_.end() ? 0 : it->second.size();

@@ -140,6 +140,10 @@ public:
     size_t VacantCount(const std::string& poolName) const;
     size_t PendingFillRequests() const { return fillRequests_.size(); }
     bool IsInUse(const Engine::GameObject* copy) const;
+    // Whether a take of the template would succeed now: a live vacant copy,
+    // or room under the pool's maximum (a template without a pool has room).
+    bool CanTake(const Engine::GameObject* prefab) const;
+    bool CanTake(const Engine::Component* prefab) const { return prefab && CanTake(prefab->GetGameObject()); }
 
 private:
     // Every copy this manager made, vacant or in use: taking and returning

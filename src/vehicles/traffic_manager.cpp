@@ -346,6 +346,9 @@ void TrafficManager::AddSeatedDriver(DrivableVehicle* vehicle, DrivableVehicle* 
     Vehicle::DummyDriver* dummyTemplate = drivers ? drivers->GetVehicleDriver(vehicleTemplate) : nullptr;
     if (!dummyTemplate) return;
     PoolManager& pool = PoolManager::Instance();
+    // A full pool of seated models leaves the car without one rather than
+    // failing a spawn that already took the car and its driver.
+    if (!pool.CanTake(dummyTemplate)) return;
     const Engine::Transform& t = vehicle->transform();
     auto* dummy = pool.GetFromPool(dummyTemplate, t.Position(), t.Rotation());
     if (!dummy) return;
@@ -393,6 +396,12 @@ int TrafficManager::SpawnVehicleAtPoint(RoadPoint* point) {
     if (!FindFreeLane(point, to, true, radius, lane, start, end)) return 0;
 
     PoolManager& pool = PoolManager::Instance();
+    // The car is listed as soon as it is taken: a driver take that failed
+    // after it would leave it listed and in use for good.
+    const Engine::Component* driverTemplate = TrafficDriverPrefab.Get();
+    if (kind == VehicleKind::Transformer) driverTemplate = TransformerAutopilotPrefab.Get();
+    if (kind == VehicleKind::Police) driverTemplate = AutopilotPrefab.Get();
+    if (!pool.CanTake(vehicleTemplate) || !pool.CanTake(driverTemplate)) return 0;
     DrivableVehicle* vehicle = pool.GetFromPool(vehicleTemplate, start, Engine::Quaternion::Identity());
     Engine::Transform& car = vehicle->transform();
     car.SetParent(&transform());

@@ -139,6 +139,9 @@ public:
     const PrefabDistribution* PedestrianDistribution(int sector) const;
 
     // ---- counters and slots
+    // Counts a car that a direct call of the spawner placed, as the slow
+    // update counts its spawner's result; the car's return gives it back.
+    void TakeVehicleSlot() { ++currentVehicleCount; }
     void TakePedestrianSlot(BaseNPC* npc);
     void FreePedestrianSlot() { --currentPedestrianCount; }
     void TakeCopVehicleSlot() { ++currentCopsVehicleCount; }

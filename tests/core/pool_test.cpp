@@ -103,8 +103,17 @@ TEST_F(PoolTest, TakingTheLastVacantCopyQueuesARefillOfThreeOnePerPeriod) {
 
 TEST_F(PoolTest, AtTheLimitATakeFailsAndAFullPoolDoesNotBlockOtherRefills) {
     GameObject* other = Rt().RegisterTemplate(Engine::Json::Parse(R"({"name": "Barrel"})"), "Barrel");
-    for (int i = 0; i < 100; ++i) pool->GetFromPool(crate);
+    EXPECT_TRUE(pool->CanTake(other)) << "a template without a pool gets one";
+    GameObject* last = nullptr;
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_TRUE(pool->CanTake(crate));
+        last = pool->GetFromPool(crate);
+    }
     EXPECT_EQ(pool->Config("Crate")->ItemsInUse, 100);
+    EXPECT_FALSE(pool->CanTake(crate));
+    pool->ReturnToPool(last);
+    EXPECT_TRUE(pool->CanTake(crate)) << "a vacant copy";
+    pool->GetFromPool(crate);
     try {
         pool->GetFromPool(crate);
         FAIL();

@@ -119,6 +119,36 @@ TEST_F(Routines, DeactivationStopsRoutinesButDisablingTheComponentDoesNot) {
     EXPECT_EQ(h->counter, 2);
 }
 
+// Each deactivation stops what was started or restarted since the last one,
+// also when nothing ran between them; a neighbour's routine is not touched.
+TEST_F(Routines, EachDeactivationStopsWhatWasStartedOrRestartedSinceTheLast) {
+    auto* go = Make("H");
+    auto* h = go->AddComponent<Host>();
+    auto* neighbour = Make("N")->AddComponent<Host>();
+    neighbour->StartRoutine(neighbour->Counting());
+    auto r = h->StartRoutine(h->Counting());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        go->SetActive(false);
+        go->SetActive(true);
+        const int stopped = h->counter;
+        Frames(2);
+        EXPECT_EQ(h->counter, stopped);
+        h->StartRoutine(r);  // restarted: the next deactivation stops it again
+        EXPECT_EQ(h->counter, stopped + 1);
+    }
+    go->SetActive(false);
+    go->SetActive(false);
+    go->SetActive(true);
+    h->StartRoutine(h->Counting());  // a new one after two deactivations in a row
+    const int counted = h->counter, neighbourCounted = neighbour->counter;
+    go->SetActive(false);
+    go->SetActive(true);
+    Frames(2);
+    EXPECT_EQ(h->counter, counted);
+    EXPECT_EQ(neighbour->counter, neighbourCounted + 2) << "the neighbour goes on";
+}
+
 TEST_F(Routines, StartingOnAnInactiveObjectFails) {
     ExpectError("is inactive");
     auto* go = Make("H");

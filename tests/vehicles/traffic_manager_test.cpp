@@ -257,6 +257,70 @@ TEST_F(TrafficTest, APoliceSlotIsFreedOnceOnEveryPath) {
     }
 }
 
+// A spawn takes its car only when the driver can be taken too: a full
+// driver pool must not leave a car taken, listed and driverless for good. A
+// full pool of seated models only leaves the car without one.
+TEST_F(TrafficTest, AFullDriverPoolTakesNoCarAndAFullSeatPoolOnlyTheModel) {
+    Engine::GameObject* weights = Make("Drivers");
+    weights->SetActive(false);
+    auto* drivers = weights->AddComponent<Game::Traffic::VehicleDriversWeight>();
+    drivers->DefaultDriver = Engine::LoadTemplate("PoliceDriver")->GetComponent<Game::Vehicle::DummyDriver>();
+    weights->SetActive(true);
+    traffic->VehicleDriversWeight = drivers;
+    auto inUse = [&](const std::string& name) {
+        const auto* config = pool->Config(name);
+        return config ? config->ItemsInUse : 0;
+    };
+    auto takeAll = [&](Engine::GameObject* prefab) {
+        std::vector<Engine::GameObject*> taken;
+        while (pool->CanTake(prefab)) taken.push_back(pool->GetFromPool(prefab));
+        EXPECT_EQ(taken.size(), 100u);
+        return taken;
+    };
+    auto giveBack = [&](const std::vector<Engine::GameObject*>& taken) {
+        for (Engine::GameObject* o : taken)
+            if (pool->IsInUse(o)) pool->ReturnToPool(o);
+    };
+
+    struct Case {
+        bool police;
+        Engine::GameObject* driver;
+    };
+    const Case cases[] = {{false, traffic->TrafficDriverPrefab->GetGameObject()},
+                          {true, traffic->AutopilotPrefab->GetGameObject()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.police ? "police" : "civilian");
+        factions->ChangePlayerRelations(Faction::Police,
+                                        (c.police ? -4.0f : 0.0f) - factions->GetPlayerRelationsValue(Faction::Police));
+        Seconds(1.1);  // past the police cooldown
+        std::vector<Engine::GameObject*> taken = takeAll(c.driver);
+        const int cars = inUse("Car");
+        EXPECT_EQ(traffic->SpawnVehicleAtPoint(road[0]), 0);
+        EXPECT_TRUE(Vehicles().empty());
+        EXPECT_EQ(inUse("Car"), cars) << "the car stays in the pool";
+        EXPECT_EQ(traffic->CurrentCopsVehicleCount(), 0);
+
+        pool->ReturnToPool(taken.back());
+        ASSERT_EQ(traffic->SpawnVehicleAtPoint(road[0]), 1) << "a free driver: the car comes";
+        DrivableVehicle* v = Vehicles().at(0);
+        EXPECT_EQ(AutopilotOf(v) != nullptr, c.police);
+        pool->ReturnToPool(v);
+        EXPECT_TRUE(Vehicles().empty());
+        EXPECT_EQ(inUse("Car"), cars);
+        giveBack(taken);
+    }
+
+    factions->ChangePlayerRelations(Faction::Police, -factions->GetPlayerRelationsValue(Faction::Police));
+    std::vector<Engine::GameObject*> seats = takeAll(drivers->DefaultDriver->GetGameObject());
+    ASSERT_EQ(traffic->SpawnVehicleAtPoint(road[0]), 1);
+    DrivableVehicle* v = Vehicles().at(0);
+    EXPECT_TRUE(v->GetComponentInChildren<Game::Traffic::TrafficDriver>(true)) << "driven all the same";
+    EXPECT_FALSE(v->GetComponentInChildren<Game::Vehicle::DummyDriver>(true)) << "with no seated model";
+    pool->ReturnToPool(v);
+    EXPECT_TRUE(Vehicles().empty());
+    giveBack(seats);
+}
+
 TEST_F(TrafficTest, TheTransformerCapFollowsThePlayersLevel) {
     Engine::GameObject* economyObject = Make("Economy");
     auto* economy = economyObject->AddComponent<Game::Character::PlayerInfoManager>();

@@ -867,6 +867,7 @@ RoutineHandle RuntimeCore::StartRoutine(Component* owner, Routine routine) {
     state->handle = routine.Release();
     state->owner = owner;
     if (!state->handle) return {};
+    owner->ownsRoutines_ = true;
     // Running and listed before its first part runs, so that a stop inside
     // that part holds.
     state->running = true;
@@ -884,6 +885,7 @@ RoutineHandle RuntimeCore::RestartRoutine(Component* owner, const RoutineHandle&
         return stopped;
     }
     state->owner = owner;
+    owner->ownsRoutines_ = true;
     // The wait it was stopped in counts as over. A stopped routine may still
     // be listed (the list drops it at the next sweep): it is listed once.
     state->running = true;
@@ -929,7 +931,9 @@ void RuntimeCore::StopRoutine(const RoutineHandle& h) {
     if (auto s = h.State()) s->running = false;
 }
 
-void RuntimeCore::StopRoutinesOf(const Component* owner) {
+void RuntimeCore::StopRoutinesOf(Component* owner) {
+    if (!owner || !owner->ownsRoutines_) return;
+    owner->ownsRoutines_ = false;
     for (auto& s : routines_)
         if (s->running && s->owner.Get() == owner) s->running = false;
 }

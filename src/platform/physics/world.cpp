@@ -55,12 +55,88 @@ constexpr float Pi = 3.14159265358979f;
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
+// ProxyPairCache
+
+std::vector<btBroadphaseProxy*>& ProxyPairCache::Partners(const btBroadphaseProxy* proxy) {
+    const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (o && o->getUserIndex() == KindBody) return static_cast<Body*>(o->getUserPointer())->partners_;
+    if (o && o->getUserIndex() == KindCollider) return static_cast<Collider*>(o->getUserPointer())->partners_;
+    return others_[proxy];
+}
+
+void ProxyPairCache::Unlist(std::vector<btBroadphaseProxy*>& list, const btBroadphaseProxy* partner) {
+    auto it = std::find(list.begin(), list.end(), partner);
+    if (it == list.end()) return;
+    *it = list.back();
+    list.pop_back();
+}
+
+btBroadphasePair* ProxyPairCache::addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b) {
+    const int before = getNumOverlappingPairs();
+    btBroadphasePair* pair = btHashedOverlappingPairCache::addOverlappingPair(a, b);
+    if (getNumOverlappingPairs() > before) {
+        Partners(a).push_back(b);
+        Partners(b).push_back(a);
+    }
+    return pair;
+}
+
+void* ProxyPairCache::removeOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b, btDispatcher* dispatcher) {
+    if (findPair(a, b)) {
+        Unlist(Partners(a), b);
+        Unlist(Partners(b), a);
+        if (others_.size() && Partners(a).empty()) others_.erase(a);
+        if (others_.size() && Partners(b).empty()) others_.erase(b);
+    }
+    return btHashedOverlappingPairCache::removeOverlappingPair(a, b, dispatcher);
+}
+
+void ProxyPairCache::PlacesOf(btBroadphaseProxy* proxy) {
+    places_.clear();
+    const btBroadphasePair* first = getOverlappingPairArrayPtr();
+    for (btBroadphaseProxy* other : Partners(proxy))
+        if (const btBroadphasePair* pair = findPair(proxy, other)) places_.push_back(int(pair - first));
+    std::sort(places_.begin(), places_.end());
+}
+
+void ProxyPairCache::cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+    // Cleaning releases the pairs' manifolds, whose order is the order of
+    // the step's contacts: in the order of the pair array, as Bullet does.
+    PlacesOf(proxy);
+    for (int place : places_) cleanOverlappingPair(getOverlappingPairArray()[place], dispatcher);
+}
+
+void ProxyPairCache::removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+    // Bullet walks the array from its start and removes each pair of the
+    // proxy where it finds it; a removal moves the last pair into the freed
+    // place, where the walk looks again. The same removals, in that order.
+    PlacesOf(proxy);
+    size_t next = 0, end = places_.size();
+    while (next < end) {
+        const int place = places_[size_t(next)];
+        const int last = getNumOverlappingPairs() - 1;
+        btBroadphasePair& pair = getOverlappingPairArray()[place];
+        btBroadphaseProxy* p0 = pair.m_pProxy0;
+        btBroadphaseProxy* p1 = pair.m_pProxy1;
+        removeOverlappingPair(p0, p1, dispatcher);
+        if (place != last && places_[end - 1] == last) {
+            // The moved pair is the proxy's own, now at this place: next.
+            places_[next] = place;
+            --end;
+        } else {
+            ++next;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // BulletState
 
 BulletState::BulletState(PhysicsWorld* o) : owner(o) {
     config = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
-    broadphase = std::make_unique<btDbvtBroadphase>();
+    pairCache = std::make_unique<ProxyPairCache>();
+    broadphase = std::make_unique<btDbvtBroadphase>(pairCache.get());
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<EngineDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
     filter = std::make_unique<LayerFilter>(o);

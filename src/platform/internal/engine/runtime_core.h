@@ -107,7 +107,7 @@ public:
     RoutineHandle StartRoutine(Component* owner, Routine routine);
     RoutineHandle RestartRoutine(Component* owner, const RoutineHandle& stopped);
     void StopRoutine(const RoutineHandle& h);
-    void StopRoutinesOf(const Component* owner);
+    void StopRoutinesOf(Component* owner);
     void AddInvoke(Component* c, const std::string& method, double delay, double period);
     void CancelInvokes(const Component* c, const std::string* method);
     bool HasInvoke(const Component* c, const std::string* method) const;

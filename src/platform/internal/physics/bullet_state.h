@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace Engine::PhysicsCore {
@@ -54,6 +55,32 @@ inline void ApplyMaterial(btCollisionObject& o, bool allDefault, const Material&
 
 class EngineDynamicsWorld;
 
+// Bullet's hashed pair cache, told each proxy's partners: its own removal of a
+// proxy's pairs (on every removal of an object from the world, and a body's
+// compound is rebuilt by a removal and a new add) walks every pair of the
+// world, which a crowd of pooled copies pays on each take and return. A
+// proxy's pairs are removed and cleaned in the order of Bullet's walk, so the
+// pair array, and with it the order of contacts and solving, stays the same.
+// The partners live on the world's own bodies and colliders; another
+// object's (none is added) are kept aside.
+class ProxyPairCache : public btHashedOverlappingPairCache {
+public:
+    btBroadphasePair* addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b) override;
+    void* removeOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b, btDispatcher* dispatcher) override;
+    void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+    void cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+    // The proxies `proxy` pairs with, in no particular order.
+    const std::vector<btBroadphaseProxy*>& PartnersOf(const btBroadphaseProxy* proxy) { return Partners(proxy); }
+
+private:
+    std::vector<btBroadphaseProxy*>& Partners(const btBroadphaseProxy* proxy);
+    static void Unlist(std::vector<btBroadphaseProxy*>& list, const btBroadphaseProxy* partner);
+    // The proxy's pairs' places in the pair array, lowest first.
+    void PlacesOf(btBroadphaseProxy* proxy);
+    std::unordered_map<const btBroadphaseProxy*, std::vector<btBroadphaseProxy*>> others_;
+    std::vector<int> places_;
+};
+
 // Per-body ray-cast vehicle, stepped as an action so that the brake and rpm
 // are worked out right after Bullet's own wheel update.
 struct VehicleRig : public btActionInterface, public btVehicleRaycaster {
@@ -85,6 +112,7 @@ struct BulletState {
     PhysicsWorld* owner;
     std::unique_ptr<btDefaultCollisionConfiguration> config;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<ProxyPairCache> pairCache;  // outlives the broadphase that uses it
     std::unique_ptr<btDbvtBroadphase> broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<EngineDynamicsWorld> world;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+struct btBroadphaseProxy;
 class btCollisionShape;
 class btCollisionObject;
 class btRigidBody;
@@ -27,6 +28,7 @@ class PhysicsWorld;
 class Body;
 class Collider;
 struct BulletState;
+class ProxyPairCache;
 struct VehicleRig;
 
 enum class Severity { Warning, Error };
@@ -155,6 +157,7 @@ private:
     friend class PhysicsWorld;
     friend class Body;
     friend struct BulletState;
+    friend class ProxyPairCache;
     PhysicsWorld* world_ = nullptr;
     Body* body_ = nullptr;
     uint64_t id_ = 0;
@@ -164,7 +167,8 @@ private:
     btCollisionObject* object_ = nullptr;  // owned when the collider stands alone (static or trigger)
     int childIndex_ = -1;                  // index in the body's compound when solid on a body
     float volume_ = 0;
-    bool parked_ = false;  // object_ kept out of the world
+    bool parked_ = false;                       // object_ kept out of the world
+    std::vector<btBroadphaseProxy*> partners_;  // of object_'s proxy, kept by the pair cache
 };
 
 class Joint;
@@ -247,6 +251,7 @@ private:
     friend class Wheel;
     friend struct BulletState;
     friend struct VehicleRig;
+    friend class ProxyPairCache;
     bool Check(Vector3 v, const char* what) const;
     bool Check(Quaternion q, const char* what) const;
     void Rebuild();
@@ -283,7 +288,8 @@ private:
     bool inWorld_ = false;
     bool queued_ = false;  // has a target or impulses for the next step
     void Queue();
-    struct VehicleRig* vehicle_ = nullptr;  // owned, while the body has wheels
+    struct VehicleRig* vehicle_ = nullptr;      // owned, while the body has wheels
+    std::vector<btBroadphaseProxy*> partners_;  // of rigid_'s proxy, kept by the pair cache
 };
 
 enum class JointType { Hinge, Fixed, Character };
