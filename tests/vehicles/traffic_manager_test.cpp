@@ -91,6 +91,17 @@ protected:
         }
     }
 
+    // Every car the traffic spawns gets the police driver.
+    Game::Traffic::VehicleDriversWeight* UsePoliceDrivers() {
+        Engine::GameObject* weights = Make("Drivers");
+        weights->SetActive(false);
+        auto* drivers = weights->AddComponent<Game::Traffic::VehicleDriversWeight>();
+        drivers->DefaultDriver = Engine::LoadTemplate("PoliceDriver")->GetComponent<Game::Vehicle::DummyDriver>();
+        weights->SetActive(true);
+        traffic->VehicleDriversWeight = drivers;
+        return drivers;
+    }
+
     SectorManager* sectors = nullptr;
     std::unique_ptr<FactionData> factionData;
     FactionsManager* factions = nullptr;
@@ -196,12 +207,7 @@ TEST_F(TrafficTest, PoliceFollowTheWantedLevel) {
 // when he got out alive (sent back, killed, or taken along by his car going
 // back while he still gets out); by the car's return when no drop happened.
 TEST_F(TrafficTest, APoliceSlotIsFreedOnceOnEveryPath) {
-    Engine::GameObject* weights = Make("Drivers");
-    weights->SetActive(false);
-    auto* drivers = weights->AddComponent<Game::Traffic::VehicleDriversWeight>();
-    drivers->DefaultDriver = Engine::LoadTemplate("PoliceDriver")->GetComponent<Game::Vehicle::DummyDriver>();
-    weights->SetActive(true);
-    traffic->VehicleDriversWeight = drivers;
+    UsePoliceDrivers();
     traffic->VehiclesPrefab.clear();
     traffic->AllowSpawnTraffic(false);  // only the cars this test spawns
     factions->ChangePlayerRelations(Faction::Police, -2);
@@ -261,12 +267,7 @@ TEST_F(TrafficTest, APoliceSlotIsFreedOnceOnEveryPath) {
 // driver pool must not leave a car taken, listed and driverless for good. A
 // full pool of seated models only leaves the car without one.
 TEST_F(TrafficTest, AFullDriverPoolTakesNoCarAndAFullSeatPoolOnlyTheModel) {
-    Engine::GameObject* weights = Make("Drivers");
-    weights->SetActive(false);
-    auto* drivers = weights->AddComponent<Game::Traffic::VehicleDriversWeight>();
-    drivers->DefaultDriver = Engine::LoadTemplate("PoliceDriver")->GetComponent<Game::Vehicle::DummyDriver>();
-    weights->SetActive(true);
-    traffic->VehicleDriversWeight = drivers;
+    Game::Traffic::VehicleDriversWeight* drivers = UsePoliceDrivers();
     auto inUse = [&](const std::string& name) {
         const auto* config = pool->Config(name);
         return config ? config->ItemsInUse : 0;

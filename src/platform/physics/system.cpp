@@ -45,6 +45,17 @@ void RelativePose(const Transform& t, const Transform& ancestor, Vector3 point, 
     pos = Vector3::Scale(ancestor.LossyScale(), pos);
 }
 
+// Where a collider's shape sits: relative to its body when it has one (the
+// body's pose carries it), else in the world.
+void ColliderPose(const Transform& t, const Transform* body, Vector3 center, Vector3& pos, Quaternion& rot) {
+    if (body) {
+        RelativePose(t, *body, center, pos, rot);
+    } else {
+        pos = t.TransformPoint(center);
+        rot = t.Rotation();
+    }
+}
+
 PhysicsCore::ShapeDesc ShapeOf(const Collider& c, Vector3 scale) {
     PhysicsCore::ShapeDesc s;
     if (auto* b = dynamic_cast<const BoxCollider*>(&c)) {
@@ -267,12 +278,7 @@ void PhysicsSystem::UnparkCollider(Collider& c) {
     Rigidbody* rb = c.attached_.Get();
     Vector3 pos;
     Quaternion rot;
-    if (rb) {
-        RelativePose(t, *rb->transform_, c.LocalCenter(), pos, rot);
-    } else {
-        pos = t.TransformPoint(c.LocalCenter());
-        rot = t.Rotation();
-    }
+    ColliderPose(t, rb ? rb->transform_ : nullptr, c.LocalCenter(), pos, rot);
     c.syncedPosition_ = pos;
     c.syncedRotation_ = rot;
     c.core_->SetPose(pos, rot);
@@ -311,13 +317,8 @@ bool PhysicsSystem::ResizeInPlace(Collider& c) {
     Rigidbody* rb = c.attached_.Get();
     Vector3 pos;
     Quaternion rot;
-    if (rb) {
-        if (!rb->transform_) return false;
-        RelativePose(t, *rb->transform_, c.LocalCenter(), pos, rot);
-    } else {
-        pos = t.TransformPoint(c.LocalCenter());
-        rot = t.Rotation();
-    }
+    if (rb && !rb->transform_) return false;
+    ColliderPose(t, rb ? rb->transform_ : nullptr, c.LocalCenter(), pos, rot);
     if (!c.core_->ResizeInPlace(ShapeOf(c, scale), pos, rot)) return false;
     c.syncedPosition_ = pos;
     c.syncedRotation_ = rot;
@@ -332,12 +333,7 @@ void PhysicsSystem::RegisterCollider(Collider& c) {
     Vector3 center = c.LocalCenter();
     Vector3 pos;
     Quaternion rot;
-    if (rb) {
-        RelativePose(t, *rb->GetTransform(), center, pos, rot);
-    } else {
-        pos = t.TransformPoint(center);
-        rot = t.Rotation();
-    }
+    ColliderPose(t, rb ? rb->GetTransform() : nullptr, center, pos, rot);
     c.attached_ = rb;
     c.syncedPosition_ = pos;
     c.syncedRotation_ = rot;
@@ -487,12 +483,7 @@ void PhysicsSystem::SyncCollider(Collider& c) {
     Vector3 scale = Abs(t.LossyScale());
     Vector3 pos;
     Quaternion rot;
-    if (rb) {
-        RelativePose(t, *rb->transform_, c.LocalCenter(), pos, rot);
-    } else {
-        pos = t.TransformPoint(c.LocalCenter());
-        rot = t.Rotation();
-    }
+    ColliderPose(t, rb ? rb->transform_ : nullptr, c.LocalCenter(), pos, rot);
     if (scale != c.syncedScale_) {
         rescaled_.push_back(&c);  // re-registered after the sweep, which must not change the list it walks
         return;
