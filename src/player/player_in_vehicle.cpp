@@ -155,7 +155,7 @@ void Player::EnterToVehicleInstantly(DrivableVehicle* vehicle) {
     vehicle->AnimateGetInOut = false;
     if (auto* animator = GetComponent<Engine::Animator>()) animator->SetEnabled(false);
     if (!IsTransformer) {
-        Engine::Transform* seat = PlayerInteractionsManager::EntryPoint(vehicle, 0);
+        Engine::Transform* seat = vehicle->EnterFromPoint(0);
         transform().SetPositionAndRotation(seat ? seat->Position() : vehicle->transform().Position(),
                                            Quaternion::Identity());
     }

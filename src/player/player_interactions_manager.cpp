@@ -267,10 +267,6 @@ bool PlayerInteractionsManager::IsAbleToInteractWithVehicle() const {
     return vehicle && vehicle->IsAbleToEnter();
 }
 
-Transform* PlayerInteractionsManager::EntryPoint(DrivableVehicle* vehicle, int index) {
-    return vehicle ? vehicle->EnterFromPoint(index) : nullptr;
-}
-
 void PlayerInteractionsManager::GetIntoVehicle() {
     DrivableVehicle* vehicle = LastDrivableVehicle.Get();
     ::Player* hero = Player();
@@ -299,7 +295,7 @@ void PlayerInteractionsManager::GetIntoVehicle() {
 
 void PlayerInteractionsManager::StartWalk(DrivableVehicle* vehicle, int entryPoint) {
     ::Player* hero = Player();
-    Transform* point = EntryPoint(vehicle, entryPoint);
+    Transform* point = vehicle ? vehicle->EnterFromPoint(entryPoint) : nullptr;
     if (!hero || !point) return;
     hero->MoveToCar = true;
     hero->CarToMove = point;
@@ -421,7 +417,7 @@ void PlayerInteractionsManager::SlideOntoSeat() {
         index = 3;
     else if (motorcycle && !vehicle->PointOnTheLeft(hero->transform().Position()))
         index = 1;
-    Transform* point = EntryPoint(vehicle, index);
+    Transform* point = vehicle->EnterFromPoint(index);
     if (!point) {
         MovePlayerToVehicle = false;
         return;

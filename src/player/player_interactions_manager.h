@@ -155,9 +155,6 @@ public:
     Engine::Transform* GetDriverHips(Game::Vehicle::DrivableVehicle* vehicle);
     static void MoveCharacterToSitPosition(Engine::Transform* character, Engine::Transform* sample, float tic);
     void TweakingSkeleton(Engine::Transform* character, Engine::Transform* sample, float tic);
-    // The entry point of the vehicle; an error names the vehicle and the
-    // index when it has none, and point 0 stands in (null without it).
-    static Engine::Transform* EntryPoint(Game::Vehicle::DrivableVehicle* vehicle, int index);
 
     void Awake() override;
     void Start() override;

@@ -511,7 +511,7 @@ TEST_F(VehicleUse, AShortListOfEntryPointsIsReportedAndPointZeroStandsIn) {
     EXPECT_FALSE(player->MoveToCar);
     auto* one = MakeCar("One", {0, 0, 3}, 1);
     ExpectError("'One' has no entry point 3");
-    EXPECT_EQ(PlayerInteractionsManager::EntryPoint(one, 3), one->VehiclePoints.EnterFromPositions[0].Get());
+    EXPECT_EQ(one->EnterFromPoint(3), one->VehiclePoints.EnterFromPositions[0].Get());
 }
 
 // The exit side reports a missing point as the entry does: point 0 stands in
