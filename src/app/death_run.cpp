@@ -50,11 +50,7 @@ std::string AdvertCallsSince(size_t from) {
 }  // namespace
 
 void PlayDeath(Engine::Runtime& runtime, double dt) {
-    if (Engine::SceneManager::GetActiveScene().Name() != "Game") {
-        Say("the player goes to the city");
-        runtime.LoadSceneNow("Game", Engine::LoadSceneMode::Single);
-        PlayUntil(runtime, 1, dt, [] { return false; });
-    }
+    EnterTheCity(runtime, dt, [] { Say("the player goes to the city"); });
     PlayerDieManager* deaths = PlayerDieManager::Instance();
     auto* killer = Engine::FindObjectOfType<PlayerKiller>();
     PlayerManager* holder = PlayerManager::InstanceOrNull();

@@ -125,7 +125,7 @@ void VisitGame(Engine::Runtime& runtime, double dt) {
         Say("game", "the menu did not load");
         return;
     }
-    PlayUntil(runtime, 1.5, dt, [] { return false; });  // the cover over the menu goes
+    Play(runtime, 1.5, dt);  // the cover over the menu goes
     auto* back = Engine::FindObjectOfType<Game::UI::UIMenu>();
     Say("menu", "back in the menu, started " + std::to_string(back ? back->appLaunchCount : 0) + " time(s)");
 }

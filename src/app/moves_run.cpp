@@ -224,11 +224,7 @@ void Drop(Engine::Runtime& runtime, double dt, Player& hero) {
 }  // namespace
 
 void PlayMoves(Engine::Runtime& runtime, double dt) {
-    if (Engine::SceneManager::GetActiveScene().Name() != "Game") {
-        Say("the player goes to the city to try the hero's moves");
-        runtime.LoadSceneNow("Game", Engine::LoadSceneMode::Single);
-        Play(runtime, 1, dt);
-    }
+    EnterTheCity(runtime, dt, [] { Say("the player goes to the city to try the hero's moves"); });
     PlayerManager* players = PlayerManager::InstanceOrNull();
     Player* hero = players ? players->Player() : nullptr;
     AnimationController* moves = hero ? players->AnimationController() : nullptr;

@@ -22,4 +22,14 @@ inline void Play(Engine::Runtime& runtime, double seconds, double dt) {
     PlayUntil(runtime, seconds, dt, [] { return false; });
 }
 
+// Takes the run into the city when it is elsewhere: `announce` tells it
+// before the scene loads, then the scene plays a second to settle.
+template <class Announce>
+void EnterTheCity(Engine::Runtime& runtime, double dt, Announce announce) {
+    if (Engine::SceneManager::GetActiveScene().Name() == "Game") return;
+    announce();
+    runtime.LoadSceneNow("Game", Engine::LoadSceneMode::Single);
+    Play(runtime, 1, dt);
+}
+
 }  // namespace App

@@ -105,7 +105,7 @@ void ShootTheDummy(Engine::Runtime& runtime, double dt, ::Player& hero) {
     auto* pool = Game::GlobalComponent::PoolManager::InstanceOrNull();
     Engine::Ref<Engine::Transform> hips = RagdollWakeUper::FindBone(&corpse->transform(), "hips");
     float keep = held ? held->RagdollDestroyTime() : 0;
-    PlayUntil(runtime, 3, dt, [] { return false; });
+    Play(runtime, 3, dt);
     if (hips)
         Say("the corpse lies still at " + GroundPoint(hips->Position()) +
             (hips->GetComponent<RagdollMark>() ? ", marked as finished" : ""));
@@ -117,11 +117,7 @@ void ShootTheDummy(Engine::Runtime& runtime, double dt, ::Player& hero) {
 }  // namespace
 
 void PlayKnockDown(Engine::Runtime& runtime, double dt) {
-    if (Engine::SceneManager::GetActiveScene().Name() != "Game") {
-        Say("the player goes to the city");
-        runtime.LoadSceneNow("Game", Engine::LoadSceneMode::Single);
-        PlayUntil(runtime, 1, dt, [] { return false; });
-    }
+    EnterTheCity(runtime, dt, [] { Say("the player goes to the city"); });
     PlayerManager* players = PlayerManager::InstanceOrNull();
     ::Player* hero = players ? players->Player() : nullptr;
     if (!hero) {

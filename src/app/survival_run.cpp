@@ -32,11 +32,7 @@ std::string Poison() {
 }  // namespace
 
 void PlaySurvival(Engine::Runtime& runtime, double dt) {
-    if (Engine::SceneManager::GetActiveScene().Name() != "Game") {
-        Say("the player goes to the city");
-        runtime.LoadSceneNow("Game", Engine::LoadSceneMode::Single);
-        Play(runtime, 1, dt);
-    }
+    EnterTheCity(runtime, dt, [] { Say("the player goes to the city"); });
     auto* button = Engine::FindObjectOfType<SingleGameModeSetter>();
     auto* horde = Engine::LoadAsset<Inheritors::NonstopNPCGeneratorInterpreter>("SurvivalHorde");
     if (!button || !horde) return;
