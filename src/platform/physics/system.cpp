@@ -608,13 +608,21 @@ void PhysicsSystem::Deliver(const PhysicsCore::ContactEvent& e, bool sideA) {
     Rigidbody* body = selfCollider->attached_.Get();
     GameObject* objects[2] = {selfCollider->GetGameObject(), nullptr};
     if (body && body->GetGameObject() != objects[0]) objects[1] = body->GetGameObject();
+    // Only the components whose type has its own hook of this kind: the
+    // others would run the empty one (a crowd's bodies stay on the ground
+    // beside four or five components that hear nothing of it).
+    const bool stay = e.phase == PhysicsCore::ContactPhase::Stay;
+    const uint32_t hook =
+        e.trigger ? (stay ? HookTriggerStay : HookTriggers) : (stay ? HookCollisionStay : HookCollisions);
     receivers_.clear();
     for (GameObject* go : objects) {
         if (!go) continue;
         for (const auto& comp : go->Components()) {
             Component* p = comp.get();
+            const ComponentType* type = p->Type();
+            if (type && !(type->hooks & hook)) continue;
             if (p == selfCollider || p == body || p == go->GetTransform()) continue;
-            if (!IsPhysicsType(p->Type())) receivers_.push_back(p);
+            if (!IsPhysicsType(type)) receivers_.push_back(p);
         }
     }
     if (receivers_.empty()) return;

@@ -249,6 +249,27 @@ TEST_F(PhysicsComponents, AListenerAddedDuringDeliveryHearsTheSameStep) {
     EXPECT_EQ(CallLog::Joined(), "Ball:CE:Ground");
 }
 
+// Hears what Listener hears through hooks it inherits, none of its own.
+class InheritedListener : public Listener {};
+
+// Each receiver is called for the kinds of hook its type has, its own or
+// inherited, in its place on the object; the others are passed over.
+TEST_F(PhysicsComponents, EachReceiverHearsTheKindsOfHookItsTypeHas) {
+    GameObject* ground = StaticBox("Ground", {0, -0.5f, 0}, {50, 1, 50});
+    GameObject* ball = Ball("Ball", {0, 0.5f, 0});
+    ball->AddComponent<CollisionOnly>();
+    ball->AddComponent<InheritedListener>();
+    ball->AddComponent<CollisionOnly>();
+    GameObject* zone = StaticBox("Zone", {0, 0.5f, 0}, {2, 2, 2}, true);
+    Frame(Step);
+    Frame(Step);
+    EXPECT_EQ(CallLog::Joined(),
+              "Ball:CE:Ground Ball:CE:Ground Ball:CE:Ground Ball:TE:Zone "
+              "Ball:CS:Ground Ball:TS:Zone");
+    (void)ground;
+    (void)zone;
+}
+
 TEST_F(PhysicsComponents, ChildCollidersSpeakForTheirBody) {
     GameObject* ground = StaticBox("Ground", {0, -0.5f, 0}, {50, 1, 50});
     ground->AddComponent<Listener>();
