@@ -778,22 +778,25 @@ void PhysicsWorld::GatherEvents(float) {
                 a = flip ? c1 : c0;
                 b = flip ? c0 : c1;
             }
-            Vector3 normal = FromBt(p.m_normalWorldOnB);  // from body 1 toward body 0
-            if (flip) normal = -normal;
-            eventPoints_.push_back(
-                {FromBt((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f), normal, p.getDistance()});
             if (!(st.runs.size() > runsBefore && st.runs.back().a == a && st.runs.back().b == b))
                 st.runs.push_back({a->Id(),
                                    b->Id(),
                                    a,
                                    b,
-                                   uint32_t(eventPoints_.size() - 1),
+                                   uint32_t(eventPoints_.size()),
                                    0,
                                    uint32_t(st.runs.size()),
                                    o0,
                                    o1,
                                    trigger,
                                    {}});
+            // A trigger's points are never read: most of a crowd's pairs
+            // are its sensors', and their points are left where they lie.
+            if (trigger) continue;
+            Vector3 normal = FromBt(p.m_normalWorldOnB);  // from body 1 toward body 0
+            if (flip) normal = -normal;
+            eventPoints_.push_back(
+                {FromBt((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f), normal, p.getDistance()});
             ++st.runs.back().count;
             st.runs.back().impulse += normal * p.getAppliedImpulse();
         }
@@ -849,7 +852,8 @@ void PhysicsWorld::GatherEvents(float) {
         st.current.push_back({ka, kb, run.a, run.b, trigger, run.o0, run.o1});
         i = j;
         events_.push_back({existed ? ContactPhase::Stay : ContactPhase::Enter, trigger, run.a, run.b,
-                           velocityOf(run.b) - velocityOf(run.a), trigger ? Vector3{} : impulse, first, count});
+                           trigger ? Vector3{} : velocityOf(run.b) - velocityOf(run.a), trigger ? Vector3{} : impulse,
+                           first, count});
     }
     emitExitsBefore(UINT64_MAX, UINT64_MAX);
     std::swap(st.current, st.previous);

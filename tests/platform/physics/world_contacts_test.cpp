@@ -97,6 +97,37 @@ TEST_F(Contacts, TriggerEnterStayExitAndSilentRemoval) {
     EXPECT_TRUE(world.Events().empty());
 }
 
+// Trigger and collision pairs in one step: each collision keeps its own
+// points (on the ground under its ball), a trigger's event carries none.
+TEST_F(Contacts, CollisionPointsStayWithTheirPairAmongTriggerPairs) {
+    world.CreateCollider(nullptr, Box({0, -0.5f, 0}, {40, 1, 40}));
+    std::vector<Body*> balls;
+    for (int i = 0; i < 4; ++i) {
+        world.CreateCollider(nullptr, Box({i * 3.0f, 0.5f, 0}, {2, 2, 2}, true));
+        balls.push_back(Ball({i * 3.0f, 0.5f, 0}));
+    }
+    for (int i = 0; i < 3; ++i) world.Step(Dt);
+    int collisions = 0, triggers = 0;
+    for (const ContactEvent& e : world.Events()) {
+        if (e.trigger) {
+            ++triggers;
+            EXPECT_EQ(e.pointCount, 0u);
+            EXPECT_EQ(e.impulse, Vector3{});
+            continue;
+        }
+        ++collisions;
+        Collider* ball = e.a->AttachedBody() ? e.a : e.b;
+        ASSERT_GE(e.pointCount, 1u);
+        for (uint32_t k = 0; k < e.pointCount; ++k) {
+            const ContactPointData& p = world.EventPoints()[e.firstPoint + k];
+            EXPECT_NEAR(p.point.x, ball->AttachedBody()->Position().x, 0.05f);
+            EXPECT_NEAR(p.point.y, 0, 0.05f);
+        }
+    }
+    EXPECT_EQ(collisions, 4);
+    EXPECT_EQ(triggers, 4);
+}
+
 TEST_F(Contacts, StaticTriggerIgnoresStaticColliders) {
     world.CreateCollider(nullptr, Box({0, 0, 0}, {2, 2, 2}, true));
     world.CreateCollider(nullptr, Box({0, 0, 0}, {1, 1, 1}));
