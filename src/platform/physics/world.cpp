@@ -572,6 +572,7 @@ void PhysicsWorld::DestroyBody(Body* b) {
     b->inWorld_ = false;
     b->colliders_.clear();
     b->children_.clear();
+    b->sole_ = nullptr;
     for (size_t i = 0; i < cols.size(); ++i) {
         Collider* c = cols[i];
         if (c->object_) {

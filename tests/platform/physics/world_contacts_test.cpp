@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -126,6 +128,33 @@ TEST_F(Contacts, CollisionPointsStayWithTheirPairAmongTriggerPairs) {
     }
     EXPECT_EQ(collisions, 4);
     EXPECT_EQ(triggers, 4);
+}
+
+// A body's contacts name the collider that touches, as its solid colliders
+// come and go: one alone, then a second beside it, then the second alone.
+TEST_F(Contacts, ContactsNameTheBodysColliderAsItsCollidersChange) {
+    Collider* ground = world.CreateCollider(nullptr, Box({0, -0.5f, 0}, {20, 1, 20}));
+    BodyDesc d;
+    d.position = {0, 0.5f, 0};
+    Body* body = world.CreateBody(d);
+    Collider* low = world.CreateCollider(body, Sphere(0.5f));
+    auto touching = [&] {
+        std::vector<Collider*> out;
+        for (int i = 0; i < 2; ++i) world.Step(Dt);
+        for (const ContactEvent& e : world.Events())
+            if (e.phase != ContactPhase::Exit && (e.a == ground || e.b == ground))
+                out.push_back(e.a == ground ? e.b : e.a);
+        return out;
+    };
+    EXPECT_EQ(touching(), std::vector<Collider*>{low});
+    ColliderDesc side = Box({3, 0, 0}, {1, 1, 1});
+    Collider* wide = world.CreateCollider(body, side);
+    std::vector<Collider*> both = touching();
+    std::sort(both.begin(), both.end(), [](Collider* x, Collider* y) { return x->Id() < y->Id(); });
+    EXPECT_EQ(both, (std::vector<Collider*>{low, wide}));
+    world.DestroyCollider(low);
+    body->SetPose({0, 0.5f, 0}, Quaternion::Identity());
+    EXPECT_EQ(touching(), std::vector<Collider*>{wide});
 }
 
 TEST_F(Contacts, StaticTriggerIgnoresStaticColliders) {

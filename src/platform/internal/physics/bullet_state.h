@@ -151,10 +151,7 @@ struct BulletState {
     // The collider an object stands for when it stands for one only.
     static Collider* SoleColliderOf(const btCollisionObject* o) {
         if (o->getUserIndex() == KindCollider) return static_cast<Collider*>(o->getUserPointer());
-        if (o->getUserIndex() == KindBody) {
-            const auto& ch = static_cast<const Body*>(o->getUserPointer())->children_;
-            return ch.size() == 1 ? ch[0] : nullptr;
-        }
+        if (o->getUserIndex() == KindBody) return static_cast<const Body*>(o->getUserPointer())->sole_;
         return nullptr;
     }
     static bool ShouldPair(const PhysicsWorld& w, const btCollisionObject* a, const btCollisionObject* b);

@@ -269,6 +269,7 @@ private:
     // What each step reads of every body first, in one cache line or two.
     uint64_t id_ = 0;
     btRigidBody* rigid_ = nullptr;      // owned
+    Collider* sole_ = nullptr;          // the only solid collider, when there is exactly one
     std::vector<Collider*> children_;   // compound child index -> collider
     std::vector<Collider*> colliders_;  // creation order
     Vector3 preStepVelocity_;
