@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 namespace Engine::PhysicsCore {
 
@@ -725,11 +726,41 @@ void PhysicsWorld::ReserveEventRoom(size_t manifolds) {
     size_t pairs = expected + st.previous.size();
     Room(st.runs, expected);
     Room(st.keys, expected);
+    Room(st.keysScratch, expected);
     // A pair's points may be gathered twice when it spans several manifolds.
     Room(eventPoints_, std::max(manifolds * 2, expected) * MANIFOLD_CACHE_SIZE);
     Room(events_, pairs);
     Room(st.current, pairs);
     Room(st.previous, pairs);
+}
+
+void BulletState::SortRunKeys(std::vector<RunKey>& keys, std::vector<RunKey>& scratch, uint64_t idLimit) {
+    if (idLimit > (uint64_t(1) << 32)) {
+        std::sort(keys.begin(), keys.end(), [](const RunKey& x, const RunKey& y) {
+            if (x.ka != y.ka) return x.ka < y.ka;
+            if (x.kb != y.kb) return x.kb < y.kb;
+            return x.run < y.run;
+        });
+        return;
+    }
+    auto key = [](const RunKey& k) { return (k.ka << 32) | k.kb; };
+    constexpr int Digits = 8;
+    size_t counts[Digits][256] = {};
+    for (const RunKey& k : keys) {
+        uint64_t v = key(k);
+        for (int d = 0; d < Digits; ++d) ++counts[d][(v >> (8 * d)) & 0xff];
+    }
+    Room(scratch, keys.size());
+    scratch.resize(keys.size());
+    for (int d = 0; d < Digits; ++d) {
+        size_t* c = counts[d];
+        // A byte every key shares orders nothing.
+        if (std::find(c, c + 256, keys.size()) != c + 256) continue;
+        size_t at = 0;
+        for (int b = 0; b < 256; ++b) at += std::exchange(c[b], at);
+        for (const RunKey& k : keys) scratch[c[(key(k) >> (8 * d)) & 0xff]++] = k;
+        keys.swap(scratch);
+    }
 }
 
 void PhysicsWorld::GatherEvents(float) {
@@ -804,11 +835,7 @@ void PhysicsWorld::GatherEvents(float) {
     }
     st.keys.clear();
     for (const BulletState::Run& r : st.runs) st.keys.push_back({r.ka, r.kb, r.order});
-    std::sort(st.keys.begin(), st.keys.end(), [](const BulletState::RunKey& x, const BulletState::RunKey& y) {
-        if (x.ka != y.ka) return x.ka < y.ka;
-        if (x.kb != y.kb) return x.kb < y.kb;
-        return x.run < y.run;
-    });
+    BulletState::SortRunKeys(st.keys, st.keysScratch, nextId_);
 
     events_.clear();
     st.current.clear();

@@ -1,9 +1,12 @@
+#include "platform/internal/physics/bullet_state.h"
 #include "world_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -339,6 +342,43 @@ TEST_F(Contacts, BouncinessAndFriction) {
             EXPECT_NEAR(box->Velocity().z, 5, 0.1f);
         else
             EXPECT_LT(box->Velocity().z, 0.5f);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The step's runs in the order of a comparison sort by (ka, kb, run), for
+// pairs with several runs each, ids sharing their high bytes or not, and ids
+// too large for the radix sort.
+TEST(RunKeys, SortLikeAComparisonSort) {
+    using Key = BulletState::RunKey;
+    struct Case {
+        const char* what;
+        uint64_t lowest, spread;
+        size_t count;
+    } cases[] = {{"none", 1, 10, 0},
+                 {"one", 1, 10, 1},
+                 {"small ids, many runs per pair", 1, 20, 3000},
+                 {"ids over three bytes", 1, 1u << 26, 3000},
+                 {"ids near the 32-bit limit", (uint64_t(1) << 32) - 5000, 4000, 3000},
+                 {"ids past 32 bits", uint64_t(1) << 40, 1000, 3000}};
+    std::mt19937_64 random(7);
+    for (const Case& c : cases) {
+        std::vector<Key> keys, scratch;
+        for (size_t i = 0; i < c.count; ++i) {
+            uint64_t x = c.lowest + random() % c.spread, y = c.lowest + random() % c.spread;
+            keys.push_back({std::min(x, y), std::max(x, y), uint32_t(i)});
+        }
+        std::vector<Key> expected = keys;
+        std::sort(expected.begin(), expected.end(),
+                  [](const Key& x, const Key& y) { return std::tie(x.ka, x.kb, x.run) < std::tie(y.ka, y.kb, y.run); });
+        BulletState::SortRunKeys(keys, scratch, c.lowest + c.spread);
+        ASSERT_EQ(keys.size(), expected.size()) << c.what;
+        for (size_t i = 0; i < keys.size(); ++i)
+            ASSERT_TRUE(keys[i].ka == expected[i].ka && keys[i].kb == expected[i].kb && keys[i].run == expected[i].run)
+                << c.what << " at " << i;
     }
 }
 
