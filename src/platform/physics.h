@@ -290,6 +290,17 @@ protected:
     Vector3 syncedPosition_, syncedScale_;
     Quaternion syncedRotation_;
     int syncedLayer_ = 0;
+    // The components of its object and its body's that have contact hooks,
+    // in the order they hear, with those hooks' bits: a contact reads these
+    // rather than every component of both objects (a sensor's stay walked
+    // about eleven). Valid for one component set and one body.
+    struct Hearer {
+        Component* component;
+        uint32_t hooks;
+    };
+    std::vector<Hearer> hearers_;
+    uint64_t hearersVersion_ = UINT64_MAX;
+    const Rigidbody* hearersBody_ = nullptr;
 };
 
 class BoxCollider : public Collider {

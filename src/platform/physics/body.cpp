@@ -376,6 +376,7 @@ void Body::Rebuild() {
     children_.clear();
     for (Collider* c : colliders_)
         if (!c->IsTrigger()) children_.push_back(c);
+    sole_ = children_.size() == 1 ? children_[0] : nullptr;
     if (!customCom_) {
         float total = 0;
         Vector3 acc;

@@ -586,6 +586,32 @@ void PhysicsSystem::AfterPhysicsStep() {
     }
 }
 
+void PhysicsSystem::GatherHearers(Collider& c, Rigidbody* body) {
+    c.hearers_.clear();
+    c.hearersVersion_ = Runtime::ComponentSetVersion();
+    c.hearersBody_ = body;
+    // The collider's own object hears it, then its body's object when that is
+    // another one; the physics components and transforms have nothing to hear.
+    GameObject* objects[2] = {c.GetGameObject(), nullptr};
+    if (body && body->GetGameObject() != objects[0]) objects[1] = body->GetGameObject();
+    // Room for all of them at once: one allocation in the collider's life,
+    // usually at its first contact.
+    size_t most = 0;
+    for (GameObject* go : objects)
+        if (go) most += go->Components().size();
+    c.hearers_.reserve(most);
+    for (GameObject* go : objects) {
+        if (!go) continue;
+        for (const auto& comp : go->Components()) {
+            Component* p = comp.get();
+            const ComponentType* type = p->Type();
+            const uint32_t hooks = type ? type->hooks & HookContacts : HookContacts;
+            if (!hooks || p == &c || p == body || p == go->GetTransform() || IsPhysicsType(type)) continue;
+            c.hearers_.push_back({p, hooks});
+        }
+    }
+}
+
 void PhysicsSystem::Deliver(const PhysicsCore::ContactEvent& e, bool sideA) {
     PhysicsCore::Collider* self = sideA ? e.a : e.b;
     PhysicsCore::Collider* other = sideA ? e.b : e.a;
@@ -601,22 +627,18 @@ void PhysicsSystem::Deliver(const PhysicsCore::ContactEvent& e, bool sideA) {
     if (!self->Hears(e.trigger, e.phase == PhysicsCore::ContactPhase::Stay) &&
         listenersVersion_ == Runtime::ComponentSetVersion())
         return;
-    // The collider's own object hears it, then its body's object when that is
-    // another one; the physics components and transforms have nothing to hear.
-    // Most contacts are between objects that hold nothing else, so the known
-    // physics components are told apart by address before any type is read.
     Rigidbody* body = selfCollider->attached_.Get();
-    GameObject* objects[2] = {selfCollider->GetGameObject(), nullptr};
-    if (body && body->GetGameObject() != objects[0]) objects[1] = body->GetGameObject();
+    if (selfCollider->hearersVersion_ != Runtime::ComponentSetVersion() || selfCollider->hearersBody_ != body)
+        GatherHearers(*selfCollider, body);
+    // Only the components whose type has its own hook of this kind: the
+    // others would run the empty one (a crowd's bodies stay on the ground
+    // beside four or five components that hear nothing of it).
+    const bool stay = e.phase == PhysicsCore::ContactPhase::Stay;
+    const uint32_t hook =
+        e.trigger ? (stay ? HookTriggerStay : HookTriggers) : (stay ? HookCollisionStay : HookCollisions);
     receivers_.clear();
-    for (GameObject* go : objects) {
-        if (!go) continue;
-        for (const auto& comp : go->Components()) {
-            Component* p = comp.get();
-            if (p == selfCollider || p == body || p == go->GetTransform()) continue;
-            if (!IsPhysicsType(p->Type())) receivers_.push_back(p);
-        }
-    }
+    for (const Collider::Hearer& h : selfCollider->hearers_)
+        if (h.hooks & hook) receivers_.push_back(h.component);
     if (receivers_.empty()) return;
     Ref<Collider> selfRef = selfCollider;
     Ref<Collider> otherRef = static_cast<Collider*>(other->User());

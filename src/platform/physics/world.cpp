@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 namespace Engine::PhysicsCore {
 
@@ -571,6 +572,7 @@ void PhysicsWorld::DestroyBody(Body* b) {
     b->inWorld_ = false;
     b->colliders_.clear();
     b->children_.clear();
+    b->sole_ = nullptr;
     for (size_t i = 0; i < cols.size(); ++i) {
         Collider* c = cols[i];
         if (c->object_) {
@@ -735,11 +737,41 @@ void PhysicsWorld::ReserveEventRoom(size_t manifolds) {
     size_t pairs = expected + st.previous.size();
     Room(st.runs, expected);
     Room(st.keys, expected);
+    Room(st.keysScratch, expected);
     // A pair's points may be gathered twice when it spans several manifolds.
     Room(eventPoints_, std::max(manifolds * 2, expected) * MANIFOLD_CACHE_SIZE);
     Room(events_, pairs);
     Room(st.current, pairs);
     Room(st.previous, pairs);
+}
+
+void BulletState::SortRunKeys(std::vector<RunKey>& keys, std::vector<RunKey>& scratch, uint64_t idLimit) {
+    if (idLimit > (uint64_t(1) << 32)) {
+        std::sort(keys.begin(), keys.end(), [](const RunKey& x, const RunKey& y) {
+            if (x.ka != y.ka) return x.ka < y.ka;
+            if (x.kb != y.kb) return x.kb < y.kb;
+            return x.run < y.run;
+        });
+        return;
+    }
+    auto key = [](const RunKey& k) { return (k.ka << 32) | k.kb; };
+    constexpr int Digits = 8;
+    size_t counts[Digits][256] = {};
+    for (const RunKey& k : keys) {
+        uint64_t v = key(k);
+        for (int d = 0; d < Digits; ++d) ++counts[d][(v >> (8 * d)) & 0xff];
+    }
+    Room(scratch, keys.size());
+    scratch.resize(keys.size());
+    for (int d = 0; d < Digits; ++d) {
+        size_t* c = counts[d];
+        // A byte every key shares orders nothing.
+        if (std::find(c, c + 256, keys.size()) != c + 256) continue;
+        size_t at = 0;
+        for (int b = 0; b < 256; ++b) at += std::exchange(c[b], at);
+        for (const RunKey& k : keys) scratch[c[(key(k) >> (8 * d)) & 0xff]++] = k;
+        keys.swap(scratch);
+    }
 }
 
 void PhysicsWorld::GatherEvents(float) {
@@ -790,33 +822,32 @@ void PhysicsWorld::GatherEvents(float) {
                 a = flip ? c1 : c0;
                 b = flip ? c0 : c1;
             }
-            Vector3 normal = FromBt(p.m_normalWorldOnB);  // from body 1 toward body 0
-            if (flip) normal = -normal;
-            eventPoints_.push_back(
-                {FromBt((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f), normal, p.getDistance()});
             if (!(st.runs.size() > runsBefore && st.runs.back().a == a && st.runs.back().b == b))
                 st.runs.push_back({a->Id(),
                                    b->Id(),
                                    a,
                                    b,
-                                   uint32_t(eventPoints_.size() - 1),
+                                   uint32_t(eventPoints_.size()),
                                    0,
                                    uint32_t(st.runs.size()),
                                    o0,
                                    o1,
                                    trigger,
                                    {}});
+            // A trigger's points are never read: most of a crowd's pairs
+            // are its sensors', and their points are left where they lie.
+            if (trigger) continue;
+            Vector3 normal = FromBt(p.m_normalWorldOnB);  // from body 1 toward body 0
+            if (flip) normal = -normal;
+            eventPoints_.push_back(
+                {FromBt((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f), normal, p.getDistance()});
             ++st.runs.back().count;
             st.runs.back().impulse += normal * p.getAppliedImpulse();
         }
     }
     st.keys.clear();
     for (const BulletState::Run& r : st.runs) st.keys.push_back({r.ka, r.kb, r.order});
-    std::sort(st.keys.begin(), st.keys.end(), [](const BulletState::RunKey& x, const BulletState::RunKey& y) {
-        if (x.ka != y.ka) return x.ka < y.ka;
-        if (x.kb != y.kb) return x.kb < y.kb;
-        return x.run < y.run;
-    });
+    BulletState::SortRunKeys(st.keys, st.keysScratch, nextId_);
 
     events_.clear();
     forgotten_.clear();
@@ -868,7 +899,8 @@ void PhysicsWorld::GatherEvents(float) {
         st.current.push_back({ka, kb, run.a, run.b, trigger, run.o0, run.o1});
         i = j;
         events_.push_back({existed ? ContactPhase::Stay : ContactPhase::Enter, trigger, run.a, run.b,
-                           velocityOf(run.b) - velocityOf(run.a), trigger ? Vector3{} : impulse, first, count});
+                           trigger ? Vector3{} : velocityOf(run.b) - velocityOf(run.a), trigger ? Vector3{} : impulse,
+                           first, count});
     }
     emitExitsBefore(UINT64_MAX, UINT64_MAX);
     std::swap(st.current, st.previous);

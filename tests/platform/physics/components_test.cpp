@@ -249,6 +249,61 @@ TEST_F(PhysicsComponents, AListenerAddedDuringDeliveryHearsTheSameStep) {
     EXPECT_EQ(CallLog::Joined(), "Ball:CE:Ground");
 }
 
+// Hears what Listener hears through hooks it inherits, none of its own.
+class InheritedListener : public Listener {};
+
+// Each receiver is called for the kinds of hook its type has, its own or
+// inherited, in its place on the object; the others are passed over.
+TEST_F(PhysicsComponents, EachReceiverHearsTheKindsOfHookItsTypeHas) {
+    GameObject* ground = StaticBox("Ground", {0, -0.5f, 0}, {50, 1, 50});
+    GameObject* ball = Ball("Ball", {0, 0.5f, 0});
+    ball->AddComponent<CollisionOnly>();
+    ball->AddComponent<InheritedListener>();
+    ball->AddComponent<CollisionOnly>();
+    GameObject* zone = StaticBox("Zone", {0, 0.5f, 0}, {2, 2, 2}, true);
+    Frame(Step);
+    Frame(Step);
+    EXPECT_EQ(CallLog::Joined(),
+              "Ball:CE:Ground Ball:CE:Ground Ball:CE:Ground Ball:TE:Zone "
+              "Ball:CS:Ground Ball:TS:Zone");
+    (void)ground;
+    (void)zone;
+}
+
+// Who hears a collider follows its objects' components and its body: a
+// listener removed hears no more, and a foot registered under another body
+// speaks through that body's object.
+TEST_F(PhysicsComponents, HearersFollowTheComponentsAndTheBody) {
+    StaticBox("Ground", {0, -0.5f, 0}, {50, 1, 50});
+    GameObject* first = Make("First");
+    first->transform().SetPosition({0, 0.5f, 0});
+    first->AddComponent<Rigidbody>()->SetUseGravity(false);
+    first->AddComponent<Listener>();
+    GameObject* second = Make("Second");
+    second->transform().SetPosition({0, 0.5f, 0});
+    second->AddComponent<Rigidbody>()->SetUseGravity(false);
+    second->AddComponent<Listener>();
+    GameObject* foot = Make("Foot", first->GetTransform());
+    foot->AddComponent<SphereCollider>();
+    auto* own = foot->AddComponent<Listener>();
+    Frame(Step);
+    EXPECT_EQ(Calls("Foot"), std::vector<std::string>{"Foot:CE:Ground"});
+    EXPECT_EQ(Calls("First"), std::vector<std::string>{"First:CE:Ground"});
+    CallLog::Calls().clear();
+    DestroyImmediate(own);
+    Frame(Step);
+    EXPECT_TRUE(Calls("Foot").empty());
+    EXPECT_EQ(Calls("First"), std::vector<std::string>{"First:CS:Ground"});
+    CallLog::Calls().clear();
+    // Registered again under the second body, with no component added or removed.
+    foot->GetTransform()->SetParent(second->GetTransform());
+    foot->GetComponent<SphereCollider>()->SetEnabled(false);
+    foot->GetComponent<SphereCollider>()->SetEnabled(true);
+    Frame(Step);
+    EXPECT_TRUE(Calls("First").empty());
+    EXPECT_EQ(Calls("Second"), std::vector<std::string>{"Second:CE:Ground"});
+}
+
 TEST_F(PhysicsComponents, ChildCollidersSpeakForTheirBody) {
     GameObject* ground = StaticBox("Ground", {0, -0.5f, 0}, {50, 1, 50});
     ground->AddComponent<Listener>();

@@ -1,8 +1,12 @@
+#include "platform/internal/physics/bullet_state.h"
 #include "world_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -96,6 +100,64 @@ TEST_F(Contacts, TriggerEnterStayExitAndSilentRemoval) {
     EXPECT_EQ(world.Events()[0].a, nullptr);  // pending events forget it
     world.Step(Dt);
     EXPECT_TRUE(world.Events().empty());
+}
+
+// Trigger and collision pairs in one step: each collision keeps its own
+// points (on the ground under its ball), a trigger's event carries none.
+TEST_F(Contacts, CollisionPointsStayWithTheirPairAmongTriggerPairs) {
+    world.CreateCollider(nullptr, Box({0, -0.5f, 0}, {40, 1, 40}));
+    std::vector<Body*> balls;
+    for (int i = 0; i < 4; ++i) {
+        world.CreateCollider(nullptr, Box({i * 3.0f, 0.5f, 0}, {2, 2, 2}, true));
+        balls.push_back(Ball({i * 3.0f, 0.5f, 0}));
+    }
+    for (int i = 0; i < 3; ++i) world.Step(Dt);
+    int collisions = 0, triggers = 0;
+    for (const ContactEvent& e : world.Events()) {
+        if (e.trigger) {
+            ++triggers;
+            EXPECT_EQ(e.pointCount, 0u);
+            EXPECT_EQ(e.impulse, Vector3{});
+            continue;
+        }
+        ++collisions;
+        Collider* ball = e.a->AttachedBody() ? e.a : e.b;
+        ASSERT_GE(e.pointCount, 1u);
+        for (uint32_t k = 0; k < e.pointCount; ++k) {
+            const ContactPointData& p = world.EventPoints()[e.firstPoint + k];
+            EXPECT_NEAR(p.point.x, ball->AttachedBody()->Position().x, 0.05f);
+            EXPECT_NEAR(p.point.y, 0, 0.05f);
+        }
+    }
+    EXPECT_EQ(collisions, 4);
+    EXPECT_EQ(triggers, 4);
+}
+
+// A body's contacts name the collider that touches, as its solid colliders
+// come and go: one alone, then a second beside it, then the second alone.
+TEST_F(Contacts, ContactsNameTheBodysColliderAsItsCollidersChange) {
+    Collider* ground = world.CreateCollider(nullptr, Box({0, -0.5f, 0}, {20, 1, 20}));
+    BodyDesc d;
+    d.position = {0, 0.5f, 0};
+    Body* body = world.CreateBody(d);
+    Collider* low = world.CreateCollider(body, Sphere(0.5f));
+    auto touching = [&] {
+        std::vector<Collider*> out;
+        for (int i = 0; i < 2; ++i) world.Step(Dt);
+        for (const ContactEvent& e : world.Events())
+            if (e.phase != ContactPhase::Exit && (e.a == ground || e.b == ground))
+                out.push_back(e.a == ground ? e.b : e.a);
+        return out;
+    };
+    EXPECT_EQ(touching(), std::vector<Collider*>{low});
+    ColliderDesc side = Box({3, 0, 0}, {1, 1, 1});
+    Collider* wide = world.CreateCollider(body, side);
+    std::vector<Collider*> both = touching();
+    std::sort(both.begin(), both.end(), [](Collider* x, Collider* y) { return x->Id() < y->Id(); });
+    EXPECT_EQ(both, (std::vector<Collider*>{low, wide}));
+    world.DestroyCollider(low);
+    body->SetPose({0, 0.5f, 0}, Quaternion::Identity());
+    EXPECT_EQ(touching(), std::vector<Collider*>{wide});
 }
 
 TEST_F(Contacts, StaticTriggerIgnoresStaticColliders) {
@@ -332,6 +394,43 @@ TEST_F(Contacts, TakenOutCollidersEndTheirPairsSilentlyAndTheRestKeepTheirOrder)
     }
     world.Step(Dt);
     EXPECT_EQ(events(), pairs({{0, P::Stay}, {2, P::Stay}, {3, P::Stay}, {5, P::Stay}}));
+}
+
+}  // namespace
+
+namespace {
+
+// The step's runs in the order of a comparison sort by (ka, kb, run), for
+// pairs with several runs each, ids sharing their high bytes or not, and ids
+// too large for the radix sort.
+TEST(RunKeys, SortLikeAComparisonSort) {
+    using Key = BulletState::RunKey;
+    struct Case {
+        const char* what;
+        uint64_t lowest, spread;
+        size_t count;
+    } cases[] = {{"none", 1, 10, 0},
+                 {"one", 1, 10, 1},
+                 {"small ids, many runs per pair", 1, 20, 3000},
+                 {"ids over three bytes", 1, 1u << 26, 3000},
+                 {"ids near the 32-bit limit", (uint64_t(1) << 32) - 5000, 4000, 3000},
+                 {"ids past 32 bits", uint64_t(1) << 40, 1000, 3000}};
+    std::mt19937_64 random(7);
+    for (const Case& c : cases) {
+        std::vector<Key> keys, scratch;
+        for (size_t i = 0; i < c.count; ++i) {
+            uint64_t x = c.lowest + random() % c.spread, y = c.lowest + random() % c.spread;
+            keys.push_back({std::min(x, y), std::max(x, y), uint32_t(i)});
+        }
+        std::vector<Key> expected = keys;
+        std::sort(expected.begin(), expected.end(),
+                  [](const Key& x, const Key& y) { return std::tie(x.ka, x.kb, x.run) < std::tie(y.ka, y.kb, y.run); });
+        BulletState::SortRunKeys(keys, scratch, c.lowest + c.spread);
+        ASSERT_EQ(keys.size(), expected.size()) << c.what;
+        for (size_t i = 0; i < keys.size(); ++i)
+            ASSERT_TRUE(keys[i].ka == expected[i].ka && keys[i].kb == expected[i].kb && keys[i].run == expected[i].run)
+                << c.what << " at " << i;
+    }
 }
 
 }  // namespace

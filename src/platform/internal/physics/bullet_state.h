@@ -136,7 +136,14 @@ struct BulletState {
         uint64_t ka, kb;
         uint32_t run;
     };
-    std::vector<RunKey> keys;
+    std::vector<RunKey> keys, keysScratch;
+    // Orders keys by (ka, kb, run), as a comparison sort would. Keys are
+    // gathered in the order of their runs, so a stable sort by the pair of
+    // ids gives that order: while every id fits in 32 bits, a radix sort
+    // over the bytes that differ, which costs a few passes over the step's
+    // keys rather than a comparison sort's log n with its mispredicted
+    // branches (about 20k keys a step at 1,000 NPCs).
+    static void SortRunKeys(std::vector<RunKey>& keys, std::vector<RunKey>& scratch, uint64_t idLimit);
     struct PairState {
         uint64_t ka, kb;
         Collider* a;
@@ -151,10 +158,7 @@ struct BulletState {
     // The collider an object stands for when it stands for one only.
     static Collider* SoleColliderOf(const btCollisionObject* o) {
         if (o->getUserIndex() == KindCollider) return static_cast<Collider*>(o->getUserPointer());
-        if (o->getUserIndex() == KindBody) {
-            const auto& ch = static_cast<const Body*>(o->getUserPointer())->children_;
-            return ch.size() == 1 ? ch[0] : nullptr;
-        }
+        if (o->getUserIndex() == KindBody) return static_cast<const Body*>(o->getUserPointer())->sole_;
         return nullptr;
     }
     static bool ShouldPair(const PhysicsWorld& w, const btCollisionObject* a, const btCollisionObject* b);

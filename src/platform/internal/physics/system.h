@@ -73,6 +73,9 @@ private:
     uint8_t Hearing(const Collider& c) const;
     void UpdateListeners();
     void Deliver(const PhysicsCore::ContactEvent& e, bool sideA);
+    // The components that may hear c's contacts, kept on c until the
+    // component set or c's body changes.
+    static void GatherHearers(Collider& c, Rigidbody* body);
 
     std::unique_ptr<PhysicsCore::PhysicsWorld> world_;
     std::vector<Rigidbody*> bodies_;

@@ -74,17 +74,20 @@ enum Hearing : uint8_t {
     HearsAll = 15,
 };
 
+// The fields each step's contacts read come first: with the collider's id
+// they share its first cache line (a crowd's step reads tens of thousands of
+// colliders, most of them out of the caches).
 struct ColliderDesc {
+    void* user = nullptr;
+    // Who hears the collider's contacts: `Hearing` bits.
+    uint8_t hearing = HearsAll;
+    bool isTrigger = false;
+    int layer = 0;
     ShapeDesc shape;
     // Relative to the body's pose for a collider on a body; the world pose otherwise.
     Vector3 position;
     Quaternion rotation;
-    bool isTrigger = false;
-    int layer = 0;
     Material material;
-    void* user = nullptr;
-    // Who hears the collider's contacts: `Hearing` bits.
-    uint8_t hearing = HearsAll;
 };
 
 struct BodyDesc {
@@ -160,10 +163,10 @@ private:
     friend struct BulletState;
     friend class ProxyPairCache;
     friend class Wheel;
-    PhysicsWorld* world_ = nullptr;
-    Body* body_ = nullptr;
     uint64_t id_ = 0;
+    Body* body_ = nullptr;
     ColliderDesc desc_;
+    PhysicsWorld* world_ = nullptr;
     btCollisionShape* shape_ = nullptr;    // owned, built from desc_.shape
     void* meshStorage_ = nullptr;          // owned triangle storage of a static mesh
     btCollisionObject* object_ = nullptr;  // owned when the collider stands alone (static or trigger)
@@ -269,18 +272,21 @@ private:
     Vector3 InverseInertiaTimes(Vector3 v) const;
     Vector3 InertiaTimes(Vector3 v) const;
 
-    PhysicsWorld* world_ = nullptr;
+    // What each step reads of every body first, in one cache line or two.
     uint64_t id_ = 0;
+    btRigidBody* rigid_ = nullptr;      // owned
+    Collider* sole_ = nullptr;          // the only solid collider, when there is exactly one
+    std::vector<Collider*> children_;   // compound child index -> collider
+    std::vector<Collider*> colliders_;  // creation order
+    Vector3 preStepVelocity_;
+    Vector3 appliedCom_;  // the centre of mass Bullet's transform was built with
+    PhysicsWorld* world_ = nullptr;
     BodyDesc desc_;
-    btRigidBody* rigid_ = nullptr;         // owned
     btCompoundShape* compound_ = nullptr;  // owned
     btCollisionShape* empty_ = nullptr;    // owned, stands in while no solid collider exists
-    std::vector<Collider*> colliders_;     // creation order
-    std::vector<Collider*> children_;      // compound child index -> collider
     std::vector<Joint*> joints_;
     std::vector<Wheel*> wheels_;
     Vector3 com_;
-    Vector3 appliedCom_;  // the centre of mass Bullet's transform was built with
     bool customCom_ = false;
     Vector3 inertia_{1, 1, 1};
     bool customInertia_ = false;
@@ -290,7 +296,6 @@ private:
     Quaternion targetRotation_;
     Vector3 pendingImpulse_;
     Vector3 pendingAngularImpulse_;
-    Vector3 preStepVelocity_;
     bool inWorld_ = false;
     bool queued_ = false;  // has a target or impulses for the next step
     void Queue();
@@ -427,7 +432,8 @@ struct ContactPointData {
 };
 
 // One pair's event of a step; a has the lower id. The colliders read null once
-// destroyed while the events are being delivered.
+// destroyed while the events are being delivered. A trigger's event carries
+// no points, velocity or impulse: nobody hears them.
 struct ContactEvent {
     ContactPhase phase;
     bool trigger;
