@@ -50,29 +50,44 @@ EntityManager& EntityManager::Instance() {
 
 EntityManager* EntityManager::Existing() { return Stored(); }
 
-void EntityManager::Insert(Set& set, HitEntity* entity) {
-    // Gone entries go first, so the sets never grow with the dead of old scenes.
-    std::erase_if(set, [](const Engine::Ref<HitEntity>& e) { return !e; });
-    if (!Contains(set, entity)) set.emplace_back(entity);
-}
-
-void EntityManager::Erase(Set& set, const HitEntity* entity) {
-    std::erase_if(set, [entity](const Engine::Ref<HitEntity>& e) { return !e || e.Get() == entity; });
-}
-
-bool EntityManager::Contains(const Set& set, const HitEntity* entity) {
+bool EntityManager::Set::Contains(const HitEntity* entity) const {
     if (!entity) return false;
-    return std::any_of(set.begin(), set.end(), [entity](const Engine::Ref<HitEntity>& e) { return e.Get() == entity; });
+    auto it = places.find(entity);
+    return it != places.end() && entries[it->second].Get() == entity;
+}
+
+void EntityManager::Set::Insert(HitEntity* entity) {
+    if (Contains(entity)) return;
+    // The empty entries go before the list outgrows them, so the sets never
+    // grow with the dead of old scenes.
+    if (entries.size() >= compactAt) Compact();
+    places[entity] = entries.size();
+    entries.emplace_back(entity);
+}
+
+void EntityManager::Set::Erase(const HitEntity* entity) {
+    auto it = places.find(entity);
+    if (it == places.end()) return;
+    Engine::Ref<HitEntity>& entry = entries[it->second];
+    if (entry.Get() == entity) entry = nullptr;
+    places.erase(it);
+}
+
+void EntityManager::Set::Compact() {
+    std::erase_if(entries, [](const Engine::Ref<HitEntity>& e) { return !e; });
+    places.clear();
+    for (size_t i = 0; i < entries.size(); ++i) places.emplace(entries[i].Get(), i);
+    compactAt = std::max(LeastCompaction, 2 * entries.size());
 }
 
 void EntityManager::Register(HitEntity* entity) {
     if (!entity) return;
-    Insert(enemies, entity);
-    Erase(killedEntities, entity);
+    enemies.Insert(entity);
+    killedEntities.Erase(entity);
 }
 
 void EntityManager::RegisterPlayer(HitEntity* entity) {
-    if (entity) Insert(players, entity);
+    if (entity) players.Insert(entity);
 }
 
 void EntityManager::RegisterLivingRagdoll(RagdollStatus* ragdoll) {
@@ -101,8 +116,8 @@ void EntityManager::OnDeath(HitEntity* entity) {
     }
     if (byPlayer) GiveKillExperience(entity);
     if (byPlayer && PlayerKillEvent.HasListeners()) PlayerKillEvent.Raise(entity);
-    Insert(killedEntities, entity);
-    Erase(enemies, entity);
+    killedEntities.Insert(entity);
+    enemies.Erase(entity);
 }
 
 void EntityManager::GiveKillExperience(const HitEntity* entity) const {
@@ -121,7 +136,7 @@ void EntityManager::GiveKillExperience(const HitEntity* entity) const {
                                                 {"level", Game::Character::PlayerInfoManager::Level()}});
 }
 
-bool EntityManager::EntityWasKilled(const HitEntity* entity) const { return Contains(killedEntities, entity); }
+bool EntityManager::EntityWasKilled(const HitEntity* entity) const { return killedEntities.Contains(entity); }
 
 size_t EntityManager::EnemyCount() const {
     return static_cast<size_t>(std::count_if(enemies.begin(), enemies.end(),

@@ -64,16 +64,35 @@ public:
     size_t OverallCallerCount() const { return overallCallers.size(); }
 
 private:
-    using Set = std::vector<Engine::Ref<HitEntity>>;
+    // Entities in the order they registered, with their places by address, so
+    // that registering, removing and looking one up cost the same however many
+    // are listed. A removed entry leaves an empty handle in its place, as a
+    // destroyed entity does; the empty ones go in one pass once the list has
+    // doubled since the last, which keeps the order of the others.
+    class Set {
+    public:
+        bool Contains(const HitEntity* entity) const;
+        void Insert(HitEntity* entity);
+        void Erase(const HitEntity* entity);
+        // Every entry, empty ones included, in registration order.
+        std::vector<Engine::Ref<HitEntity>>::const_iterator begin() const { return entries.begin(); }
+        std::vector<Engine::Ref<HitEntity>>::const_iterator end() const { return entries.end(); }
+
+    private:
+        static constexpr size_t LeastCompaction = 16;
+        void Compact();
+
+        std::vector<Engine::Ref<HitEntity>> entries;
+        // An address can outlive its entity: the entry at its place tells.
+        std::unordered_map<const HitEntity*, size_t> places;
+        size_t compactAt = LeastCompaction;
+    };
     struct Caller {
         Engine::Ref<HitEntity> entity;
         float lastAlarm = -std::numeric_limits<float>::infinity();
     };
 
     static EntityManager* Existing();
-    static void Insert(Set& set, HitEntity* entity);
-    static void Erase(Set& set, const HitEntity* entity);
-    static bool Contains(const Set& set, const HitEntity* entity);
     Caller& RecordCaller(HitEntity* disturber);
     void ForgetCaller(const HitEntity* disturber);
     void GiveKillExperience(const HitEntity* entity) const;

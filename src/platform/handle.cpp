@@ -23,6 +23,13 @@ std::vector<uint32_t>& HandleTable::FreeSlots() {
     return free;
 }
 
+// Like the slots, for the process: a count that only grows is never wrong for
+// a reader that compares two of its readings.
+uint64_t& HandleTable::ReleaseCount() {
+    static uint64_t count = 0;
+    return count;
+}
+
 void HandleTable::Register(Object* o, uint32_t& slot, uint32_t& generation) {
     auto& s = Slots();
     auto& f = FreeSlots();
@@ -42,6 +49,7 @@ void HandleTable::Unregister(uint32_t slot) {
     if (slot == 0 || slot >= s.size()) return;
     s[slot].object = nullptr;
     ++s[slot].generation;
+    ++ReleaseCount();
     FreeSlots().push_back(slot);
 }
 

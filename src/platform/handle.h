@@ -92,6 +92,9 @@ public:
     static void Register(Object* o, uint32_t& slot, uint32_t& generation);
     static void Unregister(uint32_t slot);
     static size_t LiveCount();
+    // How many objects died since the process started: while it stands still,
+    // no handle taken since it was read has gone null.
+    static uint64_t Releases() { return ReleaseCount(); }
 
 private:
     struct Entry {
@@ -100,6 +103,7 @@ private:
     };
     static std::vector<Entry>& Slots();
     static std::vector<uint32_t>& FreeSlots();
+    static uint64_t& ReleaseCount();
 };
 
 template <class T>

@@ -22,6 +22,11 @@
 
 namespace Engine {
 
+namespace Detail {
+template <class>
+class PlacedList;
+}
+
 namespace PhysicsCore {
 class Body;
 class Collider;
@@ -275,8 +280,11 @@ protected:
     Ref<Rigidbody> attached_;
     Transform* transform_ = nullptr;  // while registered
     bool pending_ = false;
-    // In the system's list of registered colliders.
+    // In the system's list of registered colliders, and where.
     bool listed_ = false;
+    size_t listPlace_ = 0;
+    template <class>
+    friend class Detail::PlacedList;
     // Registered, but out of the world while disabled.
     bool parked_ = false;
     Vector3 syncedPosition_, syncedScale_;

@@ -98,9 +98,8 @@ struct RoutineState {
     bool running = false;  // scheduled
     bool finished = false;
     bool listed = false;  // in the runtime's list
-    ~RoutineState() {
-        if (handle) handle.destroy();
-    }
+    // Leaves its owner's list of routines, then ends the frame.
+    ~RoutineState();
     Routine::promise_type& Promise() { return handle.promise(); }
 };
 

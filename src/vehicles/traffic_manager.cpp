@@ -560,14 +560,25 @@ void TrafficManager::TakePedestrianSlot(BaseNPC* npc) {
                                                  }));
 }
 
-void TrafficManager::Unlist(const BaseNPC* npc) {
-    std::erase_if(spawnedNpcs, [npc](const Engine::Ref<BaseNPC>& r) { return !r || r.Get() == npc; });
+namespace {
+// Drops the item and every gone entry. Gone entries can exist only if some
+// object died since the last full pass; otherwise the item's entries are
+// told by their handles alone, without a look-up per entry in the table.
+template <class T>
+void UnlistFrom(std::vector<Engine::Ref<T>>& list, const T* item, uint64_t& cleanAt) {
+    const uint64_t releases = Engine::HandleTable::Releases();
+    if (releases == cleanAt) {
+        std::erase_if(list, [item](const Engine::Ref<T>& r) { return r.Names(item); });
+        return;
+    }
+    std::erase_if(list, [item](const Engine::Ref<T>& r) { return !r || r.Get() == item; });
+    cleanAt = releases;
 }
+}  // namespace
 
-void TrafficManager::Unlist(const DrivableVehicle* vehicle) {
-    std::erase_if(spawnedVehicle,
-                  [vehicle](const Engine::Ref<DrivableVehicle>& r) { return !r || r.Get() == vehicle; });
-}
+void TrafficManager::Unlist(const BaseNPC* npc) { UnlistFrom(spawnedNpcs, npc, npcsCleanAt); }
+
+void TrafficManager::Unlist(const DrivableVehicle* vehicle) { UnlistFrom(spawnedVehicle, vehicle, vehiclesCleanAt); }
 
 // ---------------------------------------------------------------- operations for other parts
 

@@ -229,6 +229,9 @@ private:
     std::vector<int> currentActiveSectors;
     std::vector<Engine::Ref<BaseNPC>> spawnedNpcs;
     std::vector<Engine::Ref<Vehicle::DrivableVehicle>> spawnedVehicle;
+    // The object deaths counted at the last pass that dropped gone entries.
+    uint64_t npcsCleanAt = ~uint64_t{0};
+    uint64_t vehiclesCleanAt = ~uint64_t{0};
     bool awaked = false;
     bool isAllowedSpawnTraffic = true;
     std::array<Engine::Collider*, 1> arrayForOverlapSphereNonAlloc{};

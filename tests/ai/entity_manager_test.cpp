@@ -9,6 +9,7 @@
 #include "quests/game_event_manager.h"
 #include "support/game_fixture.h"
 
+#include <string>
 #include <vector>
 
 using Game::GlobalComponent::Qwest::GameEventManager;
@@ -127,6 +128,41 @@ TEST_F(EntityManagerTest, PlayerIsTheFirstLocalRegisteredHuman) {
     EXPECT_EQ(Registry().Player(), hero);
     Engine::DestroyImmediate(&hero->gameObject());
     EXPECT_EQ(Registry().Player(), nullptr);
+}
+
+// Entities at one spot: Find's nearest is the first live one in registration
+// order. Removals, deaths and registrations past the sets' clean-ups keep it.
+TEST_F(EntityManagerTest, RegistrationOrderHoldsOverManyDeathsAndReturns) {
+    std::vector<HitEntity*> all;
+    for (int i = 0; i < 60; ++i) all.push_back(Entity(("E" + std::to_string(i)).c_str()));
+    std::vector<HitEntity*> order = all;
+    auto expectFirst = [&] {
+        ASSERT_EQ(Registry().EnemyCount(), order.size());
+        EXPECT_EQ(Registry().Find(Vector3(), 1, "Player"), order.empty() ? nullptr : order.front());
+    };
+    // The first forty die one by one; every other one comes back at the end.
+    for (int i = 0; i < 40; ++i) {
+        all[i]->Die();
+        order.erase(order.begin());
+        expectFirst();
+        if (i % 2 == 0) {
+            all[i]->Initialization(true);
+            order.push_back(all[i]);
+            expectFirst();
+        }
+    }
+    // A destroyed one drops out where it stood; registering again changes nothing.
+    Engine::DestroyImmediate(&order.front()->gameObject());
+    order.erase(order.begin());
+    for (HitEntity* e : order) e->Initialization(true);
+    expectFirst();
+    // The survivors in order: each death hands Find to the next.
+    while (!order.empty()) {
+        order.front()->Die();
+        EXPECT_TRUE(Registry().EntityWasKilled(order.front()));
+        order.erase(order.begin());
+        expectFirst();
+    }
 }
 
 }  // namespace

@@ -149,6 +149,35 @@ TEST_F(Routines, EachDeactivationStopsWhatWasStartedOrRestartedSinceTheLast) {
     EXPECT_EQ(neighbour->counter, neighbourCounted + 2) << "the neighbour goes on";
 }
 
+// A stopped routine started again by another component belongs to that one:
+// the first owner's deactivation leaves it running, the new owner's stops it.
+// Routines that ended and went are no longer looked at by either.
+TEST_F(Routines, ARoutineStartedAgainByAnotherOwnerStopsWithThatOwnerOnly) {
+    auto* first = Make("First")->AddComponent<Host>();
+    auto* second = Make("Second")->AddComponent<Host>();
+    for (int i = 0; i < 20; ++i) first->StartRoutine(first->Child());  // end and go
+    auto r = first->StartRoutine(first->Counting());
+    first->StopRoutine(r);
+    second->StartRoutine(r);
+    Frames(30);  // the children end meanwhile
+    first->GetGameObject()->SetActive(false);
+    first->GetGameObject()->SetActive(true);
+    int counted = first->counter;
+    Frames(2);
+    EXPECT_EQ(first->counter, counted + 2) << "the new owner runs it";
+    second->GetGameObject()->SetActive(false);
+    second->GetGameObject()->SetActive(true);
+    counted = first->counter;
+    Frames(2);
+    EXPECT_EQ(first->counter, counted);
+    first->StartRoutine(r);  // back with the first owner
+    first->GetGameObject()->SetActive(false);
+    first->GetGameObject()->SetActive(true);
+    counted = first->counter;
+    Frames(2);
+    EXPECT_EQ(first->counter, counted);
+}
+
 TEST_F(Routines, StartingOnAnInactiveObjectFails) {
     ExpectError("is inactive");
     auto* go = Make("H");

@@ -406,6 +406,35 @@ TEST_F(TrafficTest, ADriverWhoGotOutHoldsAPedestrianSlotUntilHeGoesBack) {
     traffic->FreePedestrianSlot();
 }
 
+// A return unlists its NPC and keeps the others in the order they came; an NPC
+// destroyed while listed reads as gone and leaves the list at the next return.
+TEST_F(TrafficTest, ReturnsUnlistInPlaceAndDropTheDestroyed) {
+    Engine::GameObject* npcTemplate = Engine::LoadTemplate("Pedestrian");
+    ASSERT_TRUE(npcTemplate);
+    std::vector<BaseNPC*> npcs;
+    for (int i = 0; i < 5; ++i) {
+        npcs.push_back(pool->GetFromPool<BaseNPC>(npcTemplate, {float(i), 0, 5}));
+        traffic->TakePedestrianSlot(npcs.back());
+    }
+    auto listed = [&] {
+        std::vector<BaseNPC*> out;
+        for (const auto& ref : traffic->SpawnedNpcs()) out.push_back(ref.Get());
+        return out;
+    };
+    pool->ReturnToPool(npcs[1]);
+    EXPECT_EQ(listed(), (std::vector<BaseNPC*>{npcs[0], npcs[2], npcs[3], npcs[4]}));
+    pool->ReturnToPool(npcs[4]);
+    EXPECT_EQ(listed(), (std::vector<BaseNPC*>{npcs[0], npcs[2], npcs[3]}));
+    Engine::DestroyImmediate(npcs[2]->GetGameObject());
+    EXPECT_EQ(traffic->SpawnedNpcs().size(), 3u);
+    pool->ReturnToPool(npcs[0]);
+    EXPECT_EQ(listed(), (std::vector<BaseNPC*>{npcs[3]}));
+    // Taken again, it goes to the end.
+    BaseNPC* again = pool->GetFromPool<BaseNPC>(npcTemplate, {0, 0, 5});
+    traffic->TakePedestrianSlot(again);
+    EXPECT_EQ(listed(), (std::vector<BaseNPC*>{npcs[3], again}));
+}
+
 TEST_F(TrafficTest, AnUnusableGraphTextLeavesBothGraphsEmptyAndTheStartGoesOn) {
     Engine::GameObject* trafficObject = Make("Traffic2");
     trafficObject->SetActive(false);

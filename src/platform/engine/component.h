@@ -172,10 +172,10 @@ private:
     uint64_t startSeq_ = 0;  // when it first waited for its start: starts keep that order
     bool destroyed_ = false;
     bool destroyQueued_ = false;
-    // A routine was started or restarted with it as owner since its routines
-    // were last stopped: a deactivated crowd's components, most of which own
-    // none, then skip the walk over every routine of the world.
-    bool ownsRoutines_ = false;
+    // The routines started or restarted with it as owner since its routines
+    // were last stopped, while they live: stopping them looks at these alone,
+    // not at every routine of the world.
+    std::vector<RoutineState*> ownRoutines_;
     int hookIndex_[4] = {-1, -1, -1, -1};
     uint32_t order_ = 0;  // its place on its object, in the order components were added
 };

@@ -867,7 +867,7 @@ RoutineHandle RuntimeCore::StartRoutine(Component* owner, Routine routine) {
     state->handle = routine.Release();
     state->owner = owner;
     if (!state->handle) return {};
-    owner->ownsRoutines_ = true;
+    OwnRoutine(owner, state.get());
     // Running and listed before its first part runs, so that a stop inside
     // that part holds.
     state->running = true;
@@ -884,8 +884,9 @@ RoutineHandle RuntimeCore::RestartRoutine(Component* owner, const RoutineHandle&
                         (owner ? owner->Name() : std::string()) + "' is inactive!");
         return stopped;
     }
+    if (Component* before = state->owner.Get(); before && before != owner) ForgetRoutine(before, state.get());
     state->owner = owner;
-    owner->ownsRoutines_ = true;
+    OwnRoutine(owner, state.get());
     // The wait it was stopped in counts as over. A stopped routine may still
     // be listed (the list drops it at the next sweep): it is listed once.
     state->running = true;
@@ -932,10 +933,23 @@ void RuntimeCore::StopRoutine(const RoutineHandle& h) {
 }
 
 void RuntimeCore::StopRoutinesOf(Component* owner) {
-    if (!owner || !owner->ownsRoutines_) return;
-    owner->ownsRoutines_ = false;
-    for (auto& s : routines_)
+    if (!owner) return;
+    // Stopping only clears flags: nothing runs that could change the list.
+    for (RoutineState* s : owner->ownRoutines_)
         if (s->running && s->owner.Get() == owner) s->running = false;
+    owner->ownRoutines_.clear();
+}
+
+void RuntimeCore::OwnRoutine(Component* owner, RoutineState* s) {
+    auto& own = owner->ownRoutines_;
+    if (std::find(own.begin(), own.end(), s) == own.end()) own.push_back(s);
+}
+
+void RuntimeCore::ForgetRoutine(Component* owner, RoutineState* s) { std::erase(owner->ownRoutines_, s); }
+
+RoutineState::~RoutineState() {
+    if (Component* o = owner.Get()) RuntimeCore::ForgetRoutine(o, this);
+    if (handle) handle.destroy();
 }
 
 void RuntimeCore::ResumeRoutines(WaitKind phase) {

@@ -29,9 +29,7 @@ Quaternion FrameFromColumns(const btVector3& x, const btVector3& y, const btVect
 // Joints
 
 Joint* PhysicsWorld::CreateJoint(const JointDesc& d) {
-    auto known = [&](Body* b) {
-        return b && std::any_of(bodies_.begin(), bodies_.end(), [&](auto& p) { return p.get() == b; });
-    };
+    auto known = [&](Body* b) { return bodies_.Holds(b); };
     if (!known(d.body) || (d.connected && !known(d.connected)) || d.body == d.connected) {
         Report(Severity::Error, "joint needs a body and a different connected body (or none)");
         return nullptr;
@@ -214,7 +212,7 @@ void VehicleRig::updateAction(btCollisionWorld* cw, btScalar dt) {
         Wheel* w = wheels[i];
         btWheelInfo& wi = vehicle->getWheelInfo(int(i));
         const auto& ri = wi.m_raycastInfo;
-        w->ground_ = ri.m_isInContact ? hits[i] : nullptr;
+        w->SetGround(ri.m_isInContact ? hits[i] : nullptr);
         if (ri.m_isInContact && w->brakeTorque_ > 0 && !body->IsKinematic()) {
             btVector3 axle = ri.m_wheelAxleWS;
             btVector3 forward = ri.m_contactNormalWS.cross(axle);
@@ -271,7 +269,7 @@ void SanitizeWheel(PhysicsWorld& world, WheelDesc& d) {
 }  // namespace
 
 Wheel* PhysicsWorld::CreateWheel(Body* body, const WheelDesc& desc) {
-    if (!body || std::none_of(bodies_.begin(), bodies_.end(), [&](auto& p) { return p.get() == body; })) {
+    if (!bodies_.Holds(body)) {
         Report(Severity::Error, "wheel collider needs a rigid body");
         return nullptr;
     }
@@ -281,7 +279,7 @@ Wheel* PhysicsWorld::CreateWheel(Body* body, const WheelDesc& desc) {
     w->body_ = body;
     w->desc_ = desc;
     SanitizeWheel(*this, w->desc_);
-    wheels_.push_back(std::move(owned));
+    wheels_.Add(std::move(owned));
     body->wheels_.push_back(w);
     if (!body->vehicle_) {
         body->vehicle_ = new VehicleRig();
@@ -296,8 +294,7 @@ Wheel* PhysicsWorld::CreateWheel(Body* body, const WheelDesc& desc) {
 }
 
 void PhysicsWorld::DestroyWheel(Wheel* w) {
-    auto it = std::find_if(wheels_.begin(), wheels_.end(), [&](auto& p) { return p.get() == w; });
-    if (it == wheels_.end()) return;
+    if (!wheels_.Holds(w)) return;
     busyDirty_ = true;
     if (Body* b = w->body_) {
         b->wheels_.erase(std::remove(b->wheels_.begin(), b->wheels_.end(), w), b->wheels_.end());
@@ -311,7 +308,8 @@ void PhysicsWorld::DestroyWheel(Wheel* w) {
         }
         b->ApplyKindFlags();
     }
-    wheels_.erase(it);
+    w->SetGround(nullptr);
+    wheels_.Remove(w);
 }
 
 void Wheel::Record(WheelCommandKind kind, Vector3 v) { commands_.Add({kind, v, world_->StepCount()}); }

@@ -303,8 +303,8 @@ void PhysicsSystem::UnregisterCollider(Collider& c) {
     }
     if (Rigidbody* rb = c.attached_.Get()) std::erase(rb->attachedColliders_, &c);
     c.attached_ = nullptr;
+    if (c.listed_) colliders_.Remove(&c);
     c.listed_ = false;
-    colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), &c), colliders_.end());
 }
 
 bool PhysicsSystem::ResizeInPlace(Collider& c) {
@@ -353,7 +353,7 @@ void PhysicsSystem::RegisterCollider(Collider& c) {
         w->wheel_->SetBrakeTorque(w->brakeTorque_);
         w->wheel_->SetSteerAngle(w->steerAngle_);
         w->wheel_->ClearCommands();
-        colliders_.push_back(&c);
+        colliders_.Add(&c);
         c.listed_ = true;
         rb->attachedColliders_.push_back(&c);
         return;
@@ -369,7 +369,7 @@ void PhysicsSystem::RegisterCollider(Collider& c) {
     // Known before the collider enters the world, whose first pairs depend on it.
     d.hearing = Hearing(c);
     c.core_ = world_->CreateCollider(rb ? rb->body_ : nullptr, d);
-    colliders_.push_back(&c);
+    colliders_.Add(&c);
     c.listed_ = true;
     if (rb) rb->attachedColliders_.push_back(&c);
 }

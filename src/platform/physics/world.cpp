@@ -418,23 +418,23 @@ PhysicsWorld::PhysicsWorld(DiagnosticSink sink) : sink_(std::move(sink)) {
 PhysicsWorld::~PhysicsWorld() {
     auto& w = *state_->world;
     for (auto& j : joints_) j->Release();
-    for (auto& b : bodies_) {
+    for (Body* b : bodies_) {
         delete b->vehicle_;
         b->vehicle_ = nullptr;
     }
-    for (auto& c : colliders_) {
+    for (Collider* c : colliders_) {
         if (c->object_) {
             w.removeCollisionObject(c->object_);
             delete c->object_;
         }
     }
-    for (auto& b : bodies_) {
+    for (Body* b : bodies_) {
         if (b->inWorld_) w.removeRigidBody(b->rigid_);
         delete b->rigid_;
         delete b->compound_;
         delete b->empty_;
     }
-    for (auto& c : colliders_) {
+    for (Collider* c : colliders_) {
         delete c->shape_;
         delete static_cast<MeshStorage*>(c->meshStorage_);
     }
@@ -453,7 +453,7 @@ void PhysicsWorld::SetGravity(Vector3 g) {
     state_->world->setGravity(ToBt(g));
     // Bullet hands the world's gravity to the bodies awake now only: a
     // sleeping one would wake with the old gravity.
-    for (auto& b : bodies_) {
+    for (Body* b : bodies_) {
         if (!b->rigid_) continue;
         if (b->desc_.useGravity && !b->desc_.kinematic) b->rigid_->setGravity(ToBt(g));
         if (!b->IsSleeping()) b->rigid_->activate();
@@ -489,19 +489,19 @@ void PhysicsWorld::RefreshPairs(int a, int b) {
         onA += layer == a;
         onB += layer == b;
     };
-    for (auto& body : bodies_)
+    for (Body* body : bodies_)
         if (body->inWorld_) count(body->Layer());
-    for (auto& c : colliders_)
+    for (Collider* c : colliders_)
         if (c->object_ && !c->parked_) count(c->Layer());
     const int side = onA <= onB ? a : b;
     if ((side == a ? onA : onB) == 0) return;
     auto& w = *state_->world;
-    for (auto& body : bodies_) {
+    for (Body* body : bodies_) {
         if (!body->inWorld_ || body->Layer() != side) continue;
         w.removeRigidBody(body->rigid_);
         w.addRigidBody(body->rigid_, btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
     }
-    for (auto& c : colliders_) {
+    for (Collider* c : colliders_) {
         if (!c->object_ || c->parked_ || c->Layer() != side) continue;
         w.removeCollisionObject(c->object_);
         w.addCollisionObject(c->object_, btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
@@ -536,7 +536,7 @@ Body* PhysicsWorld::CreateBody(const BodyDesc& d) {
     b->rigid_->setUserPointer(b);
     b->rigid_->setUserIndex(KindBody);
     b->CacheStepLimits();
-    bodies_.push_back(std::move(owned));
+    bodies_.Add(std::move(owned));
     b->Rebuild();
     return b;
 }
@@ -545,8 +545,7 @@ void PhysicsWorld::DestroyBody(Body* b) {
     if (!b) return;
     busyDirty_ = true;
     queued_.erase(std::remove(queued_.begin(), queued_.end(), b), queued_.end());
-    auto it = std::find_if(bodies_.begin(), bodies_.end(), [&](auto& p) { return p.get() == b; });
-    if (it == bodies_.end()) return;
+    if (!bodies_.Holds(b)) return;
     auto& w = *state_->world;
     for (Wheel* wh : std::vector<Wheel*>(b->wheels_)) {
         wh->body_ = nullptr;
@@ -589,7 +588,7 @@ void PhysicsWorld::DestroyBody(Body* b) {
     delete b->rigid_;
     delete b->compound_;
     delete b->empty_;
-    bodies_.erase(it);
+    bodies_.Remove(b);
     for (Collider* c : cols) {
         delete c->shape_;
         c->shape_ = nullptr;
@@ -602,7 +601,7 @@ void PhysicsWorld::DestroyBody(Body* b) {
 
 Collider* PhysicsWorld::CreateCollider(Body* body, const ColliderDesc& d) {
     busyDirty_ = true;
-    if (body && std::none_of(bodies_.begin(), bodies_.end(), [&](auto& p) { return p.get() == body; })) {
+    if (body && !bodies_.Holds(body)) {
         Report(Severity::Error, "collider attached to an unknown body; made static");
         body = nullptr;
     }
@@ -618,7 +617,7 @@ Collider* PhysicsWorld::CreateCollider(Body* body, const ColliderDesc& d) {
         c->desc_.rotation = {};
     }
     if (c->desc_.layer < 0 || c->desc_.layer > 31) c->desc_.layer = 0;
-    colliders_.push_back(std::move(owned));
+    colliders_.Add(std::move(owned));
     c->shape_ = BulletState::BuildShape(*this, *c, body != nullptr);
     if (body) {
         body->colliders_.push_back(c);
@@ -636,8 +635,7 @@ Collider* PhysicsWorld::CreateCollider(Body* body, const ColliderDesc& d) {
 void PhysicsWorld::DestroyCollider(Collider* c) {
     if (!c) return;
     busyDirty_ = true;
-    auto it = std::find_if(colliders_.begin(), colliders_.end(), [&](auto& p) { return p.get() == c; });
-    if (it == colliders_.end()) return;
+    if (!colliders_.Holds(c)) return;
     RemoveFromEvents(c);
     if (c->object_) {
         state_->world->removeCollisionObject(c->object_);
@@ -648,21 +646,34 @@ void PhysicsWorld::DestroyCollider(Collider* c) {
         b->colliders_.erase(std::remove(b->colliders_.begin(), b->colliders_.end(), c), b->colliders_.end());
         if (!c->IsTrigger()) b->Rebuild();
     }
-    for (auto& wh : wheels_)
-        if (wh->ground_ == c) wh->ground_ = nullptr;
+    // Only a collider some wheel stands on is looked for among the wheels.
+    if (c->groundOf_ > 0)
+        for (Wheel* wh : wheels_)
+            if (wh->ground_ == c) wh->SetGround(nullptr);
     delete c->shape_;
     delete static_cast<MeshStorage*>(c->meshStorage_);
-    colliders_.erase(it);
+    colliders_.Remove(c);
 }
 
 void PhysicsWorld::RemoveFromEvents(Collider* c) {
+    if (!events_.empty()) forgotten_.push_back(c);
+    forgottenIds_.push_back(c->id_);
+}
+
+void PhysicsWorld::ForgetInEvents() const {
+    std::sort(forgotten_.begin(), forgotten_.end());
+    auto gone = [&](const Collider* c) { return c && std::binary_search(forgotten_.begin(), forgotten_.end(), c); };
     for (ContactEvent& e : events_) {
-        if (e.a == c) e.a = nullptr;
-        if (e.b == c) e.b = nullptr;
+        if (gone(e.a)) e.a = nullptr;
+        if (gone(e.b)) e.b = nullptr;
     }
-    auto gone = [&](const BulletState::PairState& p) { return p.a == c || p.b == c; };
-    auto& prev = state_->previous;
-    prev.erase(std::remove_if(prev.begin(), prev.end(), gone), prev.end());
+    forgotten_.clear();
+}
+
+bool PhysicsWorld::Forgotten(uint64_t id) const {
+    // Sorted at the start of the gather; most pairs lie outside the range.
+    if (forgottenIds_.empty() || id < forgottenIds_.front() || id > forgottenIds_.back()) return false;
+    return std::binary_search(forgottenIds_.begin(), forgottenIds_.end(), id);
 }
 
 void PhysicsWorld::Step(float dt) {
@@ -694,8 +705,8 @@ void PhysicsWorld::Step(float dt) {
     queued_.clear();
     if (busyDirty_) {
         busy_.clear();
-        for (auto& bp : bodies_)
-            if (bp->colliders_.size() != bp->children_.size() || bp->vehicle_) busy_.push_back(bp.get());
+        for (Body* bp : bodies_)
+            if (bp->colliders_.size() != bp->children_.size() || bp->vehicle_) busy_.push_back(bp);
         busyDirty_ = false;
     }
     for (Body* b : busy_)
@@ -722,7 +733,7 @@ void PhysicsWorld::ReserveEventRoom(size_t manifolds) {
     BulletState& st = *state_;
     // A resting body touches a few others; room for that from the first step
     // on keeps a settling scene from growing the buffers step after step.
-    size_t expected = std::max(manifolds, bodies_.size() * 4);
+    size_t expected = std::max(manifolds, bodies_.Count() * 4);
     size_t pairs = expected + st.previous.size();
     Room(st.runs, expected);
     Room(st.keys, expected);
@@ -765,6 +776,7 @@ void BulletState::SortRunKeys(std::vector<RunKey>& keys, std::vector<RunKey>& sc
 
 void PhysicsWorld::GatherEvents(float) {
     BulletState& st = *state_;
+    std::sort(forgottenIds_.begin(), forgottenIds_.end());
     st.runs.clear();
     eventPoints_.clear();
     btDispatcher* disp = st.world->getDispatcher();
@@ -838,6 +850,7 @@ void PhysicsWorld::GatherEvents(float) {
     BulletState::SortRunKeys(st.keys, st.keysScratch, nextId_);
 
     events_.clear();
+    forgotten_.clear();
     st.current.clear();
     auto velocityOf = [](const Collider* c) {
         return c->AttachedBody() ? c->AttachedBody()->preStepVelocity_ : Vector3{};
@@ -846,6 +859,12 @@ void PhysicsWorld::GatherEvents(float) {
     auto emitExitsBefore = [&](uint64_t ka, uint64_t kb) {
         while (pi < st.previous.size()) {
             const auto& p = st.previous[pi];
+            // A pair of a collider taken out since: gone without an exit, and
+            // new should it touch again.
+            if (Forgotten(p.ka) || Forgotten(p.kb)) {
+                ++pi;
+                continue;
+            }
             if (p.ka > ka || (p.ka == ka && p.kb >= kb)) break;
             if (!p.o0->isActive() && !p.o1->isActive())
                 st.current.push_back(p);  // resting, still touching
@@ -885,6 +904,7 @@ void PhysicsWorld::GatherEvents(float) {
     }
     emitExitsBefore(UINT64_MAX, UINT64_MAX);
     std::swap(st.current, st.previous);
+    forgottenIds_.clear();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -345,6 +345,57 @@ TEST_F(Contacts, BouncinessAndFriction) {
     }
 }
 
+// Colliders taken out between steps (destroyed, parked, parked and back in
+// the same frame) end their pairs without an exit while every other pair goes
+// on in its order; events already gathered read them as null at once.
+TEST_F(Contacts, TakenOutCollidersEndTheirPairsSilentlyAndTheRestKeepTheirOrder) {
+    std::vector<Collider*> zones, balls;
+    for (int i = 0; i < 6; ++i) {
+        zones.push_back(world.CreateCollider(nullptr, Box({3.0f * float(i), 0, 0}, {2, 2, 2}, true)));
+        balls.push_back(Ball({3.0f * float(i), 0, 0}, false, 0.25f)->Colliders()[0]);
+    }
+    auto events = [&] {
+        std::vector<Recorded> out;
+        for (const ContactEvent& e : world.Events()) out.push_back({e.phase, e.a, e.b});
+        return out;
+    };
+    auto pairs = [&](std::initializer_list<std::pair<int, ContactPhase>> list) {
+        std::vector<Recorded> out;
+        for (auto [i, phase] : list) out.push_back({phase, zones[i], balls[i]});
+        return out;
+    };
+    using P = ContactPhase;
+    world.Step(Dt);
+    world.Step(Dt);
+    ASSERT_EQ(events(), pairs({{0, P::Stay}, {1, P::Stay}, {2, P::Stay}, {3, P::Stay}, {4, P::Stay}, {5, P::Stay}}));
+
+    world.DestroyCollider(zones[1]);
+    EXPECT_EQ(world.Events()[1].a, nullptr);  // read at once, as during a delivery
+    EXPECT_EQ(world.Events()[2].a, zones[2]);
+    ASSERT_TRUE(zones[2]->SetParked(true));
+    ASSERT_TRUE(zones[2]->SetParked(false));
+    ASSERT_TRUE(zones[3]->SetParked(true));
+    world.DestroyCollider(balls[4]);
+    world.Step(Dt);
+    EXPECT_EQ(events(), pairs({{0, P::Stay}, {2, P::Enter}, {5, P::Stay}}));
+    ASSERT_TRUE(zones[3]->SetParked(false));
+    world.Step(Dt);
+    EXPECT_EQ(events(), pairs({{0, P::Stay}, {2, P::Stay}, {3, P::Enter}, {5, P::Stay}}));
+
+    // Many visitors come and go in zone 0; the others' pairs stay as they were.
+    for (int i = 0; i < 40; ++i) {
+        Collider* visitor = Ball({0, 0.7f, 0}, false, 0.25f)->Colliders()[0];
+        world.Step(Dt);
+        std::vector<Recorded> expected = pairs({{0, P::Stay}, {2, P::Stay}, {3, P::Stay}});
+        expected.insert(expected.begin() + 1, {P::Enter, zones[0], visitor});
+        expected.push_back({P::Stay, zones[5], balls[5]});
+        ASSERT_EQ(events(), expected) << i;
+        world.DestroyCollider(visitor);
+    }
+    world.Step(Dt);
+    EXPECT_EQ(events(), pairs({{0, P::Stay}, {2, P::Stay}, {3, P::Stay}, {5, P::Stay}}));
+}
+
 }  // namespace
 
 namespace {

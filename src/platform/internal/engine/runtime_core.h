@@ -108,6 +108,8 @@ public:
     RoutineHandle RestartRoutine(Component* owner, const RoutineHandle& stopped);
     void StopRoutine(const RoutineHandle& h);
     void StopRoutinesOf(Component* owner);
+    static void OwnRoutine(Component* owner, RoutineState* s);
+    static void ForgetRoutine(Component* owner, RoutineState* s);
     void AddInvoke(Component* c, const std::string& method, double delay, double period);
     void CancelInvokes(const Component* c, const std::string* method);
     bool HasInvoke(const Component* c, const std::string* method) const;

@@ -79,7 +79,7 @@ private:
 
     std::unique_ptr<PhysicsCore::PhysicsWorld> world_;
     std::vector<Rigidbody*> bodies_;
-    std::vector<Collider*> colliders_;
+    Detail::PlacedList<Collider*> colliders_;
     std::vector<Joint*> joints_;
     std::vector<Ref<Collider>> pendingColliders_;
     std::vector<Ref<Joint>> pendingJoints_;

@@ -4,6 +4,7 @@
 // it poses. Bullet's types are only forward-declared here.
 #pragma once
 
+#include "platform/internal/engine/placed_list.h"
 #include "platform/math.h"
 #include "platform/physics.h"
 
@@ -161,6 +162,7 @@ private:
     friend class Body;
     friend struct BulletState;
     friend class ProxyPairCache;
+    friend class Wheel;
     uint64_t id_ = 0;
     Body* body_ = nullptr;
     ColliderDesc desc_;
@@ -172,6 +174,10 @@ private:
     float volume_ = 0;
     bool parked_ = false;                       // object_ kept out of the world
     std::vector<btBroadphaseProxy*> partners_;  // of object_'s proxy, kept by the pair cache
+    int groundOf_ = 0;                          // wheels standing on it
+    size_t listPlace_ = 0;                      // in the world's list
+    template <class>
+    friend class Detail::PlacedList;
 };
 
 class Joint;
@@ -295,6 +301,9 @@ private:
     void Queue();
     struct VehicleRig* vehicle_ = nullptr;      // owned, while the body has wheels
     std::vector<btBroadphaseProxy*> partners_;  // of rigid_'s proxy, kept by the pair cache
+    size_t listPlace_ = 0;                      // in the world's list
+    template <class>
+    friend class Detail::PlacedList;
 };
 
 enum class JointType { Hinge, Fixed, Character };
@@ -391,6 +400,15 @@ private:
     float lastRotation_ = 0;
     int index_ = -1;  // in the body's vehicle
     Collider* ground_ = nullptr;
+    size_t listPlace_ = 0;  // in the world's list
+    template <class>
+    friend class Detail::PlacedList;
+    void SetGround(Collider* c) {
+        if (c == ground_) return;
+        if (ground_) --ground_->groundOf_;
+        if (c) ++c->groundOf_;
+        ground_ = c;
+    }
     WheelCommandLog commands_;
 };
 
@@ -456,7 +474,10 @@ public:
     // One fixed step; then Events() holds its contact and trigger events.
     void Step(float dt);
     uint64_t StepCount() const { return steps_; }
-    std::span<const ContactEvent> Events() const { return events_; }
+    std::span<const ContactEvent> Events() const {
+        if (!forgotten_.empty()) ForgetInEvents();
+        return events_;
+    }
     std::span<const ContactPointData> EventPoints() const { return eventPoints_; }
 
     // Queries. A zero or non-finite direction finds nothing; an infinite
@@ -491,7 +512,14 @@ private:
     friend class Joint;
     friend class Wheel;
     friend struct BulletState;
+    // Takes a collider out of the step's bookkeeping: its last step's pairs
+    // end without an exit and its pending events name it as null. Both are
+    // done later, in one pass for every collider taken out meanwhile (the
+    // pairs at the next gather, the events when they are next read), so a
+    // removal costs the same however many pairs the world holds.
     void RemoveFromEvents(Collider* c);
+    void ForgetInEvents() const;
+    bool Forgotten(uint64_t id) const;
     void RefreshPairs(int a, int b);
     void GatherEvents(float dt);
     void ReserveEventRoom(size_t manifolds);
@@ -503,11 +531,16 @@ private:
     bool queriesHitTriggers_ = true;
     uint64_t nextId_ = 1;
     uint64_t steps_ = 0;
-    std::vector<std::unique_ptr<Body>> bodies_;
-    std::vector<std::unique_ptr<Collider>> colliders_;
+    Detail::PlacedList<std::unique_ptr<Body>> bodies_;
+    Detail::PlacedList<std::unique_ptr<Collider>> colliders_;
     std::vector<std::unique_ptr<Joint>> joints_;
-    std::vector<std::unique_ptr<Wheel>> wheels_;
-    std::vector<ContactEvent> events_;
+    Detail::PlacedList<std::unique_ptr<Wheel>> wheels_;
+    mutable std::vector<ContactEvent> events_;
+    // Taken out since the events were gathered: the colliders, which the
+    // events forget when read, and their ids (never reused), whose pairs the
+    // next gather passes over.
+    mutable std::vector<Collider*> forgotten_;
+    std::vector<uint64_t> forgottenIds_;
     std::vector<ContactPointData> eventPoints_;
     std::vector<Body*> queued_;  // bodies with work before the next step
     std::vector<Body*> busy_;    // bodies with triggers to carry or wheels to run
