@@ -328,6 +328,9 @@ struct KillCase {
     int experience;
     bool killEvent;
 };
+// The test list names each case by this: the default print shows the
+// case's bytes, pointers and padding included, which differ between runs.
+void PrintTo(const KillCase& c, std::ostream* os) { *os << c.name; }
 
 class KillExperience : public RegistryTest, public ::testing::WithParamInterface<KillCase> {};
 

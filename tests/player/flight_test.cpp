@@ -91,6 +91,9 @@ struct PitchCase {
     bool nearGround;
     float lo, hi;
 };
+// The test list names each case by this: the default print shows the
+// case's bytes, pointers and padding included, which differ between runs.
+void PrintTo(const PitchCase& c, std::ostream* os) { *os << c.height << " m, " << c.steps << " steps"; }
 class FlightPitch : public Flight, public ::testing::WithParamInterface<PitchCase> {};
 
 TEST_P(FlightPitch, ASprintPitchIsLimitedNearTheGroundAsReported) {
@@ -192,6 +195,7 @@ struct GlideCase {
     float height;
     bool glides;
 };
+void PrintTo(const GlideCase& c, std::ostream* os) { *os << c.height << " m"; }
 class FlightGlide : public Flight, public ::testing::WithParamInterface<GlideCase> {};
 
 TEST_P(FlightGlide, AFastFallGlidesOnlyWithFiveMetresClear) {

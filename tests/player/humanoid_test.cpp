@@ -73,6 +73,9 @@ struct LandingCase {
     bool cameraDip;
     bool explosion;
 };
+// The test list names each case by this: the default print shows the
+// case's bytes, pointers and padding included, which differ between runs.
+void PrintTo(const LandingCase& c, std::ostream* os) { *os << c.name; }
 
 class Landings : public Humanoid, public ::testing::WithParamInterface<LandingCase> {};
 
@@ -142,6 +145,7 @@ struct CollisionCase {
     float damage;
     bool knockedDown;
 };
+void PrintTo(const CollisionCase& c, std::ostream* os) { *os << c.name; }
 
 class Collisions : public Humanoid, public ::testing::WithParamInterface<CollisionCase> {};
 

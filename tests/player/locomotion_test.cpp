@@ -124,6 +124,9 @@ struct JumpCase {
     bool jumps;
     bool beforeTheRequest = false;  // else right before the step that reads it
 };
+// The test list names each case by this: the default print shows the
+// case's bytes, pointers and padding included, which differ between runs.
+void PrintTo(const JumpCase& c, std::ostream* os) { *os << c.name; }
 
 class Jumps : public Locomotion, public ::testing::WithParamInterface<JumpCase> {};
 

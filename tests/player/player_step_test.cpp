@@ -58,6 +58,9 @@ struct MoveCase {
     int subPanel;               // -1 when none is shown
     bool shake;
 };
+// The test list names each case by this: the default print shows the
+// case's bytes, pointers and padding included, which differ between runs.
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
 
 class MoveStates : public PlayerStep, public ::testing::WithParamInterface<MoveCase> {};
 

@@ -75,6 +75,9 @@ struct ShotCase {
     RopeShootState state;
     bool active;
 };
+// The test list names each case by this: the default print shows the
+// case's bytes, pointers and padding included, which differ between runs.
+void PrintTo(const ShotCase& c, std::ostream* os) { *os << c.name; }
 
 class RopeShotTable : public RopeShots, public ::testing::WithParamInterface<ShotCase> {};
 
