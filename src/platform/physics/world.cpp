@@ -131,11 +131,81 @@ void ProxyPairCache::removeOverlappingPairsContainingProxy(btBroadphaseProxy* pr
 }
 
 // ---------------------------------------------------------------------------------------------
+// GrowingPool, EngineDispatcher
+
+btPoolAllocator* GrowingPool::WithRoom() {
+    while (room_ < blocks_.size() && blocks_[room_]->getFreeCount() == 0) ++room_;
+    if (room_ == blocks_.size()) {
+        owned_.push_back(std::make_unique<btPoolAllocator>(blocks_[0]->getElementSize(), int(Capacity())));
+        blocks_.push_back(owned_.back().get());
+    }
+    return blocks_[room_];
+}
+
+btPoolAllocator* GrowingPool::Holding(const void* p) {
+    for (size_t i = 0; i < blocks_.size(); ++i)
+        if (blocks_[i]->validPtr(const_cast<void*>(p))) {
+            room_ = std::min(room_, i);
+            return blocks_[i];
+        }
+    return blocks_[0];
+}
+
+bool GrowingPool::Holds(const void* p) const {
+    return std::any_of(blocks_.begin(), blocks_.end(),
+                       [&](btPoolAllocator* b) { return b->validPtr(const_cast<void*>(p)); });
+}
+
+size_t GrowingPool::Capacity() const {
+    size_t n = 0;
+    for (const btPoolAllocator* b : blocks_) n += size_t(b->getMaxCount());
+    return n;
+}
+
+size_t GrowingPool::Used() const {
+    size_t n = 0;
+    for (const btPoolAllocator* b : blocks_) n += size_t(b->getUsedCount());
+    return n;
+}
+
+EngineDispatcher::EngineDispatcher(btCollisionConfiguration* config)
+    : btCollisionDispatcher(config),
+      manifolds_(config->getPersistentManifoldPool()),
+      algorithms_(config->getCollisionAlgorithmPool()) {}
+
+btPersistentManifold* EngineDispatcher::getNewManifold(const btCollisionObject* b0, const btCollisionObject* b1) {
+    m_persistentManifoldPoolAllocator = manifolds_.WithRoom();
+    return btCollisionDispatcher::getNewManifold(b0, b1);
+}
+
+void EngineDispatcher::releaseManifold(btPersistentManifold* manifold) {
+    m_persistentManifoldPoolAllocator = manifolds_.Holding(manifold);
+    btCollisionDispatcher::releaseManifold(manifold);
+}
+
+void* EngineDispatcher::allocateCollisionAlgorithm(int size) {
+    // Every algorithm of the configuration fits an element; another one
+    // would come from the heap, as in Bullet's own dispatcher.
+    if (size > m_collisionAlgorithmPoolAllocator->getElementSize()) return btAlignedAlloc(size_t(size), 16);
+    m_collisionAlgorithmPoolAllocator = algorithms_.WithRoom();
+    return btCollisionDispatcher::allocateCollisionAlgorithm(size);
+}
+
+void EngineDispatcher::freeCollisionAlgorithm(void* ptr) {
+    m_collisionAlgorithmPoolAllocator = algorithms_.Holding(ptr);
+    btCollisionDispatcher::freeCollisionAlgorithm(ptr);
+}
+
+// ---------------------------------------------------------------------------------------------
 // BulletState
 
 BulletState::BulletState(PhysicsWorld* o) : owner(o) {
-    config = std::make_unique<btDefaultCollisionConfiguration>();
-    dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+    // The pools' first blocks; they grow with the world's pairs.
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = FirstPoolBlock;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = FirstPoolBlock;
+    config = std::make_unique<btDefaultCollisionConfiguration>(info);
+    dispatcher = std::make_unique<EngineDispatcher>(config.get());
     pairCache = std::make_unique<ProxyPairCache>();
     broadphase = std::make_unique<btDbvtBroadphase>(pairCache.get());
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();

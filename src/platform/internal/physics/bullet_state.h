@@ -4,6 +4,7 @@
 #include "platform/internal/physics/world.h"
 
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+#include <LinearMath/btPoolAllocator.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <cmath>
@@ -32,6 +33,8 @@ enum ObjectKind : int { KindBody = 1, KindCollider = 2 };
 // Contacts closer than this count as touching (Bullet keeps points a little apart too).
 inline constexpr float ContactOffset = 0.01f;
 inline constexpr float MinSize = 1e-3f;
+// Manifolds and pair algorithms each world holds before its pools first grow.
+inline constexpr int FirstPoolBlock = 1024;
 
 // Pairs of default materials combine without the per-contact callback: Bullet
 // multiplies the two objects' frictions, and the square root of the default
@@ -81,6 +84,51 @@ private:
     std::vector<int> places_;
 };
 
+// A pool of Bullet's fixed-size elements that grows in contiguous blocks.
+// The first block is the collision configuration's own pool; each later one
+// is as large as all before it together, so a world holds at most about
+// twice the elements it needed at its busiest, in a handful of blocks. An
+// element is taken from the first block with room, which keeps the live
+// ones packed towards the first blocks.
+class GrowingPool {
+public:
+    explicit GrowingPool(btPoolAllocator* first) : blocks_{first} {}
+    // A block with a free element.
+    btPoolAllocator* WithRoom();
+    // The block that holds `p`, about to take it back; the first block when
+    // none does (Bullet then hands `p` back to the heap it came from).
+    btPoolAllocator* Holding(const void* p);
+    bool Holds(const void* p) const;
+    size_t Capacity() const;
+    size_t Used() const;
+    size_t Blocks() const { return blocks_.size(); }
+
+private:
+    std::vector<btPoolAllocator*> blocks_;  // the first is the configuration's
+    std::vector<std::unique_ptr<btPoolAllocator>> owned_;
+    size_t room_ = 0;  // no block before it has room
+};
+
+// Bullet's dispatcher over growing pools: its own takes manifolds and pair
+// algorithms from the configuration's fixed pools (4,096 of each) and the
+// rest one by one from the heap, so a crowd's tens of thousands of pairs
+// (most of them sensors') end up scattered over the heap, among everything
+// else, and every step walks them. Bullet's own code places and frees each
+// element; it is only pointed at the right block first.
+class EngineDispatcher : public btCollisionDispatcher {
+public:
+    explicit EngineDispatcher(btCollisionConfiguration* config);
+    btPersistentManifold* getNewManifold(const btCollisionObject* b0, const btCollisionObject* b1) override;
+    void releaseManifold(btPersistentManifold* manifold) override;
+    void* allocateCollisionAlgorithm(int size) override;
+    void freeCollisionAlgorithm(void* ptr) override;
+    const GrowingPool& Manifolds() const { return manifolds_; }
+    const GrowingPool& Algorithms() const { return algorithms_; }
+
+private:
+    GrowingPool manifolds_, algorithms_;
+};
+
 // Per-body ray-cast vehicle, stepped as an action so that the brake and rpm
 // are worked out right after Bullet's own wheel update.
 struct VehicleRig : public btActionInterface, public btVehicleRaycaster {
@@ -111,7 +159,7 @@ struct BulletState {
 
     PhysicsWorld* owner;
     std::unique_ptr<btDefaultCollisionConfiguration> config;
-    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<EngineDispatcher> dispatcher;
     std::unique_ptr<ProxyPairCache> pairCache;  // outlives the broadphase that uses it
     std::unique_ptr<btDbvtBroadphase> broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
