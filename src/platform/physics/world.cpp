@@ -848,6 +848,7 @@ void PhysicsWorld::GatherEvents(float) {
     BulletState& st = *state_;
     std::sort(forgottenIds_.begin(), forgottenIds_.end());
     st.runs.clear();
+    st.keys.clear();
     eventPoints_.clear();
     btDispatcher* disp = st.world->getDispatcher();
     int n = disp->getNumManifolds();
@@ -892,18 +893,10 @@ void PhysicsWorld::GatherEvents(float) {
                 a = flip ? c1 : c0;
                 b = flip ? c0 : c1;
             }
-            if (!(st.runs.size() > runsBefore && st.runs.back().a == a && st.runs.back().b == b))
-                st.runs.push_back({a->Id(),
-                                   b->Id(),
-                                   a,
-                                   b,
-                                   uint32_t(eventPoints_.size()),
-                                   0,
-                                   uint32_t(st.runs.size()),
-                                   o0,
-                                   o1,
-                                   trigger,
-                                   {}});
+            if (!(st.runs.size() > runsBefore && st.runs.back().a == a && st.runs.back().b == b)) {
+                st.keys.push_back({a->Id(), b->Id(), uint32_t(st.runs.size())});
+                st.runs.push_back({a, b, o0, o1, uint32_t(eventPoints_.size()), 0, {}, trigger});
+            }
             // A trigger's points are never read: most of a crowd's pairs
             // are its sensors', and their points are left where they lie.
             if (trigger) continue;
@@ -915,8 +908,6 @@ void PhysicsWorld::GatherEvents(float) {
             st.runs.back().impulse += normal * p.getAppliedImpulse();
         }
     }
-    st.keys.clear();
-    for (const BulletState::Run& r : st.runs) st.keys.push_back({r.ka, r.kb, r.order});
     BulletState::SortRunKeys(st.keys, st.keysScratch, nextId_);
 
     events_.clear();

@@ -168,18 +168,20 @@ struct BulletState {
 
     // Per-step contact bookkeeping; capacities are kept between steps.
     // Consecutive points of one manifold that belong to one pair of colliders.
-    struct Run {
-        uint64_t ka, kb;
+    // Read again in the order of their keys, which is not the order they
+    // were gathered in: one cache line each.
+    struct alignas(64) Run {
         Collider* a;
         Collider* b;
-        uint32_t first, count, order;
         const btCollisionObject* o0;
         const btCollisionObject* o1;
-        bool trigger;
+        uint32_t first, count;
         Vector3 impulse;
+        bool trigger;
     };
     std::vector<Run> runs;
-    // Runs are ordered through these small keys rather than moved themselves.
+    // Runs are ordered through these small keys, gathered with them, rather
+    // than moved themselves.
     struct RunKey {
         uint64_t ka, kb;
         uint32_t run;
