@@ -2,8 +2,11 @@
 
 #include <BulletCollision/CollisionShapes/btConvexHullShape.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -133,9 +136,43 @@ void ProxyPairCache::removeOverlappingPairsContainingProxy(btBroadphaseProxy* pr
 // ---------------------------------------------------------------------------------------------
 // GrowingPool, EngineDispatcher
 
+namespace {
+
+// The memory of the growing pools' own blocks. Bullet's pool takes its
+// block from Bullet's allocator, which is pointed here only while one of
+// these blocks is made or freed (the physics step runs on one thread).
+void* BlockAlloc(size_t size, int) {
+    constexpr size_t Huge = GrowingPool::HugePage;
+    if (size < Huge) return std::aligned_alloc(64, (size + 63) / 64 * 64);
+    const size_t rounded = (size + Huge - 1) / Huge * Huge;
+    void* p = std::aligned_alloc(Huge, rounded);
+#ifdef MADV_HUGEPAGE
+    // Asked before the pool's first write touches the pages; a system
+    // without huge pages keeps small ones.
+    if (p) madvise(p, rounded, MADV_HUGEPAGE);
+#endif
+    return p;
+}
+void BlockFree(void* p) { std::free(p); }
+
+struct BlockAllocScope {
+    BlockAllocScope() { btAlignedAllocSetCustomAligned(BlockAlloc, BlockFree); }
+    ~BlockAllocScope() { btAlignedAllocSetCustomAligned(nullptr, nullptr); }  // Bullet's own again
+    BlockAllocScope(const BlockAllocScope&) = delete;
+    BlockAllocScope& operator=(const BlockAllocScope&) = delete;
+};
+
+}  // namespace
+
+GrowingPool::~GrowingPool() {
+    BlockAllocScope scope;
+    owned_.clear();
+}
+
 btPoolAllocator* GrowingPool::WithRoom() {
     while (room_ < blocks_.size() && blocks_[room_]->getFreeCount() == 0) ++room_;
     if (room_ == blocks_.size()) {
+        BlockAllocScope scope;
         owned_.push_back(std::make_unique<btPoolAllocator>(blocks_[0]->getElementSize(), int(Capacity())));
         blocks_.push_back(owned_.back().get());
     }

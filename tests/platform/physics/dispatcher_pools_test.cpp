@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 namespace {
 
 using Engine::PhysicsCore::EngineDispatcher;
+using Engine::PhysicsCore::GrowingPool;
 
 // Pools of 16 to start with, so that a small scene outgrows them.
 btDefaultCollisionConstructionInfo SmallPools() {
@@ -116,6 +118,45 @@ TEST(DispatcherPools, ManifoldsGrowIntoBlocksInBulletsOwnOrderAndTheBlocksAreReu
     expectAllPooled();
     EXPECT_EQ(mine.dispatcher.Manifolds().Blocks(), manifoldBlocks);
     EXPECT_EQ(mine.dispatcher.Algorithms().Blocks(), algorithmBlocks);
+}
+
+// Taken and given back in a shuffled order, every element is found in its
+// own block, the blocks double the room, and a block of a huge page or more
+// starts on one (its memory comes from the pool's own allocator, and goes
+// back to it when the pool goes).
+TEST(DispatcherPools, APoolGrowsIntoBlocksThatTakeBackTheirOwnElements) {
+    constexpr int Element = 1024;
+    btPoolAllocator first(Element, 8);
+    std::vector<void*> taken;
+    {
+        GrowingPool pool(&first);
+        auto take = [&](int n) {
+            for (int i = 0; i < n; ++i) taken.push_back(pool.WithRoom()->allocate(Element));
+        };
+        auto giveBack = [&](size_t i) {
+            pool.Holding(taken[i])->freeMemory(taken[i]);
+            taken[i] = taken.back();
+            taken.pop_back();
+        };
+        take(3000);
+        EXPECT_EQ(pool.Used(), 3000u);
+        EXPECT_EQ(pool.Capacity(), 4096u);  // 8, 8, 16, ... 2,048
+        for (void* p : taken) ASSERT_TRUE(pool.Holds(p));
+        for (size_t i = 0; i < pool.Blocks(); ++i)
+            if (size_t(pool.Block(i).getMaxCount()) * Element >= GrowingPool::HugePage) {
+                EXPECT_EQ(reinterpret_cast<uintptr_t>(pool.Block(i).getPoolAddress()) % GrowingPool::HugePage, 0u)
+                    << "block " << i;
+            }
+        // Every third goes back, then as many come: the room is found again.
+        for (size_t i = taken.size(); i-- > 0;)
+            if (i % 3 == 0) giveBack(i);
+        take(1000);
+        EXPECT_EQ(pool.Capacity(), 4096u);
+        EXPECT_EQ(first.getFreeCount(), 0) << "the first block's room is taken first";
+        while (!taken.empty()) giveBack(taken.size() / 2);
+        EXPECT_EQ(pool.Used(), 0u);
+    }
+    EXPECT_EQ(first.getFreeCount(), 8);
 }
 
 }  // namespace

@@ -89,10 +89,17 @@ private:
 // is as large as all before it together, so a world holds at most about
 // twice the elements it needed at its busiest, in a handful of blocks. An
 // element is taken from the first block with room, which keeps the live
-// ones packed towards the first blocks.
+// ones packed towards the first blocks. A block of a huge page or more
+// starts on a huge page and asks the system for huge pages: a crowd's
+// manifolds are walked several times a step, each walk in an order of its
+// own, and over small pages every few manifolds cost another page-table
+// walk (a slow one under a virtual machine).
 class GrowingPool {
 public:
     explicit GrowingPool(btPoolAllocator* first) : blocks_{first} {}
+    ~GrowingPool();
+    GrowingPool(const GrowingPool&) = delete;
+    GrowingPool& operator=(const GrowingPool&) = delete;
     // A block with a free element.
     btPoolAllocator* WithRoom();
     // The block that holds `p`, about to take it back; the first block when
@@ -102,6 +109,8 @@ public:
     size_t Capacity() const;
     size_t Used() const;
     size_t Blocks() const { return blocks_.size(); }
+    const btPoolAllocator& Block(size_t i) const { return *blocks_[i]; }
+    static constexpr size_t HugePage = size_t(2) << 20;
 
 private:
     std::vector<btPoolAllocator*> blocks_;  // the first is the configuration's
