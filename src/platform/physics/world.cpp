@@ -342,6 +342,54 @@ bool BulletState::PointInside(const Collider& c, const btVector3& p) {
     return false;
 }
 
+// ---------------------------------------------------------------------------------------------
+// EngineDynamicsWorld
+
+int* EngineDynamicsWorld::PlaceOf(btRigidBody* body) {
+    return body->getUserIndex() == KindBody ? &static_cast<Body*>(body->getUserPointer())->nonStaticPlace_ : nullptr;
+}
+
+void EngineDynamicsWorld::Listed(btRigidBody* body, int before) {
+    int* place = PlaceOf(body);
+    if (m_nonStaticRigidBodies.size() == before + 1 && m_nonStaticRigidBodies[before] == body) {
+        places_.push_back(place);
+        if (place) *place = before;
+    } else if (place) {
+        *place = -1;
+    }
+}
+
+void EngineDynamicsWorld::addRigidBody(btRigidBody* body) {
+    const int before = m_nonStaticRigidBodies.size();
+    btDiscreteDynamicsWorld::addRigidBody(body);
+    Listed(body, before);
+}
+
+void EngineDynamicsWorld::addRigidBody(btRigidBody* body, int group, int mask) {
+    const int before = m_nonStaticRigidBodies.size();
+    btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+    Listed(body, before);
+}
+
+void EngineDynamicsWorld::removeRigidBody(btRigidBody* body) {
+    auto& list = m_nonStaticRigidBodies;
+    int* place = PlaceOf(body);
+    // One of ours without a place is not listed; a place that does not hold
+    // the body (nothing else edits the list) is searched for as Bullet does.
+    int at = place && *place >= 0 && *place < list.size() && list[*place] == body ? *place : -1;
+    if (at < 0) at = place && *place < 0 ? list.size() : list.findLinearSearch(body);
+    if (at < list.size()) {
+        const int last = list.size() - 1;
+        list.swap(at, last);
+        places_.swap(at, last);
+        list.pop_back();
+        places_.pop_back();
+        if (at < last && places_[at]) *places_[at] = at;
+    }
+    if (place) *place = -1;
+    btCollisionWorld::removeCollisionObject(body);
+}
+
 void BulletState::RecordPreStepVelocities(btDiscreteDynamicsWorld& w) {
     auto& bodies = static_cast<EngineDynamicsWorld&>(w).NonStaticBodies();
     for (int i = 0; i < bodies.size(); ++i) {
