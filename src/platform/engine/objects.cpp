@@ -189,15 +189,15 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         Debug::LogError("Cannot parent a scene object under a template or the reverse");
         return;
     }
-    for (auto& c : go->Components())
-        if (c->KeepsLocalPoseOnReparent()) worldPositionStays = false;
+    if (go->localPoseParts_ > 0) worldPositionStays = false;
     Vector3 worldPos = Position();
     Quaternion worldRot = Rotation();
     Vector3 worldScale = LossyScale();
     bool wasActive = go->ActiveInHierarchy();
     if (parent_) {
+        // A transform is listed once: the search stops there.
         auto& sib = parent_->children_;
-        sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+        if (auto at = std::find(sib.begin(), sib.end(), this); at != sib.end()) sib.erase(at);
     }
     parent_ = parent;
     Touch();
