@@ -66,8 +66,11 @@ std::vector<btBroadphaseProxy*>& ProxyPairCache::Partners(const btBroadphaseProx
 }
 
 void ProxyPairCache::Unlist(std::vector<btBroadphaseProxy*>& list, const btBroadphaseProxy* partner) {
-    auto it = std::find(list.begin(), list.end(), partner);
-    if (it == list.end()) return;
+    // A partner is listed once, so the search may go either way: from the
+    // back, where a pair made by a recent take lies, as a large object (the
+    // ground, a sector's trigger) partners with everything around it.
+    auto it = std::find(list.rbegin(), list.rend(), partner);
+    if (it == list.rend()) return;
     *it = list.back();
     list.pop_back();
 }
