@@ -195,9 +195,11 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     Vector3 worldScale = LossyScale();
     bool wasActive = go->ActiveInHierarchy();
     if (parent_) {
-        // A transform is listed once: the search stops there.
+        // A transform is listed once, so the search stops there, and it goes
+        // from the back, where a child that came lately lies: a pooled copy
+        // leaves its user's long list of children soon after it joined.
         auto& sib = parent_->children_;
-        if (auto at = std::find(sib.begin(), sib.end(), this); at != sib.end()) sib.erase(at);
+        if (auto at = std::find(sib.rbegin(), sib.rend(), this); at != sib.rend()) sib.erase(std::next(at).base());
     }
     parent_ = parent;
     Touch();
