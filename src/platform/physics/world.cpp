@@ -390,7 +390,14 @@ void EngineDynamicsWorld::removeRigidBody(btRigidBody* body) {
         if (at < last && places_[at]) *places_[at] = at;
     }
     if (place) *place = -1;
-    btCollisionWorld::removeCollisionObject(body);
+    if (InWorld(body)) btCollisionWorld::removeCollisionObject(body);
+}
+
+void EngineDynamicsWorld::removeCollisionObject(btCollisionObject* object) {
+    if (btRigidBody* body = btRigidBody::upcast(object))
+        removeRigidBody(body);
+    else if (InWorld(object))
+        btCollisionWorld::removeCollisionObject(object);
 }
 
 void BulletState::RecordPreStepVelocities(btDiscreteDynamicsWorld& w) {

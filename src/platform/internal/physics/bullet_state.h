@@ -189,6 +189,7 @@ public:
     void addRigidBody(btRigidBody* body) override;
     void addRigidBody(btRigidBody* body, int group, int mask) override;
     void removeRigidBody(btRigidBody* body) override;
+    void removeCollisionObject(btCollisionObject* object) override;
 
 protected:
     void internalSingleStepSimulation(btScalar dt) override {
@@ -205,6 +206,12 @@ private:
     // itself, another body (none is added) has none and is searched for.
     static int* PlaceOf(btRigidBody* body);
     void Listed(btRigidBody* body, int before);
+    // Bullet looks for an object that is not in the world (a parked
+    // collider, a body taken out already) through its whole list of objects,
+    // to find nothing: such an object is left alone.
+    static bool InWorld(const btCollisionObject* object) {
+        return object->getWorldArrayIndex() >= 0 || object->getBroadphaseHandle();
+    }
     // Beside the list, entry for entry: the places to mend after a swap,
     // without a visit to the moved body's Bullet object.
     btAlignedObjectArray<int*> places_;
