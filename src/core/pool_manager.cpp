@@ -68,8 +68,8 @@ void PoolManager::Awake() {
                 for (int i = 0; i < t->ChildCount(); ++i) self(self, *t->GetChild(i)->GetGameObject());
                 return;
             }
-            copies_[&object] = CopyRecord{nullptr, nullptr, true, &object, 1};
-            activeItems_.push_back(&object);
+            CopyRecord& placed = copies_[&object] = CopyRecord{nullptr, nullptr, true, &object, 1};
+            ListInUse(&object, placed);
             if (IsDebug) debugItemsInUse_[&object] = Engine::Time::TimeSinceLevelLoad();
             ++ItemInUseCount;
             // An Init may add components: the list is read afresh.
@@ -97,6 +97,37 @@ const PoolManager::CopyRecord* PoolManager::InUse(const Engine::GameObject* copy
 }
 
 bool PoolManager::IsInUse(const Engine::GameObject* copy) const { return InUse(copy) != nullptr; }
+
+void PoolManager::ListInUse(Engine::GameObject* copy, CopyRecord& record) {
+    constexpr size_t LeastCompaction = 16;
+    if (activeHoles_ > LeastCompaction && 2 * activeHoles_ > activeItems_.size()) {
+        // Copies destroyed behind the pool's back read as null and go too.
+        size_t to = 0;
+        for (size_t from = 0; from < activeItems_.size(); ++from) {
+            Engine::GameObject* live = activeItems_[from].Get();
+            if (!live) continue;
+            activeItems_[to] = activeItems_[from];
+            if (auto it = copies_.find(live); it != copies_.end() && it->second.self.Get() == live)
+                it->second.activePlace = to;
+            ++to;
+        }
+        activeItems_.resize(to);
+        activeHoles_ = 0;
+    }
+    record.activePlace = activeItems_.size();
+    activeItems_.push_back(copy);
+}
+
+void PoolManager::UnlistInUse(const Engine::GameObject* copy, const CopyRecord& record) {
+    size_t at = record.activePlace;
+    if (at >= activeItems_.size() || !activeItems_[at].Names(copy))
+        at = size_t(std::find_if(activeItems_.begin(), activeItems_.end(),
+                                 [copy](const Engine::Ref<Engine::GameObject>& r) { return r.Names(copy); }) -
+                    activeItems_.begin());
+    if (at == activeItems_.size()) return;
+    activeItems_[at].Reset();
+    ++activeHoles_;
+}
 
 void PoolManager::InitPoolingPrefab(Engine::GameObject* prefab, int initialCount) {
     if (!prefab) throw std::invalid_argument("No template to make a pool of");
@@ -169,7 +200,7 @@ Engine::GameObject* PoolManager::GetFromPoolNotInitable(const std::string& poolN
     CopyRecord& taken = copies_.at(copy);
     taken.inUse = true;
     ++taken.take;
-    activeItems_.push_back(copy);
+    ListInUse(copy, taken);
     if (IsDebug) debugItemsInUse_[copy] = Engine::Time::TimeSinceLevelLoad();
     vacant.pop_back();
     if (vacant.empty()) fillRequests_.push_back(PoolFillRequest{&vacant, &config, 3});
@@ -213,7 +244,7 @@ bool PoolManager::ReturnToPool(Engine::GameObject* copy) {
         // Placed in its scene (no pool's copy): it stays there, out of play.
         for (size_t i = 0; i < copy->Components().size(); ++i)
             if (auto* initable = dynamic_cast<IInitable*>(copy->Components()[i].get())) initable->DeInit();
-        std::erase_if(activeItems_, [copy](const Engine::Ref<Engine::GameObject>& r) { return r.Names(copy); });
+        UnlistInUse(copy, *record);
         if (IsDebug) debugItemsInUse_.erase(copy);
         copies_.erase(copy);
         --ItemInUseCount;
@@ -229,9 +260,7 @@ bool PoolManager::ReturnToPool(Engine::GameObject* copy) {
         }
 
     record->inUse = false;
-    auto at = std::find_if(activeItems_.begin(), activeItems_.end(),
-                           [copy](const Engine::Ref<Engine::GameObject>& r) { return r.Names(copy); });
-    if (at != activeItems_.end()) activeItems_.erase(at);
+    UnlistInUse(copy, *record);
     if (IsDebug) debugItemsInUse_.erase(copy);
     record->vacant->push_back(copy);
 

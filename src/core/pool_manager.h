@@ -155,6 +155,7 @@ private:
         Engine::Ref<Engine::GameObject> self;  // tells a live copy from a new object at a freed address
         // Counts the takes, so that a delayed return acts only on the take that asked for it.
         uint64_t take = 0;
+        size_t activePlace = 0;  // in activeItems_, while in use
     };
     Engine::GameObject* MakeCopy(PoolConfig& config, VacantList& vacant);
     int FillStep(PoolFillRequest& request);
@@ -162,11 +163,17 @@ private:
     const CopyRecord* InUse(const Engine::GameObject* copy) const;
     void AutoFill();
     void DebugListing();
+    // The copies in use in take order: a return empties its entry without a
+    // search over the others; the empty entries go in one pass, which keeps
+    // the order, once they are half the list, when a copy is taken.
+    void ListInUse(Engine::GameObject* copy, CopyRecord& record);
+    void UnlistInUse(const Engine::GameObject* copy, const CopyRecord& record);
     Engine::Routine ReturnLater(Engine::Ref<Engine::GameObject> copy, uint64_t take, float delay);
 
     std::unordered_map<std::string, VacantList> storage_;
     std::unordered_map<const Engine::GameObject*, CopyRecord> copies_;
-    std::vector<Engine::Ref<Engine::GameObject>> activeItems_;
+    std::vector<Engine::Ref<Engine::GameObject>> activeItems_;  // empty entries read as null
+    size_t activeHoles_ = 0;
     std::unordered_map<const Engine::GameObject*, float> debugItemsInUse_;
     std::unordered_map<std::string, PoolConfig> poolConfigsByName_;
     std::vector<PoolFillRequest> fillRequests_;

@@ -548,6 +548,12 @@ int TrafficManager::SpawnAggressive(Engine::Transform* spawnPoint, BaseNPC* npcT
 void TrafficManager::TakePedestrianSlot(BaseNPC* npc) {
     ++currentPedestrianCount;
     if (!npc) return;
+    // Spawns list fresh takes; an NPC handed in here may be listed already
+    // (a driver who got out twice), and from then on a return unlists every
+    // entry of its NPC.
+    if (!npcsMayRepeat)
+        npcsMayRepeat = std::any_of(spawnedNpcs.begin(), spawnedNpcs.end(),
+                                    [npc](const Engine::Ref<BaseNPC>& r) { return r.Get() == npc; });
     spawnedNpcs.emplace_back(npc);
     // The slot is given back with the NPC: otherwise every driver who got
     // out would keep one for good and the count would creep to the cap.
@@ -564,9 +570,16 @@ namespace {
 // Drops the item and every gone entry. Gone entries can exist only if some
 // object died since the last full pass; otherwise the item's entries are
 // told by their handles alone, without a look-up per entry in the table.
+// While the list names each item once, the search stops at the item, and
+// goes from the back, where a recent spawn lies.
 template <class T>
-void UnlistFrom(std::vector<Engine::Ref<T>>& list, const T* item, uint64_t& cleanAt) {
+void UnlistFrom(std::vector<Engine::Ref<T>>& list, const T* item, uint64_t& cleanAt, bool mayRepeat) {
     const uint64_t releases = Engine::HandleTable::Releases();
+    if (releases == cleanAt && !mayRepeat) {
+        auto at = std::find_if(list.rbegin(), list.rend(), [item](const Engine::Ref<T>& r) { return r.Names(item); });
+        if (at != list.rend()) list.erase(std::next(at).base());
+        return;
+    }
     if (releases == cleanAt) {
         std::erase_if(list, [item](const Engine::Ref<T>& r) { return r.Names(item); });
         return;
@@ -576,9 +589,12 @@ void UnlistFrom(std::vector<Engine::Ref<T>>& list, const T* item, uint64_t& clea
 }
 }  // namespace
 
-void TrafficManager::Unlist(const BaseNPC* npc) { UnlistFrom(spawnedNpcs, npc, npcsCleanAt); }
+void TrafficManager::Unlist(const BaseNPC* npc) { UnlistFrom(spawnedNpcs, npc, npcsCleanAt, npcsMayRepeat); }
 
-void TrafficManager::Unlist(const DrivableVehicle* vehicle) { UnlistFrom(spawnedVehicle, vehicle, vehiclesCleanAt); }
+// Cars are listed only as they are taken from the pool, whose return unlists them.
+void TrafficManager::Unlist(const DrivableVehicle* vehicle) {
+    UnlistFrom(spawnedVehicle, vehicle, vehiclesCleanAt, false);
+}
 
 // ---------------------------------------------------------------- operations for other parts
 

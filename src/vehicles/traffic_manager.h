@@ -232,6 +232,7 @@ private:
     // The object deaths counted at the last pass that dropped gone entries.
     uint64_t npcsCleanAt = ~uint64_t{0};
     uint64_t vehiclesCleanAt = ~uint64_t{0};
+    bool npcsMayRepeat = false;  // an NPC may stand in spawnedNpcs more than once
     bool awaked = false;
     bool isAllowedSpawnTraffic = true;
     std::array<Engine::Collider*, 1> arrayForOverlapSphereNonAlloc{};

@@ -1,6 +1,9 @@
 #include "core/pool_manager.h"
 #include "support/engine_fixture.h"
 
+#include <random>
+#include <vector>
+
 using namespace Game::GlobalComponent;
 using Engine::GameObject;
 using TestSupport::CallLog;
@@ -189,6 +192,32 @@ TEST_F(PoolTest, ItemsInUseInTakeOrder) {
     EXPECT_EQ(pool->GetItemInUse(std::span<PooledProbe*>(found)), 2);
     EXPECT_EQ(found[0], a->GetComponent<PooledProbe>());
     EXPECT_EQ(found[1], b->GetComponent<PooledProbe>());
+}
+
+// Returns empty their entries in place and the empty ones go later: the
+// copies in use stay in take order through many takes and returns, and one
+// destroyed behind the pool's back drops out.
+TEST_F(PoolTest, ItemsInUseKeepTheirTakeOrderOverManyReturns) {
+    std::mt19937 random(26);
+    std::vector<GameObject*> model;
+    std::vector<PooledProbe*> found(64);
+    for (int step = 0; step < 2000; ++step) {
+        const bool take = model.empty() || (model.size() < 40 && random() % 2 == 0);
+        if (take) {
+            model.push_back(pool->GetFromPool(crate));
+        } else {
+            const size_t at = random() % model.size();
+            if (step % 97 == 0)
+                Engine::DestroyImmediate(model[at]);
+            else
+                ASSERT_TRUE(pool->ReturnToPool(model[at]));
+            model.erase(model.begin() + std::ptrdiff_t(at));
+        }
+        const int n = pool->GetItemInUse(std::span<PooledProbe*>(found));
+        ASSERT_EQ(n, int(model.size())) << "after change " << step;
+        for (size_t i = 0; i < model.size(); ++i)
+            ASSERT_EQ(found[i], model[i]->GetComponent<PooledProbe>()) << "after change " << step << ", entry " << i;
+    }
 }
 
 // Objects placed in a scene start as taken copies do: the outermost active

@@ -551,6 +551,30 @@ TEST_F(Lifecycle, SiblingIndexOrdersRootObjectsToo) {
     EXPECT_EQ(b->transform().GetSiblingIndex(), 1);
 }
 
+// A child leaving, from the front, the middle or the back, leaves its
+// siblings in their order; one coming back joins at the end.
+TEST_F(Lifecycle, ChildrenKeepTheirOrderAsOthersLeaveAndReturn) {
+    auto* parent = Make("P");
+    auto* other = Make("Q");
+    for (const char* name : {"A", "B", "C", "D", "E"}) Make(name, &parent->transform());
+    auto names = [&] {
+        std::string out;
+        for (int i = 0; i < parent->transform().ChildCount(); ++i)
+            out += parent->transform().GetChild(i)->GetGameObject()->Name();
+        return out;
+    };
+    auto child = [&](const char* name) { return parent->transform().Find(name); };
+    child("C")->SetParent(&other->transform());
+    EXPECT_EQ(names(), "ABDE");
+    child("E")->SetParent(nullptr);
+    EXPECT_EQ(names(), "ABD");
+    child("A")->SetParent(&other->transform());
+    EXPECT_EQ(names(), "BD");
+    other->transform().Find("C")->SetParent(&parent->transform());
+    EXPECT_EQ(names(), "BDC");
+    EXPECT_EQ(other->transform().ChildCount(), 1);
+}
+
 TEST_F(Lifecycle, HooksRunInCreationOrderWhateverTheActivationOrder) {
     // Made first, activated last; a component added to an old object runs
     // with its object, not after the objects made since.

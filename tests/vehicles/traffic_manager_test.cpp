@@ -433,6 +433,11 @@ TEST_F(TrafficTest, ReturnsUnlistInPlaceAndDropTheDestroyed) {
     BaseNPC* again = pool->GetFromPool<BaseNPC>(npcTemplate, {0, 0, 5});
     traffic->TakePedestrianSlot(again);
     EXPECT_EQ(listed(), (std::vector<BaseNPC*>{npcs[3], again}));
+    // Handed in twice, it is listed twice, and its return unlists both.
+    traffic->TakePedestrianSlot(npcs[3]);
+    EXPECT_EQ(listed(), (std::vector<BaseNPC*>{npcs[3], again, npcs[3]}));
+    pool->ReturnToPool(npcs[3]);
+    EXPECT_EQ(listed(), (std::vector<BaseNPC*>{again}));
 }
 
 TEST_F(TrafficTest, AnUnusableGraphTextLeavesBothGraphsEmptyAndTheStartGoesOn) {

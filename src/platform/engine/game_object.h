@@ -84,6 +84,7 @@ private:
     // Owns a component, which keeps its place among the object's components.
     void TakeComponent(std::unique_ptr<Component> c) {
         c->order_ = componentsAdded_++;
+        if (c->KeepsLocalPoseOnReparent()) ++localPoseParts_;
         components_.push_back(std::move(c));
     }
     std::string name_;
@@ -97,6 +98,10 @@ private:
     int sceneHandle_ = 0;
     uint64_t order_ = 0;
     uint32_t componentsAdded_ = 0;
+    // Components that keep the object's local pose on a reparent: a pooled
+    // copy is reparented on every take and return, and asking each of its
+    // components would visit every one of them.
+    uint32_t localPoseParts_ = 0;
     Ref<GameObject> sourceTemplate_;
     Transform* transform_ = nullptr;
     std::vector<std::unique_ptr<Component>> components_;

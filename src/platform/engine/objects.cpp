@@ -189,15 +189,17 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         Debug::LogError("Cannot parent a scene object under a template or the reverse");
         return;
     }
-    for (auto& c : go->Components())
-        if (c->KeepsLocalPoseOnReparent()) worldPositionStays = false;
+    if (go->localPoseParts_ > 0) worldPositionStays = false;
     Vector3 worldPos = Position();
     Quaternion worldRot = Rotation();
     Vector3 worldScale = LossyScale();
     bool wasActive = go->ActiveInHierarchy();
     if (parent_) {
+        // A transform is listed once, so the search stops there, and it goes
+        // from the back, where a child that came lately lies: a pooled copy
+        // leaves its user's long list of children soon after it joined.
         auto& sib = parent_->children_;
-        sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+        if (auto at = std::find(sib.rbegin(), sib.rend(), this); at != sib.rend()) sib.erase(std::next(at).base());
     }
     parent_ = parent;
     Touch();

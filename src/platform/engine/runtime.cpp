@@ -503,6 +503,7 @@ void RuntimeCore::DestroyObjectNow(Object* o) {
         auto& comps = go->components_;
         for (auto it = comps.begin(); it != comps.end(); ++it)
             if (it->get() == c) {
+                if (c->KeepsLocalPoseOnReparent()) --go->localPoseParts_;
                 componentGraveyard_.push_back(std::move(*it));
                 comps.erase(it);
                 break;

@@ -244,7 +244,8 @@ void PhysicsSystem::UnregisterBody(Rigidbody& rb) {
     }
     world_->DestroyBody(rb.body_);
     rb.body_ = nullptr;
-    bodies_.erase(std::remove(bodies_.begin(), bodies_.end(), &rb), bodies_.end());
+    // Listed once, while it has its body: the search stops there.
+    if (auto at = std::find(bodies_.begin(), bodies_.end(), &rb); at != bodies_.end()) bodies_.erase(at);
 }
 
 void PhysicsSystem::MarkCollider(Collider& c) {

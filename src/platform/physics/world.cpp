@@ -69,8 +69,11 @@ std::vector<btBroadphaseProxy*>& ProxyPairCache::Partners(const btBroadphaseProx
 }
 
 void ProxyPairCache::Unlist(std::vector<btBroadphaseProxy*>& list, const btBroadphaseProxy* partner) {
-    auto it = std::find(list.begin(), list.end(), partner);
-    if (it == list.end()) return;
+    // A partner is listed once, so the search may go either way: from the
+    // back, where a pair made by a recent take lies, as a large object (the
+    // ground, a sector's trigger) partners with everything around it.
+    auto it = std::find(list.rbegin(), list.rend(), partner);
+    if (it == list.rend()) return;
     *it = list.back();
     list.pop_back();
 }
@@ -447,6 +450,61 @@ bool BulletState::PointInside(const Collider& c, const btVector3& p) {
     }
     }
     return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// EngineDynamicsWorld
+
+int* EngineDynamicsWorld::PlaceOf(btRigidBody* body) {
+    return body->getUserIndex() == KindBody ? &static_cast<Body*>(body->getUserPointer())->nonStaticPlace_ : nullptr;
+}
+
+void EngineDynamicsWorld::Listed(btRigidBody* body, int before) {
+    int* place = PlaceOf(body);
+    if (m_nonStaticRigidBodies.size() == before + 1 && m_nonStaticRigidBodies[before] == body) {
+        places_.push_back(place);
+        if (place) *place = before;
+    } else if (place) {
+        *place = -1;
+    }
+}
+
+void EngineDynamicsWorld::addRigidBody(btRigidBody* body) {
+    const int before = m_nonStaticRigidBodies.size();
+    btDiscreteDynamicsWorld::addRigidBody(body);
+    Listed(body, before);
+}
+
+void EngineDynamicsWorld::addRigidBody(btRigidBody* body, int group, int mask) {
+    const int before = m_nonStaticRigidBodies.size();
+    btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+    Listed(body, before);
+}
+
+void EngineDynamicsWorld::removeRigidBody(btRigidBody* body) {
+    auto& list = m_nonStaticRigidBodies;
+    int* place = PlaceOf(body);
+    // One of ours without a place is not listed; a place that does not hold
+    // the body (nothing else edits the list) is searched for as Bullet does.
+    int at = place && *place >= 0 && *place < list.size() && list[*place] == body ? *place : -1;
+    if (at < 0) at = place && *place < 0 ? list.size() : list.findLinearSearch(body);
+    if (at < list.size()) {
+        const int last = list.size() - 1;
+        list.swap(at, last);
+        places_.swap(at, last);
+        list.pop_back();
+        places_.pop_back();
+        if (at < last && places_[at]) *places_[at] = at;
+    }
+    if (place) *place = -1;
+    if (InWorld(body)) btCollisionWorld::removeCollisionObject(body);
+}
+
+void EngineDynamicsWorld::removeCollisionObject(btCollisionObject* object) {
+    if (btRigidBody* body = btRigidBody::upcast(object))
+        removeRigidBody(body);
+    else if (InWorld(object))
+        btCollisionWorld::removeCollisionObject(object);
 }
 
 void BulletState::RecordPreStepVelocities(btDiscreteDynamicsWorld& w) {

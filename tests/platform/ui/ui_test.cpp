@@ -399,6 +399,15 @@ TEST_F(UiTest, ReparentedElementKeepsItsLayout) {
     auto* plain = Make("Plain");
     plain->transform().SetParent(&right->transform());
     EXPECT_EQ(plain->transform().LocalScale(), Vector3(0.5f, 0.5f, 1));
+
+    // Without its rectangle the element is a plain object again, and a copy
+    // of an element is an element.
+    auto* copy = Instantiate(go);
+    copy->transform().SetParent(&right->transform());
+    EXPECT_EQ(copy->transform().LocalScale(), Vector3(1, 1, 1));
+    DestroyImmediate(rt);
+    go->transform().SetParent(&left->transform());
+    EXPECT_EQ(go->transform().LocalScale(), Vector3(2, 2, 1));
 }
 
 TEST_F(UiTest, AlphaHitTestReadsTheImagesOwnAlpha) {

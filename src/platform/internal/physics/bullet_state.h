@@ -235,10 +235,20 @@ struct BulletState {
     static bool AcceptObjectForQuery(const PhysicsWorld& w, const btCollisionObject* o, const QueryFilter& f);
 };
 
+// Bullet's dynamics world, whose list of non-static bodies is searched
+// linearly on each removal, which a crowd of pooled copies pays on every take
+// and return: here each listed body keeps its place in the list, and a
+// removal does Bullet's own swap with the last entry without the search, so
+// the list (the order bodies are integrated and their velocities recorded
+// in) stays as Bullet leaves it.
 class EngineDynamicsWorld : public btDiscreteDynamicsWorld {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
     btAlignedObjectArray<btRigidBody*>& NonStaticBodies() { return m_nonStaticRigidBodies; }
+    void addRigidBody(btRigidBody* body) override;
+    void addRigidBody(btRigidBody* body, int group, int mask) override;
+    void removeRigidBody(btRigidBody* body) override;
+    void removeCollisionObject(btCollisionObject* object) override;
 
 protected:
     void internalSingleStepSimulation(btScalar dt) override {
@@ -249,6 +259,21 @@ protected:
         BulletState::BeforeIntegration(*this, dt);
         btDiscreteDynamicsWorld::integrateTransforms(dt);
     }
+
+private:
+    // Where a body keeps its place in the list: one of ours keeps it on
+    // itself, another body (none is added) has none and is searched for.
+    static int* PlaceOf(btRigidBody* body);
+    void Listed(btRigidBody* body, int before);
+    // Bullet looks for an object that is not in the world (a parked
+    // collider, a body taken out already) through its whole list of objects,
+    // to find nothing: such an object is left alone.
+    static bool InWorld(const btCollisionObject* object) {
+        return object->getWorldArrayIndex() >= 0 || object->getBroadphaseHandle();
+    }
+    // Beside the list, entry for entry: the places to mend after a swap,
+    // without a visit to the moved body's Bullet object.
+    btAlignedObjectArray<int*> places_;
 };
 
 }  // namespace Engine::PhysicsCore

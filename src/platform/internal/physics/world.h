@@ -30,6 +30,7 @@ class Body;
 class Collider;
 struct BulletState;
 class ProxyPairCache;
+class EngineDynamicsWorld;
 struct VehicleRig;
 
 enum class Severity { Warning, Error };
@@ -302,8 +303,10 @@ private:
     struct VehicleRig* vehicle_ = nullptr;      // owned, while the body has wheels
     std::vector<btBroadphaseProxy*> partners_;  // of rigid_'s proxy, kept by the pair cache
     size_t listPlace_ = 0;                      // in the world's list
+    int nonStaticPlace_ = -1;                   // in Bullet's list of non-static bodies, -1 when not in it
     template <class>
     friend class Detail::PlacedList;
+    friend class EngineDynamicsWorld;
 };
 
 enum class JointType { Hinge, Fixed, Character };
