@@ -182,19 +182,20 @@ btPoolAllocator* GrowingPool::WithRoom() {
     return blocks_[room_];
 }
 
-btPoolAllocator* GrowingPool::Holding(const void* p) {
-    for (size_t i = 0; i < blocks_.size(); ++i)
-        if (blocks_[i]->validPtr(const_cast<void*>(p))) {
-            room_ = std::min(room_, i);
-            return blocks_[i];
-        }
-    return blocks_[0];
+size_t GrowingPool::BlockOf(const void* p) const {
+    size_t i = 0;
+    while (i < blocks_.size() && !blocks_[i]->validPtr(const_cast<void*>(p))) ++i;
+    return i;
 }
 
-bool GrowingPool::Holds(const void* p) const {
-    return std::any_of(blocks_.begin(), blocks_.end(),
-                       [&](btPoolAllocator* b) { return b->validPtr(const_cast<void*>(p)); });
+btPoolAllocator* GrowingPool::Holding(const void* p) {
+    const size_t i = BlockOf(p);
+    if (i == blocks_.size()) return blocks_[0];
+    room_ = std::min(room_, i);
+    return blocks_[i];
 }
+
+bool GrowingPool::Holds(const void* p) const { return BlockOf(p) < blocks_.size(); }
 
 size_t GrowingPool::Capacity() const {
     size_t n = 0;

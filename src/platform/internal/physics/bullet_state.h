@@ -113,6 +113,9 @@ public:
     static constexpr size_t HugePage = size_t(2) << 20;
 
 private:
+    // The index of the block that holds `p`, or the number of blocks.
+    size_t BlockOf(const void* p) const;
+
     std::vector<btPoolAllocator*> blocks_;  // the first is the configuration's
     std::vector<std::unique_ptr<btPoolAllocator>> owned_;
     size_t room_ = 0;  // no block before it has room
