@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <typeinfo>
 #include <utility>
 
 namespace Engine::PhysicsCore {
@@ -235,6 +236,45 @@ void* EngineDispatcher::allocateCollisionAlgorithm(int size) {
 void EngineDispatcher::freeCollisionAlgorithm(void* ptr) {
     m_collisionAlgorithmPoolAllocator = algorithms_.Holding(ptr);
     btCollisionDispatcher::freeCollisionAlgorithm(ptr);
+}
+
+void EngineDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* cache, const btDispatcherInfo& info,
+                                                 btDispatcher* dispatcher) {
+    // Bullet's hashed cache walks its array from the start, each pair
+    // through the near callback, whose pass never asks for a pair to be
+    // taken out; the array's size is read again at each pair, as Bullet's
+    // walk does. A sorted pass, or another cache's walk, stays Bullet's.
+    const std::type_info& kind = typeid(*cache);
+    if (info.m_deterministicOverlappingPairs ||
+        (kind != typeid(ProxyPairCache) && kind != typeid(btHashedOverlappingPairCache))) {
+        btCollisionDispatcher::dispatchAllCollisionPairs(cache, info, dispatcher);
+        return;
+    }
+    // Each pair reads its proxies, their objects, then the objects' shapes
+    // and the pair's algorithm: named further ahead the deeper they lie.
+    constexpr int Proxies = 16, Objects = 8, Shapes = 4;
+    btBroadphasePairArray& pairs = cache->getOverlappingPairArray();
+    btNearCallback near = getNearCallback();
+    for (int i = 0; i < pairs.size(); ++i) {
+        const int n = pairs.size();
+        if (i + Proxies < n) {
+            const btBroadphasePair& p = pairs[i + Proxies];
+            Prefetch(p.m_pProxy0);
+            Prefetch(p.m_pProxy1);
+        }
+        if (i + Objects < n) {
+            const btBroadphasePair& p = pairs[i + Objects];
+            ObjectLines::Prefetch(static_cast<const btCollisionObject*>(p.m_pProxy0->m_clientObject));
+            ObjectLines::Prefetch(static_cast<const btCollisionObject*>(p.m_pProxy1->m_clientObject));
+            if (p.m_algorithm) Prefetch(p.m_algorithm);
+        }
+        if (i + Shapes < n) {
+            const btBroadphasePair& p = pairs[i + Shapes];
+            Prefetch(static_cast<const btCollisionObject*>(p.m_pProxy0->m_clientObject)->getCollisionShape());
+            Prefetch(static_cast<const btCollisionObject*>(p.m_pProxy1->m_clientObject)->getCollisionShape());
+        }
+        near(pairs[i], *this, info);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,12 +1,14 @@
 // The world's dispatcher takes every manifold and pair algorithm from pools
 // that grow in blocks, and leaves the manifolds in the order Bullet's own
-// dispatcher does (the order of contacts and solving depends on it).
+// dispatcher does (the order of contacts and solving depends on it); its
+// pass over the pairs gives the manifolds and points Bullet's own gives.
 #include "platform/internal/physics/bullet_state.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -50,6 +52,23 @@ struct PlainWorld {
         world.addCollisionObject(o.get());
     }
     void Remove(int index) { world.removeCollisionObject(objects[size_t(index)].get()); }
+    // Each manifold's objects and points, every number as Bullet left it.
+    std::vector<float> Contacts() {
+        std::vector<float> out;
+        for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+            const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+            out.insert(out.end(), {float(m->getBody0()->getUserIndex()), float(m->getBody1()->getUserIndex()),
+                                   float(m->getNumContacts())});
+            for (int k = 0; k < m->getNumContacts(); ++k) {
+                const btManifoldPoint& p = m->getContactPoint(k);
+                const btVector3& at = p.getPositionWorldOnB();
+                const btVector3& normal = p.m_normalWorldOnB;
+                out.insert(out.end(), {p.getDistance(), at.x(), at.y(), at.z(), normal.x(), normal.y(), normal.z(),
+                                       float(p.getLifeTime())});
+            }
+        }
+        return out;
+    }
     std::vector<std::pair<int, int>> Manifolds() {
         std::vector<std::pair<int, int>> out;
         for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
@@ -118,6 +137,66 @@ TEST(DispatcherPools, ManifoldsGrowIntoBlocksInBulletsOwnOrderAndTheBlocksAreReu
     expectAllPooled();
     EXPECT_EQ(mine.dispatcher.Manifolds().Blocks(), manifoldBlocks);
     EXPECT_EQ(mine.dispatcher.Algorithms().Blocks(), algorithmBlocks);
+}
+
+// A seeded crowd of balls, boxes and sensors over a slab, growing from
+// nothing (fewer pairs than the pass looks ahead) to hundreds of pairs, whose
+// members come, go, move and fall asleep: after every detection each
+// manifold holds exactly what Bullet's own pass leaves in it.
+TEST(DispatcherPools, ThePassOverThePairsLeavesBulletsOwnContacts) {
+    PlainWorld<btCollisionDispatcher> own;
+    PlainWorld<EngineDispatcher> mine;
+    btBoxShape box(btVector3(0.7f, 0.5f, 0.6f));
+    constexpr int Count = 160;
+    std::vector<bool> in(Count + 1, false);
+    std::mt19937 random(16);
+    auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * float(random() % 10000) / 10000.0f; };
+    auto near = [&] { return btVector3(uniform(-9, 9), uniform(0.4f, 1.6f), uniform(-9, 9)); };
+    auto add = [&](int index, btVector3 at) {
+        own.Add(index, at);
+        mine.Add(index, at);
+        in[size_t(index)] = true;
+    };
+    // Every object made at once, of its kind (a ball, a box, some of them
+    // sensors), and kept out until it first comes.
+    for (int index = 1; index <= Count; ++index) {
+        own.Add(index, btVector3(0, -100, 0));
+        mine.Add(index, btVector3(0, -100, 0));
+        own.Remove(index);
+        mine.Remove(index);
+        for (auto* objects : {&own.objects, &mine.objects}) {
+            btCollisionObject& o = *(*objects)[size_t(index)];
+            if (index % 3 == 1) o.setCollisionShape(&box);
+            if (index % 5 == 2) o.setCollisionFlags(o.getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        }
+    }
+    add(0, btVector3(0, 0, 0));
+    for (int step = 0; step < 600; ++step) {
+        SCOPED_TRACE(testing::Message() << "step " << step);
+        const int index = 1 + int(random() % Count);
+        const int how = int(random() % 8);
+        if (!in[size_t(index)]) {
+            // Early on the crowd only grows.
+            add(index, near());
+        } else if (how < 2 && step > 200) {
+            own.Remove(index);
+            mine.Remove(index);
+            in[size_t(index)] = false;
+        } else if (how < 6) {
+            const btTransform pose(btQuaternion(uniform(0, 1), uniform(0, 1), 0, 1).normalized(), near());
+            own.objects[size_t(index)]->setWorldTransform(pose);
+            mine.objects[size_t(index)]->setWorldTransform(pose);
+        } else {
+            // Two sleeping objects are not collided.
+            const int state = how == 6 ? ISLAND_SLEEPING : ACTIVE_TAG;
+            own.objects[size_t(index)]->forceActivationState(state);
+            mine.objects[size_t(index)]->forceActivationState(state);
+        }
+        own.world.performDiscreteCollisionDetection();
+        mine.world.performDiscreteCollisionDetection();
+        ASSERT_EQ(mine.Contacts(), own.Contacts());
+    }
+    EXPECT_GT(mine.dispatcher.getNumManifolds(), 200) << "a crowded scene";
 }
 
 // Taken and given back in a shuffled order, every element is found in its

@@ -56,6 +56,37 @@ inline void ApplyMaterial(btCollisionObject& o, bool allDefault, const Material&
     o.setCollisionFlags(flags);
 }
 
+// A hint that the cache line of `p` is read soon. Each step walks tens of
+// thousands of pairs, manifolds and objects that lie apart in memory, most
+// of them out of the caches at a crowd's size: a pass names the ones a few
+// iterations ahead so that their misses overlap. It changes nothing a pass
+// reads or does.
+inline void Prefetch(const void* p) { __builtin_prefetch(p, 0, 3); }
+
+// The lines of a collision object that the step's passes read: its pose,
+// its shape pointer with its flags and activation, its user data with its
+// materials, and its own collision check.
+struct ObjectLines : btCollisionObject {
+    static void Prefetch(const btCollisionObject* o) {
+        const btTransform& pose = o->getWorldTransform();
+        PhysicsCore::Prefetch(&pose);
+        PhysicsCore::Prefetch(&pose.getOrigin());
+        PhysicsCore::Prefetch(&(o->*Shape));
+        PhysicsCore::Prefetch(&(o->*Activation));
+        PhysicsCore::Prefetch(&(o->*UserPointer));
+        PhysicsCore::Prefetch(&(o->*CheckCollideWith));
+    }
+    // Only the lines a pass over manifolds reads: activation, flags and user data.
+    static void PrefetchFlags(const btCollisionObject* o) {
+        PhysicsCore::Prefetch(&(o->*Activation));
+        PhysicsCore::Prefetch(&(o->*UserPointer));
+    }
+    static constexpr auto Shape = &ObjectLines::m_collisionShape;
+    static constexpr auto Activation = &ObjectLines::m_activationState1;
+    static constexpr auto UserPointer = &ObjectLines::m_userObjectPointer;
+    static constexpr auto CheckCollideWith = &ObjectLines::m_checkCollideWith;
+};
+
 class EngineDynamicsWorld;
 
 // Bullet's hashed pair cache, told each proxy's partners: its own removal of a
@@ -134,6 +165,11 @@ public:
     void releaseManifold(btPersistentManifold* manifold) override;
     void* allocateCollisionAlgorithm(int size) override;
     void freeCollisionAlgorithm(void* ptr) override;
+    // Bullet's own pass over the pair cache (each pair through the near
+    // callback, in the array's order), with the pairs a few places ahead
+    // named to the cache first.
+    void dispatchAllCollisionPairs(btOverlappingPairCache* cache, const btDispatcherInfo& info,
+                                   btDispatcher* dispatcher) override;
     const GrowingPool& Manifolds() const { return manifolds_; }
     const GrowingPool& Algorithms() const { return algorithms_; }
 
