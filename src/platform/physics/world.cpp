@@ -993,8 +993,37 @@ void PhysicsWorld::GatherEvents(float) {
     // doubling at a time while a scene settles, and a steady step from
     // allocating at all.
     ReserveEventRoom(size_t(n));
+    // Each manifold reads its own counts and objects, the objects' flags and
+    // user data, then the collider or body they stand for: named further
+    // ahead the deeper they lie.
+    btPersistentManifold* const* manifolds = n ? disp->getInternalManifoldPointer() : nullptr;
+    constexpr int Manifolds = 16, Objects = 8, Owners = 6, Colliders = 3;
     for (int i = 0; i < n; ++i) {
-        btPersistentManifold* m = disp->getManifoldByIndexInternal(i);
+        if (i + Manifolds < n) {
+            const btPersistentManifold* ahead = manifolds[i + Manifolds];
+            // The objects and the count lie just before the companion ids.
+            const char* tail = reinterpret_cast<const char*>(&ahead->m_companionIdA);
+            Prefetch(tail - 2 * sizeof(void*) - 3 * sizeof(int));
+            Prefetch(tail);
+            Prefetch(&ahead->getContactPoint(0).m_distance1);
+        }
+        if (i + Objects < n) {
+            const btPersistentManifold* ahead = manifolds[i + Objects];
+            ObjectLines::PrefetchFlags(ahead->getBody0());
+            ObjectLines::PrefetchFlags(ahead->getBody1());
+        }
+        if (i + Owners < n) {
+            const btPersistentManifold* ahead = manifolds[i + Owners];
+            for (const btCollisionObject* o : {ahead->getBody0(), ahead->getBody1()})
+                if (o->getUserIndex() == KindBody || o->getUserIndex() == KindCollider) Prefetch(o->getUserPointer());
+        }
+        if (i + Colliders < n) {
+            const btPersistentManifold* ahead = manifolds[i + Colliders];
+            for (const btCollisionObject* o : {ahead->getBody0(), ahead->getBody1()})
+                if (o->getUserIndex() == KindBody)
+                    if (const Collider* c = static_cast<const Body*>(o->getUserPointer())->sole_) Prefetch(c);
+        }
+        btPersistentManifold* m = manifolds[i];
         const btCollisionObject* o0 = m->getBody0();
         const btCollisionObject* o1 = m->getBody1();
         // Nothing moves in a manifold between two resting objects: its pair

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <random>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -301,6 +302,73 @@ TEST_F(Contacts, TriggerOnABodyFollowsIt) {
     EXPECT_EQ(world.Events()[0].a, zone);
     EXPECT_EQ(world.Events()[0].b, sensor);
     EXPECT_NEAR(sensor->WorldPosition().z, 10, 1e-5f);
+}
+
+// A seeded crowd of moving bodies, more than each pass of the step looks
+// ahead, each with a sensor of its own (some with a compound of two solid
+// parts), among standing zones, whose bodies go and come: every step each
+// sensor's object stands where its body puts it, and each pair's events run
+// enter, stays, exit (a pair of a destroyed collider ends silently).
+TEST_F(Contacts, ACrowdOfSensorBodiesKeepsItsTriggersOnItsBodiesAndItsPairsInOrder) {
+    struct Member {
+        Body* body;
+        Collider* sensor;
+    };
+    std::vector<Member> crowd;
+    std::mt19937 random(16);
+    auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * float(random() % 10000) / 10000.0f; };
+    const Vector3 sensorAt{0, 0, 0.5f};
+    auto make = [&](int n) {
+        BodyDesc d;
+        d.useGravity = false;
+        d.position = {uniform(-12, 12), 0, uniform(-12, 12)};
+        Body* b = world.CreateBody(d);
+        world.CreateCollider(b, Sphere(0.4f));
+        if (n % 3 == 0) world.CreateCollider(b, Box({0, 0.5f, 0}, {0.3f, 0.3f, 0.3f}));
+        ColliderDesc sensor = Sphere(1.5f, true);
+        sensor.position = sensorAt;
+        crowd.push_back({b, world.CreateCollider(b, sensor)});
+    };
+    for (int i = 0; i < 6; ++i) world.CreateCollider(nullptr, Box({float(i) * 5 - 12, 0, 0}, {3, 3, 3}, true));
+    for (int n = 0; n < 40; ++n) make(n);
+    // Open pairs by their colliders' ids, which no later collider reuses.
+    std::set<std::pair<uint64_t, uint64_t>> open;
+    std::set<uint64_t> destroyed;
+    for (int step = 0; step < 300; ++step) {
+        SCOPED_TRACE(testing::Message() << "step " << step);
+        for (const Member& m : crowd)
+            if (random() % 4 == 0) m.body->SetVelocity({uniform(-3, 3), 0, uniform(-3, 3)});
+        if (step % 10 == 9) {
+            const size_t gone = random() % crowd.size();
+            const std::vector<Collider*> parts = crowd[gone].body->Colliders();
+            for (Collider* c : parts) {
+                destroyed.insert(c->Id());
+                world.DestroyCollider(c);
+            }
+            world.DestroyBody(crowd[gone].body);
+            crowd.erase(crowd.begin() + std::ptrdiff_t(gone));
+            make(step);
+        }
+        world.Step(Dt);
+        for (const Member& m : crowd) {
+            const btVector3 at = BulletState::ObjectOf(*m.sensor)->getWorldTransform().getOrigin();
+            const Vector3 expected = m.body->Position() + m.body->Rotation() * sensorAt;
+            ASSERT_NEAR(at.x(), expected.x, 1e-4f);
+            ASSERT_NEAR(at.y(), expected.y, 1e-4f);
+            ASSERT_NEAR(at.z(), expected.z, 1e-4f);
+        }
+        for (auto it = open.begin(); it != open.end();)
+            it = destroyed.count(it->first) || destroyed.count(it->second) ? open.erase(it) : std::next(it);
+        for (const ContactEvent& e : world.Events()) {
+            const std::pair<uint64_t, uint64_t> pair{e.a->Id(), e.b->Id()};
+            if (e.phase == ContactPhase::Enter)
+                ASSERT_TRUE(open.insert(pair).second) << "an entry into an open pair";
+            else
+                ASSERT_TRUE(open.count(pair)) << "a stay or exit of a pair never entered";
+            if (e.phase == ContactPhase::Exit) open.erase(pair);
+        }
+    }
+    EXPECT_GT(open.size(), 40u) << "a crowded scene";
 }
 
 TEST_F(Contacts, BouncinessAndFriction) {

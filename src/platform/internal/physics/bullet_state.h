@@ -56,13 +56,6 @@ inline void ApplyMaterial(btCollisionObject& o, bool allDefault, const Material&
     o.setCollisionFlags(flags);
 }
 
-// A hint that the cache line of `p` is read soon. Each step walks tens of
-// thousands of pairs, manifolds and objects that lie apart in memory, most
-// of them out of the caches at a crowd's size: a pass names the ones a few
-// iterations ahead so that their misses overlap. It changes nothing a pass
-// reads or does.
-inline void Prefetch(const void* p) { __builtin_prefetch(p, 0, 3); }
-
 // The lines of a collision object that the step's passes read: its pose,
 // its shape pointer with its flags and activation, its user data with its
 // materials, and its own collision check.
