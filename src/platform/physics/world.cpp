@@ -915,17 +915,51 @@ void PhysicsWorld::Step(float dt) {
             if (bp->colliders_.size() != bp->children_.size() || bp->vehicle_) busy_.push_back(bp);
         busyDirty_ = false;
     }
-    for (Body* b : busy_)
-        if (b->inWorld_) b->SyncTriggers();
+    SyncBusyTriggers();
     // Wheels push the chassis before the solver runs, so that a car at rest
     // reads a velocity of zero after the step rather than the suspension's kick.
     for (Body* b : busy_)
         if (b->vehicle_ && b->inWorld_) b->vehicle_->updateAction(&w, dt);
     w.stepSimulation(dt, 0, dt);
     ++steps_;
-    for (Body* b : busy_)
-        if (b->inWorld_) b->SyncTriggers();
+    SyncBusyTriggers();
     GatherEvents(dt);
+}
+
+void PhysicsWorld::SyncBusyTriggers() {
+    // Each body reads its own fields, its rigid body's pose and its list of
+    // colliders, then each trigger's collider and object: named further
+    // ahead the deeper they lie.
+    constexpr size_t Bodies = 12, Poses = 8, Colliders = 5, Objects = 2;
+    const size_t n = busy_.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + Bodies < n) {
+            const Body* b = busy_[i + Bodies];
+            Prefetch(b);
+            Prefetch(&b->appliedCom_);
+            Prefetch(&b->inWorld_);
+        }
+        if (i + Poses < n) {
+            const Body* b = busy_[i + Poses];
+            const btTransform& pose = b->rigid_->getWorldTransform();
+            Prefetch(&pose);
+            Prefetch(&pose.getOrigin());
+            Prefetch(b->colliders_.data());
+        }
+        if (i + Colliders < n)
+            for (const Collider* c : busy_[i + Colliders]->colliders_) {
+                Prefetch(c);
+                Prefetch(&c->object_);
+            }
+        if (i + Objects < n)
+            for (const Collider* c : busy_[i + Objects]->colliders_)
+                if (c->object_) {
+                    ObjectLines::Prefetch(c->object_);
+                    Prefetch(c->object_->getBroadphaseHandle());
+                }
+        Body* b = busy_[i];
+        if (b->inWorld_) b->SyncTriggers();
+    }
 }
 
 namespace {

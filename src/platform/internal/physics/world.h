@@ -532,6 +532,8 @@ private:
     void ForgetInEvents() const;
     bool Forgotten(uint64_t id) const;
     void RefreshPairs(int a, int b);
+    // Each busy body's triggers follow its pose.
+    void SyncBusyTriggers();
     void GatherEvents(float dt);
     void ReserveEventRoom(size_t manifolds);
 
