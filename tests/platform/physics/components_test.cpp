@@ -52,6 +52,17 @@ public:
 };
 ENGINE_REGISTER(CollisionOnly);
 
+// Destroys the balls it is given when its zone first hears a stay, in the
+// middle of the step's deliveries.
+class Destroyer : public Component {
+public:
+    std::vector<GameObject*> victims;
+    void OnTriggerStay(Collider&) override {
+        for (GameObject* go : victims) DestroyImmediate(go);
+        victims.clear();
+    }
+};
+
 class Thrower : public Component {
 public:
     void OnCollisionEnter(const Collision&) override { throw std::runtime_error("boom"); }
@@ -387,6 +398,38 @@ TEST_F(PhysicsComponents, TriggerOrderAndSilentLeaving) {
     Destroy(ball);
     Frame(Step);
     EXPECT_EQ(CallLog::Joined(), "");
+}
+
+// A row of zones, each with a ball of its own inside, more than the
+// delivery looks ahead; the first zone's receiver destroys the balls of
+// zones a few places later, whose events that step then name no one: they
+// are heard by nobody, and the others as ever (a read of a destroyed
+// collider fails under the address sanitizer).
+TEST_F(PhysicsComponents, AReceiverDestroyingCollidersOfLaterEventsSilencesThem) {
+    constexpr int Zones = 24;
+    std::vector<GameObject*> balls;
+    Destroyer* destroyer = nullptr;
+    for (int i = 0; i < Zones; ++i) {
+        const std::string n = std::to_string(i);
+        GameObject* zone = StaticBox("Zone" + n, {3.0f * float(i), 0, 0}, {2, 2, 2}, true);
+        if (i == 0) destroyer = zone->AddComponent<Destroyer>();
+        zone->AddComponent<Listener>();
+        balls.push_back(Ball("Ball" + n, {3.0f * float(i), 0, 0}, false));
+        balls.back()->AddComponent<Listener>();
+    }
+    Frame(Step);
+    Frame(Step);
+    CallLog::Calls().clear();
+    for (int i = 2; i < 14; ++i) destroyer->victims.push_back(balls[size_t(i)]);
+    Frame(Step);
+    std::vector<std::string> expected;
+    for (int i = 0; i < Zones; ++i) {
+        if (i >= 2 && i < 14) continue;
+        const std::string n = std::to_string(i);
+        expected.push_back("Zone" + n + ":TS:Ball" + n);
+        expected.push_back("Ball" + n + ":TS:Zone" + n);
+    }
+    EXPECT_EQ(CallLog::Calls(), expected);
 }
 
 TEST_F(PhysicsComponents, RegistrationFollowsComponentsAndTransforms) {
