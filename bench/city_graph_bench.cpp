@@ -14,7 +14,12 @@
 //   share of a physics step (us), the step's whole time, and the heap
 //   allocations of those shares once warm.
 // TrafficSpawnReturn: one car and one pedestrian taken by the spawners and
-//   returned to the pool (us), with 10/30 and with 95/295 in the city.
+//   returned to the pool (us), with 10/30 and with 95/295 in the city, each
+//   from caches that hold nothing of it, as in a game frame, where the rest
+//   of the frame runs between two spawns. Beside them, the same pairs taken
+//   straight after a physics step: the small city's step leaves the pair's
+//   code and data in the caches and the large city's does not, so those
+//   figures compare a warm pair with a cold one.
 // Medians of five repetitions.
 #include "ai/base_npc.h"
 #include "core/pool_manager.h"
@@ -468,7 +473,21 @@ double PedestrianPair(Crowd& crowd, RoadPoint* walk) {
 [[gnu::noinline]] double MeasuredCarPair(Crowd& crowd, RoadPoint* road) { return CarPair(crowd, road); }
 [[gnu::noinline]] double MeasuredPedestrianPair(Crowd& crowd, RoadPoint* walk) { return PedestrianPair(crowd, walk); }
 
-[[gnu::noinline]] SpawnCost RunSpawnReturn(int carCount, int peopleCount) {
+// Reads a buffer of 64 MB, larger than the caches of the machines it runs on
+// (32 MB of last-level cache on the development machine), which pushes
+// everything a pair read before out of every cache. Only reads: no dirty line
+// is left for the pair to write back.
+void EvictCaches() {
+    static const std::vector<unsigned char> junk(size_t(64) << 20, 1);
+    unsigned sum = 0;
+    for (size_t i = 0; i < junk.size(); i += 64) sum += junk[i];
+    benchmark::DoNotOptimize(sum);
+}
+
+// What the caches hold as a measured pair starts.
+enum class PairStart { FromMemory, AfterStep };
+
+[[gnu::noinline]] SpawnCost RunSpawnReturn(int carCount, int peopleCount, PairStart start) {
     Crowd crowd(carCount, peopleCount);
     TrafficManager& t = *crowd.city.traffic;
     constexpr int Pairs = 40;
@@ -480,10 +499,13 @@ double PedestrianPair(Crowd& crowd, RoadPoint* walk) {
     // copy); the second is measured.
     for (int i = 0; i < 2 * Pairs; ++i) {
         const bool measured = i >= Pairs;
+        const bool evict = measured && start == PairStart::FromMemory;
         RoadPoint* road = roads[size_t(i * 7) % roads.size()];
+        if (evict) EvictCaches();
         const double car = measured ? MeasuredCarPair(crowd, road) : CarPair(crowd, road);
         if (measured && car >= 0) c.carUs += car, ++carsDone;
         RoadPoint* walk = walks[size_t(i * 7) % walks.size()];
+        if (evict) EvictCaches();
         const double person = measured ? MeasuredPedestrianPair(crowd, walk) : PedestrianPair(crowd, walk);
         if (measured && person >= 0) c.personUs += person, ++peopleDone;
         crowd.city.Step();
@@ -495,20 +517,30 @@ double PedestrianPair(Crowd& crowd, RoadPoint* walk) {
 }
 
 void TrafficSpawnReturn(benchmark::State& state) {
-    SpawnCost few, many;
+    SpawnCost few, many, fewAfterStep, manyAfterStep;
     for (auto _ : state) {
-        few = RunSpawnReturn(10, 30);
+        few = RunSpawnReturn(10, 30, PairStart::FromMemory);
         // A little short of the caps: the traffic drivers' pool holds 100.
-        many = RunSpawnReturn(95, 295);
+        many = RunSpawnReturn(95, 295, PairStart::FromMemory);
+        fewAfterStep = RunSpawnReturn(10, 30, PairStart::AfterStep);
+        manyAfterStep = RunSpawnReturn(95, 295, PairStart::AfterStep);
     }
+    auto ratio = [](double large, double small) { return small > 0 ? large / small : 0; };
     state.counters["car_us_10"] = few.carUs;
     state.counters["car_us_100"] = many.carUs;
     state.counters["pedestrian_us_30"] = few.personUs;
     state.counters["pedestrian_us_300"] = many.personUs;
-    state.counters["car_100_over_10"] = few.carUs > 0 ? many.carUs / few.carUs : 0;
-    state.counters["pedestrian_300_over_30"] = few.personUs > 0 ? many.personUs / few.personUs : 0;
-    // 1 when the manager's counts equal what it lists after both runs.
-    state.counters["counts_match"] = few.countsMatch && many.countsMatch;
+    state.counters["car_100_over_10"] = ratio(many.carUs, few.carUs);
+    state.counters["pedestrian_300_over_30"] = ratio(many.personUs, few.personUs);
+    state.counters["after_step_car_us_10"] = fewAfterStep.carUs;
+    state.counters["after_step_car_us_100"] = manyAfterStep.carUs;
+    state.counters["after_step_pedestrian_us_30"] = fewAfterStep.personUs;
+    state.counters["after_step_pedestrian_us_300"] = manyAfterStep.personUs;
+    state.counters["after_step_car_100_over_10"] = ratio(manyAfterStep.carUs, fewAfterStep.carUs);
+    state.counters["after_step_pedestrian_300_over_30"] = ratio(manyAfterStep.personUs, fewAfterStep.personUs);
+    // 1 when the manager's counts equal what it lists after every run.
+    state.counters["counts_match"] =
+        few.countsMatch && many.countsMatch && fewAfterStep.countsMatch && manyAfterStep.countsMatch;
 }
 BENCHMARK(TrafficSpawnReturn)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
