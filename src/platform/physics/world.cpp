@@ -250,9 +250,8 @@ void EngineDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* cache, 
         btCollisionDispatcher::dispatchAllCollisionPairs(cache, info, dispatcher);
         return;
     }
-    // Each pair reads its proxies, their objects, then the objects' shapes,
-    // the pair's algorithm and its manifolds: named further ahead the
-    // deeper they lie.
+    // Each pair reads its proxies, their objects, then the objects' shapes
+    // and the pair's algorithm: named further ahead the deeper they lie.
     constexpr int Proxies = 16, Objects = 8, Shapes = 4;
     btBroadphasePairArray& pairs = cache->getOverlappingPairArray();
     btNearCallback near = getNearCallback();
@@ -273,18 +272,6 @@ void EngineDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* cache, 
             const btBroadphasePair& p = pairs[i + Shapes];
             Prefetch(static_cast<const btCollisionObject*>(p.m_pProxy0->m_clientObject)->getCollisionShape());
             Prefetch(static_cast<const btCollisionObject*>(p.m_pProxy1->m_clientObject)->getCollisionShape());
-            if (p.m_algorithm) {
-                // The algorithm only lists its manifolds (kept, so no step allocates).
-                aheadManifolds_.resize(0);
-                p.m_algorithm->getAllContactManifolds(aheadManifolds_);
-                for (int k = 0; k < aheadManifolds_.size(); ++k) {
-                    const btPersistentManifold* m = aheadManifolds_[k];
-                    const char* tail = reinterpret_cast<const char*>(&m->m_companionIdA);
-                    Prefetch(tail - 2 * sizeof(void*) - 3 * sizeof(int));
-                    Prefetch(tail);
-                    Prefetch(&m->getContactPoint(0));
-                }
-            }
         }
         near(pairs[i], *this, info);
     }

@@ -168,7 +168,6 @@ public:
 
 private:
     GrowingPool manifolds_, algorithms_;
-    btManifoldArray aheadManifolds_;  // the manifolds of a pair a few ahead in the pass
 };
 
 // Per-body ray-cast vehicle, stepped as an action so that the brake and rpm
