@@ -139,7 +139,7 @@ TEST(DispatcherPools, ManifoldsGrowIntoBlocksInBulletsOwnOrderAndTheBlocksAreReu
     EXPECT_EQ(mine.dispatcher.Algorithms().Blocks(), algorithmBlocks);
 }
 
-// A seeded crowd of balls, boxes and sensors over a slab, growing from
+// A seeded crowd of balls, boxes, compounds and sensors over a slab, growing from
 // nothing (fewer pairs than the pass looks ahead) to hundreds of pairs, whose
 // members come, go, move and fall asleep: after every detection each
 // manifold holds exactly what Bullet's own pass leaves in it.
@@ -147,6 +147,11 @@ TEST(DispatcherPools, ThePassOverThePairsLeavesBulletsOwnContacts) {
     PlainWorld<btCollisionDispatcher> own;
     PlainWorld<EngineDispatcher> mine;
     btBoxShape box(btVector3(0.7f, 0.5f, 0.6f));
+    // A compound's pair keeps a manifold per touching part.
+    btSphereShape part(0.4f);
+    btCompoundShape compound;
+    compound.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0.5f, 0, 0)), &part);
+    compound.addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(-0.5f, 0, 0)), &box);
     constexpr int Count = 160;
     std::vector<bool> in(Count + 1, false);
     std::mt19937 random(16);
@@ -157,8 +162,8 @@ TEST(DispatcherPools, ThePassOverThePairsLeavesBulletsOwnContacts) {
         mine.Add(index, at);
         in[size_t(index)] = true;
     };
-    // Every object made at once, of its kind (a ball, a box, some of them
-    // sensors), and kept out until it first comes.
+    // Every object made at once, of its kind (a ball, a box, a compound,
+    // some of them sensors), and kept out until it first comes.
     for (int index = 1; index <= Count; ++index) {
         own.Add(index, btVector3(0, -100, 0));
         mine.Add(index, btVector3(0, -100, 0));
@@ -167,6 +172,7 @@ TEST(DispatcherPools, ThePassOverThePairsLeavesBulletsOwnContacts) {
         for (auto* objects : {&own.objects, &mine.objects}) {
             btCollisionObject& o = *(*objects)[size_t(index)];
             if (index % 3 == 1) o.setCollisionShape(&box);
+            if (index % 7 == 3) o.setCollisionShape(&compound);
             if (index % 5 == 2) o.setCollisionFlags(o.getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
         }
     }
