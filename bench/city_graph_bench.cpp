@@ -525,19 +525,18 @@ void TrafficSpawnReturn(benchmark::State& state) {
         fewAfterStep = RunSpawnReturn(10, 30, PairStart::AfterStep);
         manyAfterStep = RunSpawnReturn(95, 295, PairStart::AfterStep);
     }
-    auto ratio = [](double large, double small) { return small > 0 ? large / small : 0; };
-    state.counters["car_us_10"] = few.carUs;
-    state.counters["car_us_100"] = many.carUs;
-    state.counters["pedestrian_us_30"] = few.personUs;
-    state.counters["pedestrian_us_300"] = many.personUs;
-    state.counters["car_100_over_10"] = ratio(many.carUs, few.carUs);
-    state.counters["pedestrian_300_over_30"] = ratio(many.personUs, few.personUs);
-    state.counters["after_step_car_us_10"] = fewAfterStep.carUs;
-    state.counters["after_step_car_us_100"] = manyAfterStep.carUs;
-    state.counters["after_step_pedestrian_us_30"] = fewAfterStep.personUs;
-    state.counters["after_step_pedestrian_us_300"] = manyAfterStep.personUs;
-    state.counters["after_step_car_100_over_10"] = ratio(manyAfterStep.carUs, fewAfterStep.carUs);
-    state.counters["after_step_pedestrian_300_over_30"] = ratio(manyAfterStep.personUs, fewAfterStep.personUs);
+    // The figures of one start, under the start's prefix.
+    auto report = [&state](const std::string& prefix, const SpawnCost& small, const SpawnCost& large) {
+        auto ratio = [](double l, double s) { return s > 0 ? l / s : 0; };
+        state.counters[prefix + "car_us_10"] = small.carUs;
+        state.counters[prefix + "car_us_100"] = large.carUs;
+        state.counters[prefix + "pedestrian_us_30"] = small.personUs;
+        state.counters[prefix + "pedestrian_us_300"] = large.personUs;
+        state.counters[prefix + "car_100_over_10"] = ratio(large.carUs, small.carUs);
+        state.counters[prefix + "pedestrian_300_over_30"] = ratio(large.personUs, small.personUs);
+    };
+    report("", few, many);
+    report("after_step_", fewAfterStep, manyAfterStep);
     // 1 when the manager's counts equal what it lists after every run.
     state.counters["counts_match"] =
         few.countsMatch && many.countsMatch && fewAfterStep.countsMatch && manyAfterStep.countsMatch;
