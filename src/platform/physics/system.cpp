@@ -580,26 +580,9 @@ void PhysicsSystem::PhysicsStep(float step) {
 }
 
 void PhysicsSystem::AfterPhysicsStep() {
-    // Each event reads its two colliders, then the components of the sides
-    // that hear it: named a few events ahead, the components nearer, as
-    // their colliders are read to find them. The events are read anew at
-    // each one: a receiver may take out a collider, which its events then
-    // no longer name.
-    constexpr size_t Colliders = 8, Components = 4;
     size_t n = world_->Events().size();
     for (size_t i = 0; i < n; ++i) {
-        std::span<const PhysicsCore::ContactEvent> events = world_->Events();
-        if (i + Colliders < n) {
-            PhysicsCore::Prefetch(events[i + Colliders].a);
-            PhysicsCore::Prefetch(events[i + Colliders].b);
-        }
-        if (i + Components < n) {
-            const PhysicsCore::ContactEvent& e = events[i + Components];
-            const bool stay = e.phase == PhysicsCore::ContactPhase::Stay;
-            for (const PhysicsCore::Collider* c : {e.a, e.b})
-                if (c && c->Hears(e.trigger, stay)) PhysicsCore::Prefetch(c->User());
-        }
-        Deliver(events[i], true);
+        Deliver(world_->Events()[i], true);
         Deliver(world_->Events()[i], false);
     }
 }

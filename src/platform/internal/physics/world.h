@@ -30,10 +30,10 @@ class Body;
 class Collider;
 
 // A hint that the cache line of `p` is read soon. Each step walks tens of
-// thousands of pairs, manifolds, objects and events that lie apart in
-// memory, most of them out of the caches at a crowd's size: a pass names the
-// ones a few iterations ahead so that their misses overlap. It changes
-// nothing a pass reads or does.
+// thousands of pairs, manifolds and objects that lie apart in memory, most
+// of them out of the caches at a crowd's size: a pass names the ones a few
+// iterations ahead so that their misses overlap. It changes nothing a pass
+// reads or does.
 inline void Prefetch(const void* p) { __builtin_prefetch(p, 0, 3); }
 
 struct BulletState;
