@@ -575,13 +575,13 @@ namespace {
 template <class T>
 void UnlistFrom(std::vector<Engine::Ref<T>>& list, const T* item, uint64_t& cleanAt, bool mayRepeat) {
     const uint64_t releases = Engine::HandleTable::Releases();
-    if (releases == cleanAt && !mayRepeat) {
-        auto at = std::find_if(list.rbegin(), list.rend(), [item](const Engine::Ref<T>& r) { return r.Names(item); });
-        if (at != list.rend()) list.erase(std::next(at).base());
-        return;
-    }
     if (releases == cleanAt) {
-        std::erase_if(list, [item](const Engine::Ref<T>& r) { return r.Names(item); });
+        auto names = [item](const Engine::Ref<T>& r) { return r.Names(item); };
+        if (mayRepeat) {
+            std::erase_if(list, names);
+        } else if (auto at = std::find_if(list.rbegin(), list.rend(), names); at != list.rend()) {
+            list.erase(std::next(at).base());
+        }
         return;
     }
     std::erase_if(list, [item](const Engine::Ref<T>& r) { return !r || r.Get() == item; });
