@@ -59,8 +59,10 @@ constexpr int WarmSteps = 1500;
 // switch to its fists, strike, hit and state hooks, each of which allocates
 // once), so that the counted steps are the fight's steady state.
 constexpr int FullWarmSteps = 4000;
-constexpr int RepSteps = 50;
-constexpr int Reps = 5;
+// Forty windows of ten steps: the fastest window is the crowd's own cost,
+// the median what it costs beside the machine's other work.
+constexpr int RepSteps = 10;
+constexpr int Reps = 40;
 // Well below the pool's 100 copies of one template.
 constexpr int PerTemplate = 90;
 constexpr float Spacing = 4;  // metres between neighbours: the same density at any count
@@ -70,6 +72,10 @@ constexpr int BlockSide = 10;
 
 // Whom the fighters hunt: all the hero, or each block's fighters their own quarry.
 enum class Hunt { Hero, OwnQuarry };
+
+struct Timing {
+    double median = 0, fastest = 0;  // seconds per step
+};
 
 struct City : BenchSupport::SavingRuntime {
     City(int walkers, int fighters, Hunt hunt) : SavingRuntime("overcity-npc-bench") {
@@ -180,10 +186,10 @@ struct City : BenchSupport::SavingRuntime {
     void Steps(int n) {
         for (int i = 0; i < n; ++i) runtime->Step(Step);
     }
-    // Seconds per step: the median of five runs. Not inlined, so that an
+    // Seconds per step over the windows. Not inlined, so that an
     // instruction count can collect in it alone; under callgrind started
     // with --instr-atstart=no, only these steps are instrumented.
-    [[gnu::noinline]] double StepSeconds() {
+    [[gnu::noinline]] Timing StepSeconds() {
         CALLGRIND_START_INSTRUMENTATION;
         std::vector<double> runs;
         for (int rep = 0; rep < Reps; ++rep) {
@@ -195,7 +201,7 @@ struct City : BenchSupport::SavingRuntime {
         }
         CALLGRIND_STOP_INSTRUMENTATION;
         std::sort(runs.begin(), runs.end());
-        return runs[Reps / 2];
+        return {runs[Reps / 2], runs.front()};
     }
     // Heap allocations over the warm steps, and in how many of them.
     void CountAllocations(int n, long& allocations, long& stepsAllocating) {
@@ -220,7 +226,7 @@ struct City : BenchSupport::SavingRuntime {
 };
 
 struct Result {
-    double stepSeconds = 0;
+    Timing step;
     long allocations = 0, stepsAllocating = 0;
 };
 
@@ -229,7 +235,7 @@ Result Measure(int walkers, int fighters, Hunt hunt = Hunt::Hero, int warmSteps 
     City city(walkers, fighters, hunt);
     city.Warm(warmSteps);
     Result r;
-    r.stepSeconds = city.StepSeconds();
+    r.step = city.StepSeconds();
     city.CountAllocations(250, r.allocations, r.stepsAllocating);
     return r;
 }
@@ -242,14 +248,14 @@ void BM_CityNpcsOnANavigationMesh(benchmark::State& state) {
         fighting = Measure(0, 30, Hunt::Hero, FullWarmSteps);
         both = Measure(300, 30, Hunt::Hero, FullWarmSteps);
     }
-    const double walker = (walking.stepSeconds - empty.stepSeconds) / 300;
-    const double fighter = (fighting.stepSeconds - empty.stepSeconds) / 30;
-    state.counters["empty_step_us"] = empty.stepSeconds * 1e6;
+    const double walker = (walking.step.fastest - empty.step.fastest) / 300;
+    const double fighter = (fighting.step.fastest - empty.step.fastest) / 30;
+    state.counters["empty_step_us"] = empty.step.fastest * 1e6;
     state.counters["walker_us"] = walker * 1e6;
     state.counters["fighter_us"] = fighter * 1e6;
     state.counters["fighter_over_walker"] = fighter / walker;
-    state.counters["crowd_step_us"] = both.stepSeconds * 1e6;
-    state.counters["crowd_step_over_empty"] = both.stepSeconds / empty.stepSeconds;
+    state.counters["crowd_step_us"] = both.step.fastest * 1e6;
+    state.counters["crowd_step_over_empty"] = both.step.fastest / empty.step.fastest;
     // Over 250 warm steps each.
     state.counters["walkers_allocations"] = static_cast<double>(walking.allocations);
     state.counters["fighters_allocations"] = static_cast<double>(fighting.allocations);
@@ -269,7 +275,8 @@ void BM_CityNpcsScaling(benchmark::State& state) {
         walkersHundred = Measure(100, 0);
         walkersThousand = Measure(1000, 0);
     }
-    auto per = [&](const Result& r, int n) { return (r.stepSeconds - empty.stepSeconds) / n; };
+    auto per = [&](const Result& r, int n) { return (r.step.fastest - empty.step.fastest) / n; };
+    auto perMedian = [&](const Result& r, int n) { return (r.step.median - empty.step.median) / n; };
     state.counters["npc_us_at_100"] = per(hundred, 100) * 1e6;
     state.counters["npc_us_at_1000"] = per(thousand, 1000) * 1e6;
     // At most 1.5: the same density and mobs of the same size at both counts.
@@ -277,6 +284,8 @@ void BM_CityNpcsScaling(benchmark::State& state) {
     // All fighters on the hero: a mob ten times larger, whose pairs grow with its square.
     state.counters["one_mob_1000_over_100"] = per(oneMobThousand, 1000) / per(oneMobHundred, 100);
     state.counters["walkers_only_1000_over_100"] = per(walkersThousand, 1000) / per(walkersHundred, 100);
+    // The same from the median windows, which the machine's other work sways.
+    state.counters["median_per_npc_1000_over_100"] = perMedian(thousand, 1000) / perMedian(hundred, 100);
 }
 BENCHMARK(BM_CityNpcsScaling)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -287,7 +296,8 @@ void BM_CityNpcsCrowd(benchmark::State& state) {
     for (auto _ : state)
         crowd = Measure(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
                         state.range(2) ? Hunt::OwnQuarry : Hunt::Hero);
-    state.counters["step_us"] = crowd.stepSeconds * 1e6;
+    state.counters["step_us"] = crowd.step.fastest * 1e6;
+    state.counters["median_step_us"] = crowd.step.median * 1e6;
     state.counters["allocations"] = static_cast<double>(crowd.allocations);
 }
 // Arguments: walkers, fighters, and 1 when the fighters hunt quarries of their own.
