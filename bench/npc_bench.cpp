@@ -275,8 +275,9 @@ void BM_CityNpcsScaling(benchmark::State& state) {
         walkersHundred = Measure(100, 0);
         walkersThousand = Measure(1000, 0);
     }
-    auto per = [&](const Result& r, int n) { return (r.step.fastest - empty.step.fastest) / n; };
-    auto perMedian = [&](const Result& r, int n) { return (r.step.median - empty.step.median) / n; };
+    auto per = [&](const Result& r, int n, double Timing::*window = &Timing::fastest) {
+        return (r.step.*window - empty.step.*window) / n;
+    };
     state.counters["npc_us_at_100"] = per(hundred, 100) * 1e6;
     state.counters["npc_us_at_1000"] = per(thousand, 1000) * 1e6;
     // At most 1.5: the same density and mobs of the same size at both counts.
@@ -285,7 +286,8 @@ void BM_CityNpcsScaling(benchmark::State& state) {
     state.counters["one_mob_1000_over_100"] = per(oneMobThousand, 1000) / per(oneMobHundred, 100);
     state.counters["walkers_only_1000_over_100"] = per(walkersThousand, 1000) / per(walkersHundred, 100);
     // The same from the median windows, which the machine's other work sways.
-    state.counters["median_per_npc_1000_over_100"] = perMedian(thousand, 1000) / perMedian(hundred, 100);
+    state.counters["median_per_npc_1000_over_100"] =
+        per(thousand, 1000, &Timing::median) / per(hundred, 100, &Timing::median);
 }
 BENCHMARK(BM_CityNpcsScaling)->Iterations(1)->Unit(benchmark::kMillisecond);
 
