@@ -244,6 +244,7 @@ void EngineDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* cache, 
     // through the near callback, whose pass never asks for a pair to be
     // taken out; the array's size is read again at each pair, as Bullet's
     // walk does. A sorted pass, or another cache's walk, stays Bullet's.
+    touches_.clear();  // each pass tells the touches of its own step
     const std::type_info& kind = typeid(*cache);
     if (info.m_deterministicOverlappingPairs ||
         (kind != typeid(ProxyPairCache) && kind != typeid(btHashedOverlappingPairCache))) {
@@ -969,17 +970,18 @@ void Room(V& v, size_t need) {
 }
 }  // namespace
 
-void PhysicsWorld::ReserveEventRoom(size_t manifolds) {
+void PhysicsWorld::ReserveEventRoom(size_t manifolds, size_t touches) {
     BulletState& st = *state_;
     // A resting body touches a few others; room for that from the first step
     // on keeps a settling scene from growing the buffers step after step.
-    size_t expected = std::max(manifolds, bodies_.Count() * 4);
+    const size_t resting = bodies_.Count() * 4;
+    size_t expected = std::max(manifolds + touches, resting);
     size_t pairs = expected + st.previous.size();
     Room(st.runs, expected);
     Room(st.keys, expected);
     Room(st.keysScratch, expected);
     // A pair's points may be gathered twice when it spans several manifolds.
-    Room(eventPoints_, std::max(manifolds * 2, expected) * MANIFOLD_CACHE_SIZE);
+    Room(eventPoints_, std::max(manifolds * 2, resting) * MANIFOLD_CACHE_SIZE);
     Room(events_, pairs);
     Room(st.current, pairs);
     Room(st.previous, pairs);
@@ -1022,11 +1024,12 @@ void PhysicsWorld::GatherEvents(float) {
     eventPoints_.clear();
     btDispatcher* disp = st.world->getDispatcher();
     int n = disp->getNumManifolds();
+    const std::vector<EngineDispatcher::Touch>& touches = st.dispatcher->Touches();
     // Manifolds appear as bounds start to overlap, a little before their
     // contacts: room for all of them now keeps the buffers from growing one
     // doubling at a time while a scene settles, and a steady step from
     // allocating at all.
-    ReserveEventRoom(size_t(n));
+    ReserveEventRoom(size_t(n), touches.size());
     // Each manifold reads its own counts and objects, the objects' flags and
     // user data, then the collider or body they stand for: named further
     // ahead the deeper they lie.
@@ -1106,6 +1109,16 @@ void PhysicsWorld::GatherEvents(float) {
             ++st.runs.back().count;
             st.runs.back().impulse += normal * p.getAppliedImpulse();
         }
+    }
+    // Trigger pairs without a manifold: one run each, of no points. Their
+    // objects stand for one collider each (no compound is among them).
+    for (const EngineDispatcher::Touch& t : touches) {
+        Collider* c0 = BulletState::SoleColliderOf(t.o0);
+        Collider* c1 = BulletState::SoleColliderOf(t.o1);
+        if (!c0 || !c1 || c0 == c1 || (!c0->Hears(true) && !c1->Hears(true))) continue;
+        if (c0->Id() > c1->Id()) std::swap(c0, c1);
+        st.keys.push_back({c0->Id(), c1->Id(), uint32_t(st.runs.size())});
+        st.runs.push_back({c0, c1, t.o0, t.o1, uint32_t(eventPoints_.size()), 0, {}, true});
     }
     BulletState::SortRunKeys(st.keys, st.keysScratch, nextId_);
 

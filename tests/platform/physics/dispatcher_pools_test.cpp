@@ -1,14 +1,17 @@
 // The world's dispatcher takes every manifold and pair algorithm from pools
 // that grow in blocks, and leaves the manifolds in the order Bullet's own
 // dispatcher does (the order of contacts and solving depends on it); its
-// pass over the pairs gives the manifolds and points Bullet's own gives.
+// pass over the pairs gives the manifolds and points Bullet's own gives,
+// save for the trigger pairs it works out without a manifold.
 #include "platform/internal/physics/bullet_state.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -16,6 +19,7 @@ namespace {
 
 using Engine::PhysicsCore::EngineDispatcher;
 using Engine::PhysicsCore::GrowingPool;
+using Engine::PhysicsCore::TriggerPairAlgorithm;
 
 // Pools of 16 to start with, so that a small scene outgrows them.
 btDefaultCollisionConstructionInfo SmallPools() {
@@ -52,11 +56,15 @@ struct PlainWorld {
         world.addCollisionObject(o.get());
     }
     void Remove(int index) { world.removeCollisionObject(objects[size_t(index)].get()); }
-    // Each manifold's objects and points, every number as Bullet left it.
-    std::vector<float> Contacts() {
-        std::vector<float> out;
+    // Each manifold's objects and points, every number as Bullet left it,
+    // in the order of the manifolds or, `byPair`, of their objects, and
+    // without the pairs a trigger pair algorithm takes.
+    std::vector<float> Contacts(bool byPair = false) {
+        std::vector<std::vector<float>> rows;
         for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
             const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+            if (Taken(m->getBody0(), m->getBody1())) continue;
+            std::vector<float>& out = rows.emplace_back();
             out.insert(out.end(), {float(m->getBody0()->getUserIndex()), float(m->getBody1()->getUserIndex()),
                                    float(m->getNumContacts())});
             for (int k = 0; k < m->getNumContacts(); ++k) {
@@ -66,6 +74,31 @@ struct PlainWorld {
                 out.insert(out.end(), {p.getDistance(), at.x(), at.y(), at.z(), normal.x(), normal.y(), normal.z(),
                                        float(p.getLifeTime())});
             }
+        }
+        if (byPair) std::sort(rows.begin(), rows.end());
+        std::vector<float> out;
+        for (const auto& row : rows) out.insert(out.end(), row.begin(), row.end());
+        return out;
+    }
+    static bool Taken(const btCollisionObject* a, const btCollisionObject* b) {
+        return ((a->getCollisionFlags() | b->getCollisionFlags()) & btCollisionObject::CF_NO_CONTACT_RESPONSE) &&
+               TriggerPairAlgorithm::Handles(a->getCollisionShape(), b->getCollisionShape());
+    }
+    // The pairs a trigger pair algorithm took whose balls overlap, as
+    // Bullet's own manifolds tell them.
+    std::set<std::pair<int, int>> OverlappingTakenBalls() {
+        std::set<std::pair<int, int>> out;
+        for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+            const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+            const btCollisionObject *a = m->getBody0(), *b = m->getBody1();
+            // Two sleeping objects keep the points they had.
+            if (!a->isActive() && !b->isActive()) continue;
+            if (!Taken(a, b) || a->getCollisionShape()->getShapeType() != SPHERE_SHAPE_PROXYTYPE ||
+                b->getCollisionShape()->getShapeType() != SPHERE_SHAPE_PROXYTYPE)
+                continue;
+            for (int k = 0; k < m->getNumContacts(); ++k)
+                if (m->getContactPoint(k).getDistance() < 0)
+                    out.insert(std::minmax(a->getUserIndex(), b->getUserIndex()));
         }
         return out;
     }
@@ -142,7 +175,9 @@ TEST(DispatcherPools, ManifoldsGrowIntoBlocksInBulletsOwnOrderAndTheBlocksAreReu
 // A seeded crowd of balls, boxes, compounds and sensors over a slab, growing from
 // nothing (fewer pairs than the pass looks ahead) to hundreds of pairs, whose
 // members come, go, move and fall asleep: after every detection each
-// manifold holds exactly what Bullet's own pass leaves in it.
+// manifold holds exactly what Bullet's own pass leaves in it. A sensor's
+// pair of a ball with a ball or a box has no manifold; the sensor's balls
+// that overlap by Bullet's own manifold are told touching.
 TEST(DispatcherPools, ThePassOverThePairsLeavesBulletsOwnContacts) {
     PlainWorld<btCollisionDispatcher> own;
     PlainWorld<EngineDispatcher> mine;
@@ -177,6 +212,7 @@ TEST(DispatcherPools, ThePassOverThePairsLeavesBulletsOwnContacts) {
         }
     }
     add(0, btVector3(0, 0, 0));
+    size_t taken = 0;
     for (int step = 0; step < 600; ++step) {
         SCOPED_TRACE(testing::Message() << "step " << step);
         const int index = 1 + int(random() % Count);
@@ -200,9 +236,20 @@ TEST(DispatcherPools, ThePassOverThePairsLeavesBulletsOwnContacts) {
         }
         own.world.performDiscreteCollisionDetection();
         mine.world.performDiscreteCollisionDetection();
-        ASSERT_EQ(mine.Contacts(), own.Contacts());
+        // Manifolds no longer taken leave the rest of the list in an order
+        // of its own once pairs end.
+        ASSERT_EQ(mine.Contacts(true), own.Contacts(true));
+        std::set<std::pair<int, int>> touching;
+        for (const EngineDispatcher::Touch& t : mine.dispatcher.Touches()) {
+            ASSERT_TRUE(PlainWorld<EngineDispatcher>::Taken(t.o0, t.o1));
+            touching.insert(std::minmax(t.o0->getUserIndex(), t.o1->getUserIndex()));
+        }
+        for (const auto& pair : own.OverlappingTakenBalls())
+            EXPECT_TRUE(touching.count(pair)) << pair.first << " and " << pair.second;
+        taken += mine.dispatcher.Touches().size();
     }
     EXPECT_GT(mine.dispatcher.getNumManifolds(), 200) << "a crowded scene";
+    EXPECT_GT(taken, 100u) << "sensors touching";
 }
 
 // Taken and given back in a shuffled order, every element is found in its

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <set>
 #include <string>
@@ -302,6 +303,68 @@ TEST_F(Contacts, TriggerOnABodyFollowsIt) {
     EXPECT_EQ(world.Events()[0].a, zone);
     EXPECT_EQ(world.Events()[0].b, sensor);
     EXPECT_NEAR(sensor->WorldPosition().z, 10, 1e-5f);
+}
+
+// A sphere and a trigger touch when they lie within a centimetre of each
+// other, whichever side is the trigger: a sphere against the sphere, capsule
+// (along its own axis) or box of a body, a box's sharp corner included. A
+// compound's part touches by Bullet's own contacts. Each case is placed at a
+// gap, then moved to another.
+TEST(TriggerTouches, WithinACentimetreOfEachShape) {
+    auto capsule = [](float r, float h, int axis, Vector3 at = {}) {
+        ColliderDesc d;
+        d.shape.type = ShapeType::Capsule;
+        d.shape.radius = r;
+        d.shape.height = h;
+        d.shape.direction = axis;
+        d.position = at;
+        return d;
+    };
+    const float corner = 1.005f / std::sqrt(3.0f);  // a corner 1.005 m away along the diagonal
+    struct Case {
+        const char* name;
+        ColliderDesc trigger, other;  // the trigger stands at the origin, the other on a body
+        Vector3 first, second;
+        const char* phases;  // after each placing: E enter, S stay, X exit, . nothing
+    };
+    // Upright, turned to lie along x: a part of a compound, away from the body's centre.
+    ColliderDesc turnedCapsule = capsule(0.25f, 2, 1, {0.5f, 0, 0});
+    turnedCapsule.rotation = Quaternion::AngleAxis(90, {0, 0, 1});
+    const Case cases[] = {
+        {"sphere", Sphere(1, true), Sphere(0.5f), {1.505f, 0, 0}, {1.52f, 0, 0}, "EX"},
+        {"sphere, from apart", Sphere(1, true), Sphere(0.5f), {0, 1.52f, 0}, {0, 0, 1.505f}, ".E"},
+        {"capsule end", Sphere(1, true), capsule(0.25f, 2, 0), {2.005f, 0, 0}, {2.02f, 0, 0}, "EX"},
+        {"capsule side", Sphere(1, true), capsule(0.25f, 2, 1), {1.255f, 0.7f, 0}, {2.005f, 0, 0}, "EX"},
+        {"box face", Sphere(1, true), Box({}, {1, 1, 1}), {0, -1.505f, 0}, {0, -1.52f, 0}, "EX"},
+        {"box corner",
+         Sphere(1, true),
+         Box({}, {1, 1, 1}),
+         {corner + 0.5f, corner + 0.5f, corner + 0.5f},
+         {0, 0, 3},
+         "EX"},
+        {"box trigger", Box({}, {1, 1, 1}, true), Sphere(0.5f), {1.005f, 0, 0}, {0.3f, 0.2f, 0}, "ES"},
+        {"a compound's part", Sphere(1, true), turnedCapsule, {1.495f, 0, 0}, {1.52f, 0, 0}, "EX"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhysicsWorld world;
+        Collider* zone = world.CreateCollider(nullptr, c.trigger);
+        BodyDesc d;
+        d.useGravity = false;
+        d.kinematic = true;
+        Body* body = world.CreateBody(d);
+        Collider* other = world.CreateCollider(body, c.other);
+        std::string phases;
+        for (Vector3 at : {c.first, c.second}) {
+            body->SetPosition(at);
+            world.Step(Dt);
+            char seen = '.';
+            for (const ContactEvent& e : world.Events())
+                if (e.a == zone && e.b == other) seen = "ESX"[int(e.phase)];
+            phases += seen;
+        }
+        EXPECT_EQ(phases, c.phases);
+    }
 }
 
 // A seeded crowd of moving bodies, more than each pass of the step looks

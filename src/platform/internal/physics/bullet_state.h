@@ -154,6 +154,11 @@ private:
 class EngineDispatcher : public btCollisionDispatcher {
 public:
     explicit EngineDispatcher(btCollisionConfiguration* config);
+    // A trigger's pair of primitive shapes gets a TriggerPairAlgorithm; every
+    // other pair, and every closest-point query, Bullet's own algorithm.
+    btCollisionAlgorithm* findAlgorithm(const btCollisionObjectWrapper* body0Wrap,
+                                        const btCollisionObjectWrapper* body1Wrap, btPersistentManifold* sharedManifold,
+                                        ebtDispatcherQueryType queryType) override;
     btPersistentManifold* getNewManifold(const btCollisionObject* b0, const btCollisionObject* b1) override;
     void releaseManifold(btPersistentManifold* manifold) override;
     void* allocateCollisionAlgorithm(int size) override;
@@ -166,8 +171,42 @@ public:
     const GrowingPool& Manifolds() const { return manifolds_; }
     const GrowingPool& Algorithms() const { return algorithms_; }
 
+    // The trigger pairs without a manifold found touching by the last pass
+    // over the pair cache, each object in its pair's order.
+    struct Touch {
+        const btCollisionObject* o0;
+        const btCollisionObject* o1;
+    };
+    const std::vector<Touch>& Touches() const { return touches_; }
+    void Touched(const btCollisionObject* o0, const btCollisionObject* o1) { touches_.push_back({o0, o1}); }
+
 private:
     GrowingPool manifolds_, algorithms_;
+    std::vector<Touch> touches_;
+};
+
+// A pair with a trigger in it, of a sphere against a sphere, a capsule or a
+// box: whether the two touch is worked out afresh each step from their
+// poses and sizes, and told to the dispatcher, with no manifold. Most of a crowd's pairs are its sensors', and a
+// manifold of contact points (nearly a kilobyte, read several times a step) is what a trigger never needs: only whether
+// the pair touches.
+class TriggerPairAlgorithm : public btCollisionAlgorithm {
+public:
+    explicit TriggerPairAlgorithm(const btCollisionAlgorithmConstructionInfo& ci) : btCollisionAlgorithm(ci) {}
+    void processCollision(const btCollisionObjectWrapper* body0Wrap, const btCollisionObjectWrapper* body1Wrap,
+                          const btDispatcherInfo& dispatchInfo, btManifoldResult* resultOut) override;
+    btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
+                                   btManifoldResult*) override {
+        return 1;
+    }
+    void getAllContactManifolds(btManifoldArray&) override {}
+
+    // Whether the pair's shapes are of the kinds worked out here.
+    static bool Handles(const btCollisionShape* a, const btCollisionShape* b);
+    // Whether the two shapes, posed so, lie within `reach` of each other
+    // (overlapping ones do); the shapes are a pair that Handles.
+    static bool Touching(const btCollisionShape* a, const btTransform& ta, const btCollisionShape* b,
+                         const btTransform& tb, btScalar reach);
 };
 
 // Per-body ray-cast vehicle, stepped as an action so that the brake and rpm

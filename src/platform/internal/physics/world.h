@@ -535,7 +535,7 @@ private:
     // Each busy body's triggers follow its pose.
     void SyncBusyTriggers();
     void GatherEvents(float dt);
-    void ReserveEventRoom(size_t manifolds);
+    void ReserveEventRoom(size_t manifolds, size_t touches);
 
     DiagnosticSink sink_;
     std::unique_ptr<BulletState> state_;
