@@ -923,6 +923,12 @@ void PhysicsWorld::Step(float dt) {
         if (b->vehicle_ && b->inWorld_) b->vehicle_->updateAction(&w, dt);
     w.stepSimulation(dt, 0, dt);
     ++steps_;
+    // The step bounds each body before its solver moves it: a body pushed
+    // apart or bounced can lie outside those bounds, where the queries until
+    // the next step would pass it by.
+    btAlignedObjectArray<btRigidBody*>& moving = w.NonStaticBodies();
+    for (int i = 0; i < moving.size(); ++i)
+        if (!moving[i]->isStaticOrKinematicObject() && moving[i]->isActive()) w.updateSingleAabb(moving[i]);
     SyncBusyTriggers();
     GatherEvents(dt);
 }

@@ -1,3 +1,4 @@
+#include "platform/internal/physics/bullet_state.h"
 #include "world_test_support.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,8 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -228,6 +231,42 @@ TEST_F(QueryScene, StaticMeshIsHit) {
     EXPECT_NEAR(hit.normal.y, 1, 1e-3f);
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back().first, Severity::Warning);
+}
+
+// Balls placed into each other are pushed apart by the step's solver, out
+// of the bounds its collision detection gave them: at the end of the step
+// each ball's bounds hold it where it is, and a ray along the side it was
+// pushed to finds it.
+TEST(StepBounds, FollowWhatTheSolverMoved) {
+    PhysicsWorld world;
+    std::vector<std::pair<Body*, Collider*>> balls;
+    for (int i = 0; i < 10; ++i)
+        for (float dx : {0.0f, 0.1f}) {
+            BodyDesc d;
+            d.position = {float(i) * 5 + dx, 1, 0};
+            d.useGravity = false;
+            Body* b = world.CreateBody(d);
+            balls.emplace_back(b, world.CreateCollider(b, Sphere({}, 0.5f)));
+        }
+    world.Step(Dt);
+    for (size_t i = 0; i < balls.size(); ++i) {
+        const auto& [body, collider] = balls[i];
+        const btRigidBody* o = body->Native();
+        btVector3 lo, hi;
+        o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+        const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_LE(proxy->m_aabbMin[k], lo[k]) << "axis " << k;
+            EXPECT_GE(proxy->m_aabbMax[k], hi[k]) << "axis " << k;
+        }
+        // Just inside the side it was pushed to, along z.
+        const Vector3 at = body->Position();
+        const float side = at.x + (i % 2 ? 0.45f : -0.45f);
+        QueryHit hit;
+        ASSERT_TRUE(world.Raycast({side, at.y, -5}, {0, 0, 1}, 10, QueryFilter{}, &hit)) << "ball " << i;
+        EXPECT_EQ(hit.collider, collider);
+    }
+    EXPECT_GT(std::abs(balls[0].first->Position().x), 0.05f) << "pushed apart";
 }
 
 }  // namespace
