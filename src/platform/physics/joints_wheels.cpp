@@ -165,9 +165,11 @@ void* VehicleRig::castRay(const btVector3& from, const btVector3& to, btVehicleR
                 return !c.IsTrigger() && c.AttachedBody() != body && world->LayersCollide(body->Layer(), c.Layer());
             },
             [&](Collider& c, const RayShapeHit& h) {
-                if (hit && h.distance >= nearest.distance) return;
-                hit = &c;
-                nearest = h;
+                if (!hit || h.distance < nearest.distance) {
+                    hit = &c;
+                    nearest = h;
+                }
+                return nearest.distance;
             });
     }
     if (hit) {

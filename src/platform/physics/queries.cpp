@@ -143,6 +143,7 @@ void Ray(const PhysicsWorld& w, Vector3 origin, Vector3 dir, float maxDistance, 
             q.distance = h.distance;
             q.collider = &c;
             sink.Add(q, 1);
+            return sink.all() ? maxDistance : sink.nearestDistance;
         });
 }
 

@@ -1,10 +1,12 @@
-#include "platform/internal/physics/bullet_state.h"
+#include "platform/internal/physics/ray.h"
 #include "world_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -267,6 +269,80 @@ TEST(StepBounds, FollowWhatTheSolverMoved) {
         EXPECT_EQ(hit.collider, collider);
     }
     EXPECT_GT(std::abs(balls[0].first->Position().x), 0.05f) << "pushed apart";
+}
+
+// A seeded crowd of moving balls, capsules and boxes among standing boxes,
+// crossed by rays from within it: the walk that stops past the nearest hit
+// so far reports the nearest hit that Bullet's whole walk gives (the same
+// collider among ties), and a walk that keeps every hit sees them all in
+// Bullet's own order.
+TEST(RayWalk, StopsPastTheNearestHitAndKeepsBulletsOrder) {
+    PhysicsWorld world;
+    std::mt19937 random(7);
+    auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * float(random() % 10000) / 10000.0f; };
+    for (int i = 0; i < 300; ++i) {
+        ColliderDesc d = Box({}, {uniform(0.2f, 2), uniform(0.2f, 2), uniform(0.2f, 2)});
+        if (i % 3 == 1) d = Sphere({}, uniform(0.2f, 1));
+        if (i % 3 == 2) {
+            d.shape.type = ShapeType::Capsule;
+            d.shape.radius = uniform(0.2f, 0.5f);
+            d.shape.height = uniform(1, 3);
+        }
+        const Vector3 at{uniform(-30, 30), uniform(0, 3), uniform(-30, 30)};
+        if (i % 4 == 0) {
+            // Standing boxes, some of them side by side at the same distance.
+            world.CreateCollider(nullptr, Box(i % 8 ? at : Vector3{at.x, 1, 0}, {1, 2, 1}));
+            continue;
+        }
+        BodyDesc b;
+        b.position = at;
+        b.useGravity = false;
+        world.CreateCollider(world.CreateBody(b), d);
+    }
+    world.Step(Dt);
+    btCollisionWorld& bullet = *world.State().world;
+    auto accept = [](const Collider&) { return true; };
+    int hits = 0;
+    for (int ray = 0; ray < 400; ++ray) {
+        SCOPED_TRACE(testing::Message() << "ray " << ray);
+        const btVector3 from(uniform(-20, 20), uniform(0.5f, 2.5f), uniform(-20, 20));
+        const btVector3 to =
+            ray % 5 ? btVector3(uniform(-30, 30), uniform(0, 3), uniform(-30, 30)) : btVector3(40, 1, 0);
+        const btVector3 dir = (to - from).normalized();
+        std::vector<std::pair<const Collider*, float>> all, bullets;
+        auto keepAll = [&](Collider& c, const RayShapeHit& h) {
+            all.emplace_back(&c, h.distance);
+            return 40.0f;
+        };
+        CastRay(bullet, from, dir, 40, accept, keepAll);
+        auto keepBullets = [&](Collider& c, const RayShapeHit& h) {
+            bullets.emplace_back(&c, h.distance);
+            return 40.0f;
+        };
+        BroadphaseRay<decltype(accept), decltype(keepBullets)> own(from, dir, 40, accept, keepBullets);
+        bullet.getBroadphase()->rayTest(from, from + dir * 40, own);
+        ASSERT_EQ(all, bullets);
+        const Collider* nearest = nullptr;
+        float nearestDistance = 0;
+        auto keepNearest = [&](Collider& c, const RayShapeHit& h) {
+            if (!nearest || h.distance < nearestDistance) {
+                nearest = &c;
+                nearestDistance = h.distance;
+            }
+            return nearestDistance;
+        };
+        CastRay(bullet, from, dir, 40, accept, keepNearest);
+        const auto first =
+            std::min_element(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+        if (first == all.end()) {
+            EXPECT_EQ(nearest, nullptr);
+            continue;
+        }
+        ++hits;
+        EXPECT_EQ(nearest, first->first);
+        EXPECT_EQ(nearestDistance, first->second);
+    }
+    EXPECT_GT(hits, 200);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 namespace Engine::PhysicsCore {
 
@@ -26,7 +27,10 @@ struct BroadphaseRay : public btBroadphaseRayCallback {
     const btVector3 origin, direction;
     const float maxDistance;
     Accept& accept;  // bool(const Collider&)
-    Report& report;  // void(Collider&, const RayShapeHit&)
+    // float(Collider&, const RayShapeHit&): takes a hit, and returns how far
+    // along the ray later hits still matter (the nearest hit so far for a
+    // ray that keeps only that one, `maxDistance` for one that keeps all).
+    Report& report;
 
     BroadphaseRay(const btVector3& o, const btVector3& d, float maxD, Accept& a, Report& r)
         : origin(o), direction(d), maxDistance(maxD), accept(a), report(r) {
@@ -40,7 +44,10 @@ struct BroadphaseRay : public btBroadphaseRayCallback {
     void Test(Collider& c, const btCollisionObject* o, const btTransform& t) {
         if (!accept(c)) return;
         RayShapeHit h;
-        if (RayCollider(c, o, t, origin, direction, maxDistance, h)) report(c, h);
+        if (RayCollider(c, o, t, origin, direction, maxDistance, h))
+            // A centimetre more than the hit: the bounds' test rounds, and a
+            // hit as near as the nearest must still be seen.
+            m_lambda_max = std::min(m_lambda_max, report(c, h) + 0.01f);
     }
 
     bool process(const btBroadphaseProxy* proxy) override {
@@ -62,12 +69,47 @@ struct BroadphaseRay : public btBroadphaseRayCallback {
     }
 };
 
+// Bullet's walk of its broadphase's two trees (moving objects, then resting
+// ones), node for node in Bullet's order, save that the ray's end is read
+// again at each node: a ray that keeps its nearest hit looks no farther than
+// that hit. Bullet reads it once a tree, so that a shot's 40 m ray through a
+// crowd tests every body along all 40 m. A node left out holds only what lies
+// farther than a hit already taken, so the hits kept are Bullet's own.
+inline void WalkRay(btDbvtBroadphase& broadphase, const btVector3& origin, btBroadphaseRayCallback& cb) {
+    btAlignedObjectArray<const btDbvtNode*>& stack = broadphase.m_rayTestStacks[0];  // Bullet's own, kept
+    for (const btDbvt& tree : broadphase.m_sets) {
+        if (!tree.m_root) continue;
+        int depth = 1;
+        if (stack.size() < btDbvt::DOUBLE_STACKSIZE) stack.resize(btDbvt::DOUBLE_STACKSIZE);
+        stack[0] = tree.m_root;
+        btVector3 bounds[2];
+        do {
+            const btDbvtNode* node = stack[--depth];
+            bounds[0] = node->volume.Mins();
+            bounds[1] = node->volume.Maxs();
+            btScalar tmin = 1;
+            if (!btRayAabb2(origin, cb.m_rayDirectionInverse, cb.m_signs, bounds, tmin, 0, cb.m_lambda_max)) continue;
+            if (node->isinternal()) {
+                if (depth + 2 > stack.size()) stack.resize(stack.size() * 2);
+                stack[depth++] = node->childs[0];
+                stack[depth++] = node->childs[1];
+            } else {
+                cb.process(static_cast<const btDbvtProxy*>(node->data));
+            }
+        } while (depth);
+    }
+}
+
 template <class Accept, class Report>
 void CastRay(btCollisionWorld& world, const btVector3& origin, const btVector3& unitDirection, float maxDistance,
              Accept&& accept, Report&& report) {
     BroadphaseRay<std::remove_reference_t<Accept>, std::remove_reference_t<Report>> cb(origin, unitDirection,
                                                                                        maxDistance, accept, report);
-    world.getBroadphase()->rayTest(origin, origin + unitDirection * maxDistance, cb);
+    btBroadphaseInterface* broadphase = world.getBroadphase();
+    if (typeid(*broadphase) == typeid(btDbvtBroadphase))
+        WalkRay(*static_cast<btDbvtBroadphase*>(broadphase), origin, cb);
+    else
+        broadphase->rayTest(origin, origin + unitDirection * maxDistance, cb);
 }
 
 }  // namespace Engine::PhysicsCore
