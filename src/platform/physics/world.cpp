@@ -1022,6 +1022,34 @@ void BulletState::SortRunKeys(std::vector<RunKey>& keys, std::vector<RunKey>& sc
     }
 }
 
+namespace {
+
+// The pair of objects at `i` of `n` reads their flags and user data, then
+// the collider or body they stand for, then a body's sole collider: each
+// named ahead, the further the deeper it lies. `at(k)` gives the k-th pair.
+template <class ObjectsAt>
+void PrefetchOwners(size_t i, size_t n, ObjectsAt at) {
+    constexpr size_t Objects = 8, Owners = 6, Colliders = 3;
+    if (i + Objects < n) {
+        const auto [o0, o1] = at(i + Objects);
+        ObjectLines::PrefetchFlags(o0);
+        ObjectLines::PrefetchFlags(o1);
+    }
+    if (i + Owners < n) {
+        const auto [o0, o1] = at(i + Owners);
+        for (const btCollisionObject* o : {o0, o1})
+            if (o->getUserIndex() == KindBody || o->getUserIndex() == KindCollider) Prefetch(o->getUserPointer());
+    }
+    if (i + Colliders < n) {
+        const auto [o0, o1] = at(i + Colliders);
+        for (const btCollisionObject* o : {o0, o1})
+            if (o->getUserIndex() == KindBody)
+                if (const Collider* c = BulletState::SoleColliderOf(o)) Prefetch(c);
+    }
+}
+
+}  // namespace
+
 void PhysicsWorld::GatherEvents(float) {
     BulletState& st = *state_;
     std::sort(forgottenIds_.begin(), forgottenIds_.end());
@@ -1040,7 +1068,7 @@ void PhysicsWorld::GatherEvents(float) {
     // user data, then the collider or body they stand for: named further
     // ahead the deeper they lie.
     btPersistentManifold* const* manifolds = n ? disp->getInternalManifoldPointer() : nullptr;
-    constexpr int Manifolds = 16, Objects = 8, Owners = 6, Colliders = 3;
+    constexpr int Manifolds = 16;
     for (int i = 0; i < n; ++i) {
         if (i + Manifolds < n) {
             const btPersistentManifold* ahead = manifolds[i + Manifolds];
@@ -1050,22 +1078,10 @@ void PhysicsWorld::GatherEvents(float) {
             Prefetch(tail);
             Prefetch(&ahead->getContactPoint(0).m_distance1);
         }
-        if (i + Objects < n) {
-            const btPersistentManifold* ahead = manifolds[i + Objects];
-            ObjectLines::PrefetchFlags(ahead->getBody0());
-            ObjectLines::PrefetchFlags(ahead->getBody1());
-        }
-        if (i + Owners < n) {
-            const btPersistentManifold* ahead = manifolds[i + Owners];
-            for (const btCollisionObject* o : {ahead->getBody0(), ahead->getBody1()})
-                if (o->getUserIndex() == KindBody || o->getUserIndex() == KindCollider) Prefetch(o->getUserPointer());
-        }
-        if (i + Colliders < n) {
-            const btPersistentManifold* ahead = manifolds[i + Colliders];
-            for (const btCollisionObject* o : {ahead->getBody0(), ahead->getBody1()})
-                if (o->getUserIndex() == KindBody)
-                    if (const Collider* c = static_cast<const Body*>(o->getUserPointer())->sole_) Prefetch(c);
-        }
+        PrefetchOwners(size_t(i), size_t(n), [&](size_t k) {
+            return std::pair<const btCollisionObject*, const btCollisionObject*>(manifolds[k]->getBody0(),
+                                                                                 manifolds[k]->getBody1());
+        });
         btPersistentManifold* m = manifolds[i];
         const btCollisionObject* o0 = m->getBody0();
         const btCollisionObject* o1 = m->getBody1();
@@ -1118,7 +1134,11 @@ void PhysicsWorld::GatherEvents(float) {
     }
     // Trigger pairs without a manifold: one run each, of no points. Their
     // objects stand for one collider each (no compound is among them).
-    for (const EngineDispatcher::Touch& t : touches) {
+    for (size_t i = 0; i < touches.size(); ++i) {
+        PrefetchOwners(i, touches.size(), [&](size_t k) {
+            return std::pair<const btCollisionObject*, const btCollisionObject*>(touches[k].o0, touches[k].o1);
+        });
+        const EngineDispatcher::Touch& t = touches[i];
         Collider* c0 = BulletState::SoleColliderOf(t.o0);
         Collider* c1 = BulletState::SoleColliderOf(t.o1);
         if (!c0 || !c1 || c0 == c1 || (!c0->Hears(true) && !c1->Hears(true))) continue;
@@ -1153,7 +1173,12 @@ void PhysicsWorld::GatherEvents(float) {
         }
     };
     const auto& keys = st.keys;
+    // Runs are read in the order of their keys, not in the order they were
+    // gathered: each is named a few keys ahead (a crowd's runs outgrow the
+    // caches).
+    constexpr size_t RunsAhead = 12;
     for (size_t i = 0; i < keys.size();) {
+        if (i + RunsAhead < keys.size()) Prefetch(&st.runs[keys[i + RunsAhead].run]);
         const BulletState::Run& run = st.runs[keys[i].run];
         uint64_t ka = keys[i].ka, kb = keys[i].kb;
         size_t j = i + 1;
