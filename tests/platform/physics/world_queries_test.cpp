@@ -273,9 +273,9 @@ TEST(StepBounds, FollowWhatTheSolverMoved) {
 
 // A seeded crowd of moving balls, capsules and boxes among standing boxes,
 // crossed by rays from within it: the walk that stops past the nearest hit
-// so far reports the nearest hit that Bullet's whole walk gives (the same
-// collider among ties), and a walk that keeps every hit sees them all in
-// Bullet's own order.
+// it has met reports the nearest hit that Bullet's whole walk gives (the
+// same collider among ties), and a walk that keeps every hit sees them all
+// in Bullet's own order.
 TEST(RayWalk, StopsPastTheNearestHitAndKeepsBulletsOrder) {
     PhysicsWorld world;
     std::mt19937 random(7);

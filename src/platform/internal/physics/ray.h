@@ -28,8 +28,9 @@ struct BroadphaseRay : public btBroadphaseRayCallback {
     const float maxDistance;
     Accept& accept;  // bool(const Collider&)
     // float(Collider&, const RayShapeHit&): takes a hit, and returns how far
-    // along the ray later hits still matter (the nearest hit so far for a
-    // ray that keeps only that one, `maxDistance` for one that keeps all).
+    // along the ray the hits it has not seen still matter (the nearest hit
+    // it holds for a ray that keeps only that one, `maxDistance` for one
+    // that keeps all).
     Report& report;
 
     BroadphaseRay(const btVector3& o, const btVector3& d, float maxD, Accept& a, Report& r)
