@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include <stdlib.h>
 
@@ -25,14 +27,31 @@ inline void Check(bool holds, const char* what) {
 inline std::string_view Text(const uint8_t* data, size_t size) { return {reinterpret_cast<const char*>(data), size}; }
 
 // A data folder of the process's own: the save store and the services write
-// there. Call before each runtime.
-inline void UseScratchDataFolder() {
-    static const std::string folder = [] {
+// there. It goes when the process exits, so runs leave nothing in /tmp.
+class ScratchFolder {
+public:
+    ScratchFolder() {
         char pattern[] = "/tmp/overcity-fuzz-XXXXXX";
         const char* made = ::mkdtemp(pattern);
         Check(made != nullptr, "a scratch data folder");
-        return std::string(made);
-    }();
+        path_ = made;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Call before each runtime.
+inline void UseScratchDataFolder() {
+    static const ScratchFolder scratch;
+    const std::string& folder = scratch.Path();
     Engine::Storage::Reset();
     Engine::Storage::SetPersistentDataPath(folder + "/");
     Engine::Storage::SetApplicationDataPath(folder);
