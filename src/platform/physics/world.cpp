@@ -900,6 +900,7 @@ void PhysicsWorld::Step(float dt) {
                             btTransform(btQuaternion::getIdentity(), ToBt(b->appliedCom_));
             rb->setWorldTransform(t);
             b->hasTarget_ = false;
+            b->SyncTriggers();
         }
         if (!b->desc_.kinematic && (b->pendingImpulse_ != Vector3{} || b->pendingAngularImpulse_ != Vector3{})) {
             rb->activate();
@@ -916,7 +917,9 @@ void PhysicsWorld::Step(float dt) {
             if (bp->colliders_.size() != bp->children_.size() || bp->vehicle_) busy_.push_back(bp);
         busyDirty_ = false;
     }
-    SyncBusyTriggers();
+    // The triggers stand where their bodies do: every other change of a
+    // body's pose between steps moves them as it is made, and the pass after
+    // the step follows the solver.
     // Wheels push the chassis before the solver runs, so that a car at rest
     // reads a velocity of zero after the step rather than the suspension's kick.
     for (Body* b : busy_)

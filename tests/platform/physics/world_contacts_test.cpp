@@ -290,19 +290,32 @@ TEST_F(Contacts, CompoundNamesTheChildThatTouched) {
     EXPECT_FALSE(leftHit);
 }
 
+// A body's trigger meets what lies where the body stands in the step it
+// arrives there, whether the body was placed or moved to a kinematic target.
 TEST_F(Contacts, TriggerOnABodyFollowsIt) {
-    Collider* zone = world.CreateCollider(nullptr, Box({0, 0, 10}, {2, 2, 2}, true));
-    BodyDesc d;
-    d.useGravity = false;
-    Body* b = world.CreateBody(d);
-    Collider* sensor = world.CreateCollider(b, Sphere(0.5f, true));
-    EXPECT_EQ(sensor->AttachedBody(), b);
-    b->SetPosition({0, 0, 10});
-    world.Step(Dt);
-    ASSERT_EQ(world.Events().size(), 1u);
-    EXPECT_EQ(world.Events()[0].a, zone);
-    EXPECT_EQ(world.Events()[0].b, sensor);
-    EXPECT_NEAR(sensor->WorldPosition().z, 10, 1e-5f);
+    for (bool kinematic : {false, true}) {
+        SCOPED_TRACE(kinematic ? "moved to a kinematic target" : "placed");
+        PhysicsWorld fresh;
+        Collider* zone = fresh.CreateCollider(nullptr, Box({0, 0, 10}, {2, 2, 2}, true));
+        BodyDesc d;
+        d.useGravity = false;
+        d.kinematic = kinematic;
+        Body* b = fresh.CreateBody(d);
+        Collider* sensor = fresh.CreateCollider(b, Sphere(0.5f, true));
+        EXPECT_EQ(sensor->AttachedBody(), b);
+        fresh.Step(Dt);
+        EXPECT_TRUE(fresh.Events().empty());
+        if (kinematic)
+            b->MovePosition({0, 0, 10});
+        else
+            b->SetPosition({0, 0, 10});
+        fresh.Step(Dt);
+        ASSERT_EQ(fresh.Events().size(), 1u);
+        EXPECT_EQ(fresh.Events()[0].a, zone);
+        EXPECT_EQ(fresh.Events()[0].b, sensor);
+        EXPECT_EQ(fresh.Events()[0].phase, ContactPhase::Enter);
+        EXPECT_NEAR(sensor->WorldPosition().z, 10, 1e-5f);
+    }
 }
 
 // A sphere and a trigger touch when they lie within a centimetre of each
