@@ -29,6 +29,7 @@
 namespace Engine {
 
 class Animator;
+class Rigidbody;
 
 struct AnimationEvent {
     float time = 0;  // seconds into the clip
@@ -367,8 +368,10 @@ private:
     void BindBones();
     void ApplyBindPose();
     // The components of this object that take the root motion or set IK
-    // goals, found again only when the game's set of components changed: a
-    // cross-cast of every component twice a pass was a crowd's largest cost.
+    // goals, and the body the root motion moves, found again only when the
+    // game's set of components changed: a cross-cast of every component twice
+    // a pass was a crowd's largest cost, and at a crowd's size each component
+    // a search reads is another read from memory.
     void FindHandlers();
 
     std::string controllerName_;
@@ -392,6 +395,7 @@ private:
     uint64_t handlersVersion_ = ~uint64_t{0};
     std::vector<std::pair<Component*, AnimatorMoveHandler*>> moveHandlers_;
     std::vector<std::pair<Component*, AnimatorIKHandler*>> ikHandlers_;
+    Rigidbody* body_ = nullptr;
 };
 
 // The legacy clip player: named clips of given lengths played on scaled time.

@@ -806,7 +806,8 @@ void Animator::Step(float dt) {
             handled = true;
         }
     if (!handled && applyRootMotion_) {
-        if (auto* body = GetComponent<Rigidbody>()) {
+        FindHandlers();  // a handler may have added or removed components
+        if (Rigidbody* body = body_) {
             // A body is moved the way physics expects: a kinematic one toward
             // its target in the next step, a dynamic one by its velocity, so
             // that it still collides (and falls, when gravity acts on it).
@@ -839,6 +840,7 @@ void Animator::FindHandlers() {
         if (auto* h = dynamic_cast<AnimatorMoveHandler*>(c.get())) moveHandlers_.emplace_back(c.get(), h);
         if (auto* h = dynamic_cast<AnimatorIKHandler*>(c.get())) ikHandlers_.emplace_back(c.get(), h);
     }
+    body_ = GetComponent<Rigidbody>();
 }
 
 // ---------------------------------------------------------------- system

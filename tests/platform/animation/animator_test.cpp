@@ -322,6 +322,27 @@ TEST_F(AnimatorTest, HandlersThatArriveOrLeaveLaterAreSeenAtTheNextPass) {
     EXPECT_NEAR(z(), before + anim->DeltaPosition().z, 1e-4f);
 }
 
+// The body the root motion moves is found again when one comes or goes: the
+// motion becomes the body's velocity once it is there, and the object's own
+// moves again once it is gone.
+TEST_F(AnimatorTest, ABodyThatArrivesOrLeavesLaterTakesTheMotionFromTheNextPass) {
+    anim->SetApplyRootMotion(true);
+    anim->SetFloat("Forward", 1);
+    auto z = [&] { return go->transform().Position().z; };
+    Frames(2, 0.1);  // into the walk
+    auto* rb = go->AddComponent<Rigidbody>();
+    rb->SetUseGravity(false);
+    go->AddComponent<SphereCollider>()->SetRadius(0.5f);
+    Frames(2, 0.1);
+    EXPECT_GT(anim->Velocity().z, 0.1f);
+    EXPECT_NEAR(rb->Velocity().z, anim->Velocity().z, 1e-3f);
+    Destroy(rb);
+    Frames(1, 0.1);  // gone at this frame's end
+    float before = z();
+    Frames(1, 0.1);
+    EXPECT_NEAR(z(), before + anim->DeltaPosition().z, 1e-4f);
+}
+
 TEST_F(AnimatorTest, AnyStateTransitionsComeFirst) {
     anim->SetFloat("Forward", 1);
     anim->SetBool("Dead", true);
