@@ -160,7 +160,7 @@ void* VehicleRig::castRay(const btVector3& from, const btVector3& to, btVehicleR
     if (length > 0) {
         dir /= length;
         CastRay(
-            *collisionWorld, from, dir, length,
+            *world->State().broadphase, from, dir, length,
             [&](const Collider& c) {
                 return !c.IsTrigger() && c.AttachedBody() != body && world->LayersCollide(body->Layer(), c.Layer());
             },
@@ -184,8 +184,7 @@ void* VehicleRig::castRay(const btVector3& from, const btVector3& to, btVehicleR
     return const_cast<btCollisionObject*>(object);
 }
 
-void VehicleRig::updateAction(btCollisionWorld* cw, btScalar dt) {
-    collisionWorld = cw;
+void VehicleRig::updateAction(btCollisionWorld*, btScalar dt) {
     btRigidBody* chassis = body->Native();
     float mass = std::max(body->Mass(), 1e-3f);
     for (size_t i = 0; i < wheels.size(); ++i) {

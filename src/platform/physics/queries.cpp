@@ -135,7 +135,8 @@ struct OverlapCollector : public btCollisionWorld::ContactResultCallback {
 void Ray(const PhysicsWorld& w, Vector3 origin, Vector3 dir, float maxDistance, QueryFilter f, HitSink& sink) {
     btVector3 o = ToBt(origin), d = ToBt(dir);
     CastRay(
-        *w.State().world, o, d, maxDistance, [&](const Collider& c) { return BulletState::AcceptForQuery(w, &c, f); },
+        *w.State().broadphase, o, d, maxDistance,
+        [&](const Collider& c) { return BulletState::AcceptForQuery(w, &c, f); },
         [&](Collider& c, const RayShapeHit& h) {
             QueryHit q;
             q.point = FromBt(o + d * h.distance);

@@ -917,9 +917,6 @@ void PhysicsWorld::Step(float dt) {
             if (bp->colliders_.size() != bp->children_.size() || bp->vehicle_) busy_.push_back(bp);
         busyDirty_ = false;
     }
-    // The triggers stand where their bodies do: every other change of a
-    // body's pose between steps moves them as it is made, and the pass after
-    // the step follows the solver.
     // Wheels push the chassis before the solver runs, so that a car at rest
     // reads a velocity of zero after the step rather than the suspension's kick.
     for (Body* b : busy_)
@@ -932,6 +929,8 @@ void PhysicsWorld::Step(float dt) {
     btAlignedObjectArray<btRigidBody*>& moving = w.NonStaticBodies();
     for (int i = 0; i < moving.size(); ++i)
         if (!moving[i]->isStaticOrKinematicObject() && moving[i]->isActive()) w.updateSingleAabb(moving[i]);
+    // The one pass that moves triggers with the solver's bodies: every other
+    // change of a body's pose between steps moves them as it is made.
     SyncBusyTriggers();
     GatherEvents(dt);
 }

@@ -314,7 +314,7 @@ TEST(RayWalk, StopsPastTheNearestHitAndKeepsBulletsOrder) {
             all.emplace_back(&c, h.distance);
             return 40.0f;
         };
-        CastRay(bullet, from, dir, 40, accept, keepAll);
+        CastRay(*world.State().broadphase, from, dir, 40, accept, keepAll);
         auto keepBullets = [&](Collider& c, const RayShapeHit& h) {
             bullets.emplace_back(&c, h.distance);
             return 40.0f;
@@ -331,7 +331,7 @@ TEST(RayWalk, StopsPastTheNearestHitAndKeepsBulletsOrder) {
             }
             return nearestDistance;
         };
-        CastRay(bullet, from, dir, 40, accept, keepNearest);
+        CastRay(*world.State().broadphase, from, dir, 40, accept, keepNearest);
         const auto first =
             std::min_element(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
         if (first == all.end()) {

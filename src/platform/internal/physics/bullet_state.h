@@ -219,7 +219,6 @@ struct VehicleRig : public btActionInterface, public btVehicleRaycaster {
     std::vector<Wheel*> wheels;  // vehicle wheel index order
     std::vector<Collider*> hits;
     size_t cursor = 0;
-    btCollisionWorld* collisionWorld = nullptr;
 
     void updateAction(btCollisionWorld* world, btScalar step) override;
     void debugDraw(btIDebugDraw*) override {}

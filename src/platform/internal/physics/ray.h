@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <typeinfo>
 
 namespace Engine::PhysicsCore {
 
@@ -78,10 +77,10 @@ struct BroadphaseRay : public btBroadphaseRayCallback {
 // farther than a hit already taken, so the hits kept are Bullet's own.
 inline void WalkRay(btDbvtBroadphase& broadphase, const btVector3& origin, btBroadphaseRayCallback& cb) {
     btAlignedObjectArray<const btDbvtNode*>& stack = broadphase.m_rayTestStacks[0];  // Bullet's own, kept
+    if (stack.size() < btDbvt::DOUBLE_STACKSIZE) stack.resize(btDbvt::DOUBLE_STACKSIZE);
     for (const btDbvt& tree : broadphase.m_sets) {
         if (!tree.m_root) continue;
         int depth = 1;
-        if (stack.size() < btDbvt::DOUBLE_STACKSIZE) stack.resize(btDbvt::DOUBLE_STACKSIZE);
         stack[0] = tree.m_root;
         btVector3 bounds[2];
         do {
@@ -102,15 +101,11 @@ inline void WalkRay(btDbvtBroadphase& broadphase, const btVector3& origin, btBro
 }
 
 template <class Accept, class Report>
-void CastRay(btCollisionWorld& world, const btVector3& origin, const btVector3& unitDirection, float maxDistance,
+void CastRay(btDbvtBroadphase& broadphase, const btVector3& origin, const btVector3& unitDirection, float maxDistance,
              Accept&& accept, Report&& report) {
     BroadphaseRay<std::remove_reference_t<Accept>, std::remove_reference_t<Report>> cb(origin, unitDirection,
                                                                                        maxDistance, accept, report);
-    btBroadphaseInterface* broadphase = world.getBroadphase();
-    if (typeid(*broadphase) == typeid(btDbvtBroadphase))
-        WalkRay(*static_cast<btDbvtBroadphase*>(broadphase), origin, cb);
-    else
-        broadphase->rayTest(origin, origin + unitDirection * maxDistance, cb);
+    WalkRay(broadphase, origin, cb);
 }
 
 }  // namespace Engine::PhysicsCore
