@@ -3,10 +3,12 @@
 // against the same city without NPCs measured in the same run. Reported: the
 // cost per NPC per physics step (walkers and fighters apart), the heap
 // allocations of the warm steps, and the cost per NPC at 1,000 over the cost
-// at 100: a mixed crowd, ten walkers to a fighter, at the same density, its
-// fighters in mobs of nine around a quarry of their own (as a city caps the
-// mob near the player), and apart the same crowd with one mob on the hero,
-// whose size grows with the crowd.
+// at 100: a mixed crowd, ten walkers to a fighter, in blocks of a hundred NPCs
+// set further apart than an NPC senses, so that the larger crowd is ten times
+// the smaller one's work. In each block nine fighters mob a quarry of their
+// own (as a city caps the mob near the player) and the walkers walk to and
+// fro across it. Apart, the same crowd with one mob on the hero, whose size
+// grows with the crowd.
 #include "ai/base_npc.h"
 #include "ai/base_status_npc.h"
 #include "ai/entity_manager.h"
@@ -69,6 +71,13 @@ constexpr float Spacing = 4;  // metres between neighbours: the same density at 
 // A block of NPCs, BlockSide × BlockSide places, has one mob of its fighters
 // when they hunt quarries of their own (nine in a block of a hundred).
 constexpr int BlockSide = 10;
+// Open ground between blocks: more than a fighter's sight (15 m) on either
+// side, so that no NPC sees, meets or walks into another block, and the
+// walkers keep to their block. On shared ground the work per NPC grew with
+// the crowd: a hundred walkers left their ground and thinned out while a
+// thousand kept crossing each other's paths.
+constexpr float BlockGap = 40;
+constexpr float BlockPitch = BlockSide * Spacing + BlockGap;
 
 // Whom the fighters hunt: all the hero, or each block's fighters their own quarry.
 enum class Hunt { Hero, OwnQuarry };
@@ -118,8 +127,8 @@ struct City : BenchSupport::SavingRuntime {
             const int block = i / perBlock, cell = i % perBlock;
             const float bx = static_cast<float>(block % blocksSide) - blocksSide / 2.0f;
             const float bz = static_cast<float>(block / blocksSide) - blocksSide / 2.0f;
-            return Vector3((bx * BlockSide + static_cast<float>(cell % BlockSide)) * Spacing, 0,
-                           (bz * BlockSide + static_cast<float>(cell / BlockSide)) * Spacing + 6);
+            return Vector3(bx * BlockPitch + static_cast<float>(cell % BlockSide) * Spacing, 0,
+                           bz * BlockPitch + static_cast<float>(cell / BlockSide) * Spacing + 6);
         };
         if (hunt == Hunt::OwnQuarry)
             for (int b = 0; b < blocks; ++b) quarries.push_back(Quarry(place(b * perBlock) + Vector3(18, 0, 18)));
@@ -143,8 +152,17 @@ struct City : BenchSupport::SavingRuntime {
                     fighter->InitBackToDummyLogic();
                 }
             } else if (auto* walker = dynamic_cast<SimpleHumanoidController*>(root->CurrentController())) {
-                // Along the street, far enough to walk for the whole run.
-                walker->SetMovePoint(Vector3(x + (i % 2 ? 150.0f : -150.0f), 0, z));
+                if (hunt == Hunt::Hero) {
+                    // Along the street, far enough to walk for the whole run.
+                    walker->SetMovePoint(Vector3(x + (i % 2 ? 150.0f : -150.0f), 0, z));
+                } else {
+                    // From one end of its row in the block to the other and back,
+                    // neighbours starting in opposite directions.
+                    const int rowStart = i - i % BlockSide;
+                    Patroller p{root, walker, {place(rowStart), place(rowStart + BlockSide - 1)}, i % 2};
+                    walker->SetMovePoint(p.ends[p.to]);
+                    patrollers.push_back(p);
+                }
             }
         }
     }
@@ -179,12 +197,31 @@ struct City : BenchSupport::SavingRuntime {
     // Warm: the first steps, then until the pools' background refill (one
     // copy per 0.6 s) has nothing left to make.
     void Warm(int steps) {
-        Steps(steps);
-        for (int i = 0; i < 20000 && pool->PendingFillRequests() > 0; ++i) runtime->Step(Step);
+        Walk(steps);
+        for (int i = 0; i < 2000 && pool->PendingFillRequests() > 0; ++i) Walk(RepSteps);
     }
 
     void Steps(int n) {
         for (int i = 0; i < n; ++i) runtime->Step(Step);
+    }
+    // Steps with the walkers turned at their row's ends once every window's
+    // worth of steps; the timed windows turn them between windows.
+    void Walk(int n) {
+        for (int i = 0; i < n; ++i) {
+            if (i % RepSteps == 0) Patrol();
+            runtime->Step(Step);
+        }
+    }
+    // Every walker that has reached its end (and is still walking: a hit
+    // makes it a fighter) heads for the other.
+    void Patrol() {
+        for (Patroller& p : patrollers) {
+            if (p.npc->CurrentController() != p.walker) continue;
+            if (Vector3::Distance(p.npc->transform().Position(), p.ends[p.to]) > p.walker->StoppingDistance + 0.5f)
+                continue;
+            p.to ^= 1;
+            p.walker->SetMovePoint(p.ends[p.to]);
+        }
     }
     // Seconds per step over the windows. Not inlined, so that an
     // instruction count can collect in it alone; under callgrind started
@@ -195,6 +232,7 @@ struct City : BenchSupport::SavingRuntime {
         for (int rep = 0; rep < Reps; ++rep) {
             // Every shot and phrase is kept for tests; the run must not grow it.
             Engine::AudioRecorder::Clear();
+            Patrol();
             auto start = std::chrono::steady_clock::now();
             Steps(RepSteps);
             runs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / RepSteps);
@@ -210,6 +248,7 @@ struct City : BenchSupport::SavingRuntime {
         // With OVERCITY_TRACE_ALLOCATIONS set, each one's call stack.
         BenchSupport::AllocationTrace trace;
         for (int i = 0; i < n; ++i) {
+            if (i % RepSteps == 0) Patrol();
             long before = BenchSupport::Allocations();
             runtime->Step(Step);
             long made = BenchSupport::Allocations() - before;
@@ -223,6 +262,13 @@ struct City : BenchSupport::SavingRuntime {
     Player* hero = nullptr;
     std::vector<Engine::GameObject*> npcTemplates;
     std::vector<HitEntity*> quarries;
+    struct Patroller {
+        HumanoidNPC* npc;
+        SimpleHumanoidController* walker;
+        Vector3 ends[2];
+        int to;  // the end it walks to
+    };
+    std::vector<Patroller> patrollers;
 };
 
 struct Result {
@@ -272,15 +318,15 @@ void BM_CityNpcsScaling(benchmark::State& state) {
         thousand = Measure(910, 90, Hunt::OwnQuarry);
         oneMobHundred = Measure(91, 9);
         oneMobThousand = Measure(910, 90);
-        walkersHundred = Measure(100, 0);
-        walkersThousand = Measure(1000, 0);
+        walkersHundred = Measure(100, 0, Hunt::OwnQuarry);
+        walkersThousand = Measure(1000, 0, Hunt::OwnQuarry);
     }
     auto per = [&](const Result& r, int n, double Timing::*window = &Timing::fastest) {
         return (r.step.*window - empty.step.*window) / n;
     };
     state.counters["npc_us_at_100"] = per(hundred, 100) * 1e6;
     state.counters["npc_us_at_1000"] = per(thousand, 1000) * 1e6;
-    // At most 1.5: the same density and mobs of the same size at both counts.
+    // At most 1.5: the same blocks at both counts, ten of them at 1,000.
     state.counters["per_npc_1000_over_100"] = per(thousand, 1000) / per(hundred, 100);
     // All fighters on the hero: a mob ten times larger, whose pairs grow with its square.
     state.counters["one_mob_1000_over_100"] = per(oneMobThousand, 1000) / per(oneMobHundred, 100);
