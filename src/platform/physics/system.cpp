@@ -614,20 +614,18 @@ void PhysicsSystem::GatherHearers(Collider& c, Rigidbody* body) {
 }
 
 void PhysicsSystem::Deliver(const PhysicsCore::ContactEvent& e, bool sideA) {
-    PhysicsCore::Collider* self = sideA ? e.a : e.b;
-    PhysicsCore::Collider* other = sideA ? e.b : e.a;
-    if (!self || !other) return;
-    auto* selfCollider = static_cast<Collider*>(self->User());
-    if (!selfCollider || !other->User()) return;
     // A side whose objects hold no contact hook has nothing to call: most
     // contacts of a crowd are heard on one side only (a body on the ground,
     // a sensor on a bystander). The mark is trusted only while no component
     // came or went since it was set, as one may be added by an earlier
     // receiver of this same pass.
     // Stays are heard by the stay hooks only, entries and exits by theirs.
-    if (!self->Hears(e.trigger, e.phase == PhysicsCore::ContactPhase::Stay) &&
-        listenersVersion_ == Runtime::ComponentSetVersion())
-        return;
+    if (!(e.heard & (sideA ? 1 : 2)) && listenersVersion_ == Runtime::ComponentSetVersion()) return;
+    PhysicsCore::Collider* self = sideA ? e.a : e.b;
+    PhysicsCore::Collider* other = sideA ? e.b : e.a;
+    if (!self || !other) return;
+    auto* selfCollider = static_cast<Collider*>(self->User());
+    if (!selfCollider || !other->User()) return;
     Rigidbody* body = selfCollider->attached_.Get();
     if (selfCollider->hearersVersion_ != Runtime::ComponentSetVersion() || selfCollider->hearersBody_ != body)
         GatherHearers(*selfCollider, body);

@@ -1121,7 +1121,8 @@ void PhysicsWorld::GatherEvents(float) {
             }
             if (!(st.runs.size() > runsBefore && st.runs.back().a == a && st.runs.back().b == b)) {
                 st.keys.push_back({a->Id(), b->Id(), uint32_t(st.runs.size())});
-                st.runs.push_back({a, b, o0, o1, uint32_t(eventPoints_.size()), 0, {}, trigger});
+                st.runs.push_back(
+                    {a, b, o0, o1, uint32_t(eventPoints_.size()), 0, {}, trigger, a->Hearing(), b->Hearing()});
             }
             // A trigger's points are never read: most of a crowd's pairs
             // are its sensors', and their points are left where they lie.
@@ -1146,7 +1147,8 @@ void PhysicsWorld::GatherEvents(float) {
         if (!c0 || !c1 || c0 == c1 || (!c0->Hears(true) && !c1->Hears(true))) continue;
         if (c0->Id() > c1->Id()) std::swap(c0, c1);
         st.keys.push_back({c0->Id(), c1->Id(), uint32_t(st.runs.size())});
-        st.runs.push_back({c0, c1, t.o0, t.o1, uint32_t(eventPoints_.size()), 0, {}, true});
+        st.runs.push_back(
+            {c0, c1, t.o0, t.o1, uint32_t(eventPoints_.size()), 0, {}, true, c0->Hearing(), c1->Hearing()});
     }
     BulletState::SortRunKeys(st.keys, st.keysScratch, nextId_);
 
@@ -1155,6 +1157,10 @@ void PhysicsWorld::GatherEvents(float) {
     st.current.clear();
     auto velocityOf = [](const Collider* c) {
         return c->AttachedBody() ? c->AttachedBody()->preStepVelocity_ : Vector3{};
+    };
+    auto heard = [](uint8_t hearingA, uint8_t hearingB, bool trigger, bool stay) {
+        const uint8_t kind = Collider::HearingOf(trigger, stay);
+        return uint8_t((hearingA & kind ? 1 : 0) | (hearingB & kind ? 2 : 0));
     };
     size_t pi = 0;  // walks previous pairs in key order
     auto emitExitsBefore = [&](uint64_t ka, uint64_t kb) {
@@ -1170,7 +1176,15 @@ void PhysicsWorld::GatherEvents(float) {
             if (!p.o0->isActive() && !p.o1->isActive())
                 st.current.push_back(p);  // resting, still touching
             else
-                events_.push_back({ContactPhase::Exit, p.trigger, p.a, p.b, {}, {}, 0, 0});
+                events_.push_back({ContactPhase::Exit,
+                                   p.trigger,
+                                   heard(p.a->Hearing(), p.b->Hearing(), p.trigger, false),
+                                   p.a,
+                                   p.b,
+                                   {},
+                                   {},
+                                   0,
+                                   0});
             ++pi;
         }
     };
@@ -1204,7 +1218,11 @@ void PhysicsWorld::GatherEvents(float) {
         if (existed) ++pi;
         st.current.push_back({ka, kb, run.a, run.b, trigger, run.o0, run.o1});
         i = j;
-        events_.push_back({existed ? ContactPhase::Stay : ContactPhase::Enter, trigger, run.a, run.b,
+        // Most of a crowd's stays are of sensors that hear only entries and
+        // exits: their pairs are kept, their stays are not events.
+        const uint8_t sides = heard(run.hearingA, run.hearingB, trigger, existed);
+        if (existed && !sides) continue;
+        events_.push_back({existed ? ContactPhase::Stay : ContactPhase::Enter, trigger, sides, run.a, run.b,
                            trigger ? Vector3{} : velocityOf(run.b) - velocityOf(run.a), trigger ? Vector3{} : impulse,
                            first, count});
     }

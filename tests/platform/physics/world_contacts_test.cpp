@@ -104,6 +104,45 @@ TEST_F(Contacts, TriggerEnterStayExitAndSilentRemoval) {
     EXPECT_TRUE(world.Events().empty());
 }
 
+// A stay that neither side hears is no event, yet its pair is kept: the
+// exit still comes, and a side that hears stays gets them. Each event names
+// the sides that hear its kind (the lower id is a: 1, b: 2).
+TEST_F(Contacts, StaysNobodyHearsAreNoEventsYetThePairExits) {
+    for (bool trigger : {false, true})
+        for (bool ballHearsStays : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "trigger " << trigger << ", ball hears stays " << ballHearsStays);
+            PhysicsWorld w;
+            ColliderDesc floor = Box({0, -0.5f, 0}, {20, 1, 20}, trigger);
+            floor.hearing = Collider::HearingOf(trigger, false);
+            Collider* zone = w.CreateCollider(nullptr, floor);
+            BodyDesc d;
+            d.position = {0, 0.45f, 0};
+            d.useGravity = !trigger;
+            ColliderDesc sphere = Sphere(0.5f);
+            sphere.hearing = ballHearsStays ? Collider::HearingOf(trigger, true) : 0;
+            Body* ball = w.CreateBody(d);
+            w.CreateCollider(ball, sphere);
+            std::string phases, heard;
+            auto step = [&] {
+                w.Step(Dt);
+                char c = '.', h = '.';
+                for (const ContactEvent& e : w.Events()) {
+                    EXPECT_EQ(e.a, zone);
+                    c = e.phase == ContactPhase::Enter ? 'E' : e.phase == ContactPhase::Stay ? 'S' : 'X';
+                    h = char('0' + e.heard);
+                }
+                phases += c;
+                heard += h;
+            };
+            for (int i = 0; i < 3; ++i) step();
+            ball->SetPosition({0, 5, 0});
+            ball->SetVelocity({});
+            step();
+            EXPECT_EQ(phases, ballHearsStays ? "ESSX" : "E..X");
+            EXPECT_EQ(heard, ballHearsStays ? "1221" : "1..1");
+        }
+}
+
 // Trigger and collision pairs in one step: each collision keeps its own
 // points (on the ground under its ball), a trigger's event carries none.
 TEST_F(Contacts, CollisionPointsStayWithTheirPairAmongTriggerPairs) {

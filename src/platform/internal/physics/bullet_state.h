@@ -257,6 +257,8 @@ struct BulletState {
         uint32_t first, count;
         Vector3 impulse;
         bool trigger;
+        // The colliders' `Hearing` bits, read while they are at hand.
+        uint8_t hearingA, hearingB;
     };
     std::vector<Run> runs;
     // Runs are ordered through these small keys, gathered with them, rather

@@ -123,10 +123,12 @@ public:
         return desc_.hearing & (trigger ? HearsTriggers | HearsTriggerStays : HearsCollisions | HearsCollisionStays);
     }
     // Entries and exits, or stays.
-    bool Hears(bool trigger, bool stays) const {
-        return desc_.hearing & (trigger ? (stays ? HearsTriggerStays : HearsTriggers)
-                                        : (stays ? HearsCollisionStays : HearsCollisions));
+    bool Hears(bool trigger, bool stays) const { return desc_.hearing & HearingOf(trigger, stays); }
+    // The `Hearing` bit of one kind of contact.
+    static uint8_t HearingOf(bool trigger, bool stays) {
+        return trigger ? (stays ? HearsTriggerStays : HearsTriggers) : (stays ? HearsCollisionStays : HearsCollisions);
     }
+    uint8_t Hearing() const { return desc_.hearing; }
     // `Hearing` bits. A change of the trigger side lets the pair cache decide
     // this collider's pairs again, as a layer change does.
     void SetHearing(uint8_t hearing);
@@ -444,10 +446,14 @@ struct ContactPointData {
 
 // One pair's event of a step; a has the lower id. The colliders read null once
 // destroyed while the events are being delivered. A trigger's event carries
-// no points, velocity or impulse: nobody hears them.
+// no points, velocity or impulse: nobody hears them. A stay that neither
+// side hears is no event.
 struct ContactEvent {
     ContactPhase phase;
     bool trigger;
+    // The sides that heard the event's kind as the step ended, a 1 and b 2:
+    // delivery passes the others by without a look at their colliders.
+    uint8_t heard;
     Collider* a;
     Collider* b;
     Vector3 relativeVelocity;  // b's body relative to a's, before the step's solver
