@@ -141,6 +141,10 @@ public:
         return o && slot_ != 0 && slot_ == o->HandleSlot() && generation_ == o->HandleGeneration();
     }
 
+    // Whether both name the same object, or both none, without a look-up:
+    // whether that object is still alive is not asked.
+    bool SameHandle(const Ref& o) const { return slot_ == o.slot_ && generation_ == o.generation_; }
+
     void Reset() { slot_ = generation_ = 0; }
 
 private:

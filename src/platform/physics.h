@@ -300,7 +300,7 @@ protected:
     };
     std::vector<Hearer> hearers_;
     uint64_t hearersVersion_ = UINT64_MAX;
-    const Rigidbody* hearersBody_ = nullptr;
+    Ref<Rigidbody> hearersBody_;
 };
 
 class BoxCollider : public Collider {

@@ -626,9 +626,13 @@ void PhysicsSystem::Deliver(const PhysicsCore::ContactEvent& e, bool sideA) {
     if (!self || !other) return;
     auto* selfCollider = static_cast<Collider*>(self->User());
     if (!selfCollider || !other->User()) return;
-    Rigidbody* body = selfCollider->attached_.Get();
-    if (selfCollider->hearersVersion_ != Runtime::ComponentSetVersion() || selfCollider->hearersBody_ != body)
-        GatherHearers(*selfCollider, body);
+    // While no component came or went since the hearers were gathered, they
+    // are all alive, and so is the body they were gathered with if the
+    // collider still names it: no look-up in the handle table (a crowd's
+    // table outgrows the caches).
+    if (selfCollider->hearersVersion_ != Runtime::ComponentSetVersion() ||
+        !selfCollider->attached_.SameHandle(selfCollider->hearersBody_))
+        GatherHearers(*selfCollider, selfCollider->attached_.Get());
     // Only the components whose type has its own hook of this kind: the
     // others would run the empty one (a crowd's bodies stay on the ground
     // beside four or five components that hear nothing of it).
@@ -639,10 +643,12 @@ void PhysicsSystem::Deliver(const PhysicsCore::ContactEvent& e, bool sideA) {
     for (const Collider::Hearer& h : selfCollider->hearers_)
         if (h.hooks & hook) receivers_.push_back(h.component);
     if (receivers_.empty()) return;
-    Ref<Collider> selfRef = selfCollider;
-    Ref<Collider> otherRef = static_cast<Collider*>(other->User());
+    // Memory goes only between frames: a receiver that destroys a later one,
+    // or the other collider, leaves it released but readable until then.
+    auto* o = static_cast<Collider*>(other->User());
     if (!e.trigger) {
-        Collider* o = otherRef.Get();
+        Ref<Collider> selfRef = selfCollider;
+        Ref<Collider> otherRef = o;
         Rigidbody* otherBody = o->attached_.Get();
         collision_.collider = o;
         collision_.gameObject = otherBody ? otherBody->GetGameObject() : o->GetGameObject();
@@ -658,19 +664,19 @@ void PhysicsSystem::Deliver(const PhysicsCore::ContactEvent& e, bool sideA) {
             collision_.contacts.push_back({p.point, p.normal * sign, p.separation, selfRef, otherRef});
         }
     }
-    for (const Ref<Component>& ref : receivers_) {
-        Component* c = ref.Get();
-        if (!c || !c->IsActiveAndEnabled() || !otherRef) continue;
+    for (Component* c : receivers_) {
+        if (c->HandleReleased() || !c->IsActiveAndEnabled() || o->HandleReleased()) continue;
         if (e.trigger) {
-            Collider& o = *otherRef.Get();
             switch (e.phase) {
             case PhysicsCore::ContactPhase::Enter:
-                CallGuarded("OnTriggerEnter", *c, [&] { c->OnTriggerEnter(o); });
+                CallGuarded("OnTriggerEnter", *c, [&] { c->OnTriggerEnter(*o); });
                 break;
             case PhysicsCore::ContactPhase::Stay:
-                if (c->WantsTriggerStay()) CallGuarded("OnTriggerStay", *c, [&] { c->OnTriggerStay(o); });
+                if (c->WantsTriggerStay()) CallGuarded("OnTriggerStay", *c, [&] { c->OnTriggerStay(*o); });
                 break;
-            case PhysicsCore::ContactPhase::Exit: CallGuarded("OnTriggerExit", *c, [&] { c->OnTriggerExit(o); }); break;
+            case PhysicsCore::ContactPhase::Exit:
+                CallGuarded("OnTriggerExit", *c, [&] { c->OnTriggerExit(*o); });
+                break;
             }
         } else {
             switch (e.phase) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <utility>
 
 using namespace Engine;
 using TestSupport::CallLog;
@@ -57,9 +58,11 @@ ENGINE_REGISTER(CollisionOnly);
 class Destroyer : public Component {
 public:
     std::vector<GameObject*> victims;
+    Component* doomed = nullptr;
     void OnTriggerStay(Collider&) override {
         for (GameObject* go : victims) DestroyImmediate(go);
         victims.clear();
+        if (doomed) DestroyImmediate(std::exchange(doomed, nullptr));
     }
 };
 
@@ -430,6 +433,31 @@ TEST_F(PhysicsComponents, AReceiverDestroyingCollidersOfLaterEventsSilencesThem)
         expected.push_back("Ball" + n + ":TS:Zone" + n);
     }
     EXPECT_EQ(CallLog::Calls(), expected);
+}
+
+// Within one event, a receiver that destroys a later receiver of its own
+// object, or the other side's object, silences what follows in that event.
+TEST_F(PhysicsComponents, AReceiverDestroyingWithinItsEventSilencesTheRest) {
+    for (bool otherSide : {false, true}) {
+        SCOPED_TRACE(otherSide ? "the other side destroyed" : "a later receiver destroyed");
+        GameObject* zone = StaticBox("Zone", {0, 0, 0}, {2, 2, 2}, true);
+        GameObject* ball = Ball("Ball", {0, 0, 0}, false);
+        zone->AddComponent<Listener>();
+        auto* destroyer = zone->AddComponent<Destroyer>();
+        auto* later = zone->AddComponent<Listener>();
+        Frame(Step);
+        EXPECT_EQ(CallLog::Joined(), "Zone:TE:Ball Zone:TE:Ball");
+        CallLog::Calls().clear();
+        if (otherSide)
+            destroyer->victims.push_back(ball);
+        else
+            destroyer->doomed = later;
+        Frame(Step);
+        EXPECT_EQ(CallLog::Joined(), "Zone:TS:Ball");
+        CallLog::Calls().clear();
+        DestroyImmediate(zone);
+        if (!otherSide) DestroyImmediate(ball);
+    }
 }
 
 TEST_F(PhysicsComponents, RegistrationFollowsComponentsAndTransforms) {

@@ -85,7 +85,7 @@ private:
     std::vector<Ref<Joint>> pendingJoints_;
     std::vector<Ref<Joint>> waitingJoints_;
     std::vector<Ref<Joint>> waitingScratch_;
-    std::vector<Ref<Component>> receivers_;
+    std::vector<Component*> receivers_;
     std::vector<Collider*> rescaled_;
     // The transforms below a body being registered, kept for the next one:
     // a pooled ragdoll registers its bodies on every knock-down.
