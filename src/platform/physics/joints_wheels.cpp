@@ -161,6 +161,7 @@ void* VehicleRig::castRay(const btVector3& from, const btVector3& to, btVehicleR
         dir /= length;
         CastRay(
             *world->State().broadphase, from, dir, length,
+            [&](int layer, bool trigger) { return !trigger && world->LayersCollide(body->Layer(), layer); },
             [&](const Collider& c) {
                 return !c.IsTrigger() && c.AttachedBody() != body && world->LayersCollide(body->Layer(), c.Layer());
             },

@@ -136,6 +136,7 @@ void Ray(const PhysicsWorld& w, Vector3 origin, Vector3 dir, float maxDistance, 
     btVector3 o = ToBt(origin), d = ToBt(dir);
     CastRay(
         *w.State().broadphase, o, d, maxDistance,
+        [&](int layer, bool trigger) { return BulletState::AcceptForQuery(w, layer, trigger, f); },
         [&](const Collider& c) { return BulletState::AcceptForQuery(w, &c, f); },
         [&](Collider& c, const RayShapeHit& h) {
             QueryHit q;

@@ -592,9 +592,12 @@ void BulletState::BeforeIntegration(btDiscreteDynamicsWorld& w, btScalar dt) {
 }
 
 bool BulletState::AcceptForQuery(const PhysicsWorld& w, const Collider* c, const QueryFilter& f) {
-    if (!c) return false;
-    if (!(uint32_t(f.layerMask) & (1u << (c->Layer() & 31)))) return false;
-    if (c->IsTrigger()) {
+    return c && AcceptForQuery(w, c->Layer(), c->IsTrigger(), f);
+}
+
+bool BulletState::AcceptForQuery(const PhysicsWorld& w, int layer, bool trigger, const QueryFilter& f) {
+    if (!(uint32_t(f.layerMask) & (1u << (layer & 31)))) return false;
+    if (trigger) {
         bool hit = f.triggers == QueryTriggerInteraction::Collide ||
                    (f.triggers == QueryTriggerInteraction::UseGlobal && w.QueriesHitTriggers());
         if (!hit) return false;
@@ -1295,6 +1298,7 @@ void Collider::SetLayer(int layer) {
         return;
     }
     desc_.layer = layer;
+    if (object_) BulletState::MarkQueryKey(*this);
     if (object_ && !parked_) {
         auto& w = *world_->State().world;
         w.removeCollisionObject(object_);
@@ -1437,11 +1441,16 @@ void BulletState::Reattach(Collider& c, bool rebuildShape) {
     delete oldMesh;
 }
 
+void BulletState::MarkQueryKey(const Collider& c) {
+    c.object_->setUserIndex2((c.Layer() & 31) | (c.IsTrigger() ? 32 : 0));
+}
+
 void BulletState::MakeStandalone(BulletState& st, Collider& c) {
     c.object_ = new btCollisionObject();
     c.object_->setCollisionShape(c.shape_);
     c.object_->setUserPointer(&c);
     c.object_->setUserIndex(KindCollider);
+    MarkQueryKey(c);
     int flags = 0;
     if (c.IsTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     if (!c.AttachedBody()) flags |= btCollisionObject::CF_STATIC_OBJECT;

@@ -216,6 +216,33 @@ TEST_F(QueryScene, MovedColliderIsFoundAtOnce) {
     EXPECT_NEAR(hit.distance, 3.75f, 0.02f);
 }
 
+// Rays judge a standalone collider by the layer and kind its object
+// carries: they follow the collider as it changes layer or turns trigger
+// or solid, parked or not.
+TEST_F(QueryScene, RaysFollowAColliderChangingLayerAndKind) {
+    Collider* wall = named["wall"];
+    auto first = [&](int mask, QueryTriggerInteraction triggers) {
+        QueryHit hit;
+        return world.Raycast({0, 1, 4}, {0, 0, 1}, 2, {mask, triggers}, &hit) ? NameOf(hit.collider) : "none";
+    };
+    constexpr auto Ignore = QueryTriggerInteraction::Ignore, Collide = QueryTriggerInteraction::Collide;
+    EXPECT_EQ(first(1 << 0, Ignore), "wall");
+    wall->SetLayer(9);
+    EXPECT_EQ(first(1 << 0, Ignore), "none");
+    EXPECT_EQ(first(1 << 9, Ignore), "wall");
+    wall->SetTrigger(true);
+    EXPECT_EQ(first(1 << 9, Ignore), "none");
+    EXPECT_EQ(first(1 << 9, Collide), "wall");
+    wall->SetTrigger(false);
+    EXPECT_EQ(first(1 << 9, Ignore), "wall");
+    // A layer changed while parked holds when the collider returns.
+    ASSERT_TRUE(wall->SetParked(true));
+    wall->SetLayer(4);
+    ASSERT_TRUE(wall->SetParked(false));
+    EXPECT_EQ(first(1 << 9, Ignore), "none");
+    EXPECT_EQ(first(1 << 4, Ignore), "wall");
+}
+
 TEST_F(QueryScene, StaticMeshIsHit) {
     auto mesh = std::make_shared<MeshData>();
     mesh->vertices = {{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}};
@@ -301,6 +328,7 @@ TEST(RayWalk, StopsPastTheNearestHitAndKeepsBulletsOrder) {
     }
     world.Step(Dt);
     btCollisionWorld& bullet = *world.State().world;
+    auto admit = [](int, bool) { return true; };
     auto accept = [](const Collider&) { return true; };
     int hits = 0;
     for (int ray = 0; ray < 400; ++ray) {
@@ -314,12 +342,13 @@ TEST(RayWalk, StopsPastTheNearestHitAndKeepsBulletsOrder) {
             all.emplace_back(&c, h.distance);
             return 40.0f;
         };
-        CastRay(*world.State().broadphase, from, dir, 40, accept, keepAll);
+        CastRay(*world.State().broadphase, from, dir, 40, admit, accept, keepAll);
         auto keepBullets = [&](Collider& c, const RayShapeHit& h) {
             bullets.emplace_back(&c, h.distance);
             return 40.0f;
         };
-        BroadphaseRay<decltype(accept), decltype(keepBullets)> own(from, dir, 40, accept, keepBullets);
+        BroadphaseRay<decltype(admit), decltype(accept), decltype(keepBullets)> own(from, dir, 40, admit, accept,
+                                                                                    keepBullets);
         bullet.getBroadphase()->rayTest(from, from + dir * 40, own);
         ASSERT_EQ(all, bullets);
         const Collider* nearest = nullptr;
@@ -331,7 +360,7 @@ TEST(RayWalk, StopsPastTheNearestHitAndKeepsBulletsOrder) {
             }
             return nearestDistance;
         };
-        CastRay(*world.State().broadphase, from, dir, 40, accept, keepNearest);
+        CastRay(*world.State().broadphase, from, dir, 40, admit, accept, keepNearest);
         const auto first =
             std::min_element(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
         if (first == all.end()) {

@@ -299,6 +299,14 @@ struct BulletState {
     static void BeforeIntegration(btDiscreteDynamicsWorld& w, btScalar dt);
     static void RecordPreStepVelocities(btDiscreteDynamicsWorld& w);
     static bool AcceptForQuery(const PhysicsWorld& w, const Collider* c, const QueryFilter& f);
+    // The same for a collider of this layer and kind.
+    static bool AcceptForQuery(const PhysicsWorld& w, int layer, bool trigger, const QueryFilter& f);
+    // A standalone collider's object carries the collider's layer and kind
+    // beside its user data, so that a query can pass the collider by without
+    // reading it: most of what a crowd's rays meet is its sensors.
+    static void MarkQueryKey(const Collider& c);
+    static int QueryLayerOf(const btCollisionObject* o) { return o->getUserIndex2() & 31; }
+    static bool QueryTriggerOf(const btCollisionObject* o) { return (o->getUserIndex2() & 32) != 0; }
     static void Reattach(Collider& c, bool rebuildShape);
     static const std::vector<Collider*>& Children(const Body& b) { return b.children_; }
     static const btCollisionShape* ShapeOf(const Collider& c) { return c.shape_; }

@@ -21,10 +21,13 @@ struct RayShapeHit {
 bool RayCollider(const Collider& c, const btCollisionObject* object, const btTransform& t, const btVector3& o,
                  const btVector3& d, float maxDistance, RayShapeHit& hit);
 
-template <class Accept, class Report>
+template <class Admit, class Accept, class Report>
 struct BroadphaseRay : public btBroadphaseRayCallback {
     const btVector3 origin, direction;
     const float maxDistance;
+    // bool(int layer, bool trigger), asked of a standalone collider before
+    // it is read: false for what `accept` would refuse.
+    Admit& admit;
     Accept& accept;  // bool(const Collider&)
     // float(Collider&, const RayShapeHit&): takes a hit, and returns how far
     // along the ray the hits it has not seen still matter (the nearest hit
@@ -32,8 +35,8 @@ struct BroadphaseRay : public btBroadphaseRayCallback {
     // that keeps all).
     Report& report;
 
-    BroadphaseRay(const btVector3& o, const btVector3& d, float maxD, Accept& a, Report& r)
-        : origin(o), direction(d), maxDistance(maxD), accept(a), report(r) {
+    BroadphaseRay(const btVector3& o, const btVector3& d, float maxD, Admit& ad, Accept& a, Report& r)
+        : origin(o), direction(d), maxDistance(maxD), admit(ad), accept(a), report(r) {
         for (int i = 0; i < 3; ++i) {
             m_rayDirectionInverse[i] = d[i] == 0 ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / d[i];
             m_signs[i] = m_rayDirectionInverse[i] < 0;
@@ -53,6 +56,7 @@ struct BroadphaseRay : public btBroadphaseRayCallback {
     bool process(const btBroadphaseProxy* proxy) override {
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         if (o->getUserIndex() == KindCollider) {
+            if (!admit(BulletState::QueryLayerOf(o), BulletState::QueryTriggerOf(o))) return true;
             Test(*static_cast<Collider*>(o->getUserPointer()), o, o->getWorldTransform());
         } else if (o->getUserIndex() == KindBody) {
             const Body* b = static_cast<const Body*>(o->getUserPointer());
@@ -100,11 +104,11 @@ inline void WalkRay(btDbvtBroadphase& broadphase, const btVector3& origin, btBro
     }
 }
 
-template <class Accept, class Report>
+template <class Admit, class Accept, class Report>
 void CastRay(btDbvtBroadphase& broadphase, const btVector3& origin, const btVector3& unitDirection, float maxDistance,
-             Accept&& accept, Report&& report) {
-    BroadphaseRay<std::remove_reference_t<Accept>, std::remove_reference_t<Report>> cb(origin, unitDirection,
-                                                                                       maxDistance, accept, report);
+             Admit&& admit, Accept&& accept, Report&& report) {
+    BroadphaseRay<std::remove_reference_t<Admit>, std::remove_reference_t<Accept>, std::remove_reference_t<Report>> cb(
+        origin, unitDirection, maxDistance, admit, accept, report);
     WalkRay(broadphase, origin, cb);
 }
 
