@@ -587,10 +587,13 @@ void PhysicsSystem::AfterPhysicsStep() {
     }
 }
 
-void PhysicsSystem::GatherHearers(Collider& c, Rigidbody* body) {
+void PhysicsSystem::GatherHearers(Collider& c) {
+    Rigidbody* body = c.attached_.Get();
     c.hearers_.clear();
     c.hearersVersion_ = Runtime::ComponentSetVersion();
-    c.hearersBody_ = body;
+    // The handle as it stands, even one to a body gone since: compared, not
+    // resolved, it then keeps naming no body rather than asking again.
+    c.hearersBody_ = c.attached_;
     // The collider's own object hears it, then its body's object when that is
     // another one; the physics components and transforms have nothing to hear.
     GameObject* objects[2] = {c.GetGameObject(), nullptr};
@@ -632,7 +635,7 @@ void PhysicsSystem::Deliver(const PhysicsCore::ContactEvent& e, bool sideA) {
     // table outgrows the caches).
     if (selfCollider->hearersVersion_ != Runtime::ComponentSetVersion() ||
         !selfCollider->attached_.SameHandle(selfCollider->hearersBody_))
-        GatherHearers(*selfCollider, selfCollider->attached_.Get());
+        GatherHearers(*selfCollider);
     // Only the components whose type has its own hook of this kind: the
     // others would run the empty one (a crowd's bodies stay on the ground
     // beside four or five components that hear nothing of it).

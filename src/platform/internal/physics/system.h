@@ -75,7 +75,7 @@ private:
     void Deliver(const PhysicsCore::ContactEvent& e, bool sideA);
     // The components that may hear c's contacts, kept on c until the
     // component set or c's body changes.
-    static void GatherHearers(Collider& c, Rigidbody* body);
+    static void GatherHearers(Collider& c);
 
     std::unique_ptr<PhysicsCore::PhysicsWorld> world_;
     std::vector<Rigidbody*> bodies_;
