@@ -628,7 +628,8 @@ void PhysicsSystem::Deliver(const PhysicsCore::ContactEvent& e, bool sideA) {
     PhysicsCore::Collider* other = sideA ? e.b : e.a;
     if (!self || !other) return;
     auto* selfCollider = static_cast<Collider*>(self->User());
-    if (!selfCollider || !other->User()) return;
+    auto* o = static_cast<Collider*>(other->User());
+    if (!selfCollider || !o) return;
     // While no component came or went since the hearers were gathered, they
     // are all alive, and so is the body they were gathered with if the
     // collider still names it: no look-up in the handle table (a crowd's
@@ -648,7 +649,6 @@ void PhysicsSystem::Deliver(const PhysicsCore::ContactEvent& e, bool sideA) {
     if (receivers_.empty()) return;
     // Memory goes only between frames: a receiver that destroys a later one,
     // or the other collider, leaves it released but readable until then.
-    auto* o = static_cast<Collider*>(other->User());
     if (!e.trigger) {
         Ref<Collider> selfRef = selfCollider;
         Ref<Collider> otherRef = o;

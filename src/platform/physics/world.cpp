@@ -1202,6 +1202,18 @@ void PhysicsWorld::GatherEvents(float) {
         uint64_t ka = keys[i].ka, kb = keys[i].kb;
         size_t j = i + 1;
         while (j < keys.size() && keys[j].ka == ka && keys[j].kb == kb) ++j;
+        bool trigger = run.trigger;
+        emitExitsBefore(ka, kb);
+        bool existed = pi < st.previous.size() && st.previous[pi].ka == ka && st.previous[pi].kb == kb;
+        if (existed) ++pi;
+        st.current.push_back({ka, kb, run.a, run.b, trigger, run.o0, run.o1});
+        // Most of a crowd's stays are of sensors that hear only entries and
+        // exits: their pairs are kept, their stays are not events.
+        const uint8_t sides = heard(run.hearingA, run.hearingB, trigger, existed);
+        if (existed && !sides) {
+            i = j;
+            continue;
+        }
         Vector3 impulse = run.impulse;
         uint32_t first = run.first, count = run.count;
         if (j - i > 1) {
@@ -1215,16 +1227,7 @@ void PhysicsWorld::GatherEvents(float) {
             }
             count = uint32_t(eventPoints_.size()) - first;
         }
-        bool trigger = run.trigger;
-        emitExitsBefore(ka, kb);
-        bool existed = pi < st.previous.size() && st.previous[pi].ka == ka && st.previous[pi].kb == kb;
-        if (existed) ++pi;
-        st.current.push_back({ka, kb, run.a, run.b, trigger, run.o0, run.o1});
         i = j;
-        // Most of a crowd's stays are of sensors that hear only entries and
-        // exits: their pairs are kept, their stays are not events.
-        const uint8_t sides = heard(run.hearingA, run.hearingB, trigger, existed);
-        if (existed && !sides) continue;
         events_.push_back({existed ? ContactPhase::Stay : ContactPhase::Enter, trigger, sides, run.a, run.b,
                            trigger ? Vector3{} : velocityOf(run.b) - velocityOf(run.a), trigger ? Vector3{} : impulse,
                            first, count});
