@@ -1007,22 +1007,33 @@ void BulletState::SortRunKeys(std::vector<RunKey>& keys, std::vector<RunKey>& sc
         });
         return;
     }
-    auto key = [](const RunKey& k) { return (k.ka << 32) | k.kb; };
-    constexpr int Digits = 8;
-    size_t counts[Digits][256] = {};
+    // Both ids side by side in one number, a's above b's, in as few bits as
+    // the largest id needs: 26 for a world of 1,000 NPCs (ids below 8,192),
+    // sorted in three passes of nine bits rather than four of a byte (the
+    // keys outgrow the caches).
+    const int width = std::bit_width(std::max<uint64_t>(idLimit, 2) - 1);
+    auto key = [width](const RunKey& k) { return (k.ka << width) | k.kb; };
+    constexpr int MostDigitBits = 12, MostPasses = 6;
+    const int bits = 2 * width;
+    const int passes = (bits + MostDigitBits - 1) / MostDigitBits;
+    const int digitBits = (bits + passes - 1) / passes;
+    const uint64_t mask = (uint64_t(1) << digitBits) - 1;
+    const size_t buckets = size_t(1) << digitBits;
+    uint32_t counts[MostPasses][size_t(1) << MostDigitBits];
+    for (int d = 0; d < passes; ++d) std::fill_n(counts[d], buckets, 0);
     for (const RunKey& k : keys) {
         uint64_t v = key(k);
-        for (int d = 0; d < Digits; ++d) ++counts[d][(v >> (8 * d)) & 0xff];
+        for (int d = 0; d < passes; ++d) ++counts[d][(v >> (digitBits * d)) & mask];
     }
     Room(scratch, keys.size());
     scratch.resize(keys.size());
-    for (int d = 0; d < Digits; ++d) {
-        size_t* c = counts[d];
-        // A byte every key shares orders nothing.
-        if (std::find(c, c + 256, keys.size()) != c + 256) continue;
-        size_t at = 0;
-        for (int b = 0; b < 256; ++b) at += std::exchange(c[b], at);
-        for (const RunKey& k : keys) scratch[c[(key(k) >> (8 * d)) & 0xff]++] = k;
+    for (int d = 0; d < passes; ++d) {
+        uint32_t* c = counts[d];
+        // A digit every key shares orders nothing.
+        if (std::find(c, c + buckets, uint32_t(keys.size())) != c + buckets) continue;
+        uint32_t at = 0;
+        for (size_t b = 0; b < buckets; ++b) at += std::exchange(c[b], at);
+        for (const RunKey& k : keys) scratch[c[(key(k) >> (digitBits * d)) & mask]++] = k;
         keys.swap(scratch);
     }
 }

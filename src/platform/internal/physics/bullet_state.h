@@ -271,9 +271,9 @@ struct BulletState {
     // Orders keys by (ka, kb, run), as a comparison sort would. Keys are
     // gathered in the order of their runs, so a stable sort by the pair of
     // ids gives that order: while every id fits in 32 bits, a radix sort
-    // over the bytes that differ, which costs a few passes over the step's
-    // keys rather than a comparison sort's log n with its mispredicted
-    // branches (about 20k keys a step at 1,000 NPCs).
+    // over the digits that differ, of up to twelve bits each, which costs a
+    // few passes over the step's keys rather than a comparison sort's log n
+    // with its mispredicted branches (about 20k keys a step at 1,000 NPCs).
     static void SortRunKeys(std::vector<RunKey>& keys, std::vector<RunKey>& scratch, uint64_t idLimit);
     struct PairState {
         uint64_t ka, kb;
