@@ -26,25 +26,53 @@ bool TriggerPairAlgorithm::Handles(const btCollisionShape* a, const btCollisionS
     return (ta == SPHERE_SHAPE_PROXYTYPE && IsPrimitive(tb)) || (tb == SPHERE_SHAPE_PROXYTYPE && IsPrimitive(ta));
 }
 
-bool TriggerPairAlgorithm::Touching(const btCollisionShape* a, const btTransform& ta, const btCollisionShape* b,
-                                    const btTransform& tb, btScalar reach) {
-    if (a->getShapeType() != SPHERE_SHAPE_PROXYTYPE) return Touching(b, tb, a, ta, reach);
-    const btVector3& centre = ta.getOrigin();
-    reach += static_cast<const btSphereShape*>(a)->getRadius();
-    switch (b->getShapeType()) {
-    case SPHERE_SHAPE_PROXYTYPE:
-        return Within(centre - tb.getOrigin(), reach + static_cast<const btSphereShape*>(b)->getRadius());
+TriggerPairAlgorithm::TriggerPairAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObject* o0,
+                                           const btCollisionObject* o1)
+    : btCollisionAlgorithm(ci),
+      sizes_{SizeOf(o0->getCollisionShape()), SizeOf(o1->getCollisionShape())},
+      resizes_(static_cast<EngineDispatcher*>(ci.m_dispatcher1)->ShapeResizes()) {}
+
+TriggerPairAlgorithm::Size TriggerPairAlgorithm::SizeOf(const btCollisionShape* shape) {
+    Size s;
+    s.type = uint8_t(shape->getShapeType());
+    switch (shape->getShapeType()) {
+    case SPHERE_SHAPE_PROXYTYPE: s.x = static_cast<const btSphereShape*>(shape)->getRadius(); break;
     case CAPSULE_SHAPE_PROXYTYPE: {
-        const auto* capsule = static_cast<const btCapsuleShape*>(b);
-        const btVector3 half = tb.getBasis().getColumn(capsule->getUpAxis()) * capsule->getHalfHeight();
-        const btVector3& middle = tb.getOrigin();
-        return Within(centre - ClosestOnSegment(middle - half, middle + half, centre), reach + capsule->getRadius());
+        const auto* capsule = static_cast<const btCapsuleShape*>(shape);
+        s.x = capsule->getRadius();
+        s.y = capsule->getHalfHeight();
+        s.axis = uint8_t(capsule->getUpAxis());
+        break;
     }
     case BOX_SHAPE_PROXYTYPE: {
         // The box as the collider sizes it, margin and all: Bullet rounds its
         // edges by the margin, a trigger's box is the one the content gives.
+        const btVector3 half = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin();
+        s.x = half.x();
+        s.y = half.y();
+        s.z = half.z();
+        break;
+    }
+    default: break;
+    }
+    return s;
+}
+
+bool TriggerPairAlgorithm::Touching(const Size& a, const btTransform& ta, const Size& b, const btTransform& tb,
+                                    btScalar reach) {
+    if (a.type != SPHERE_SHAPE_PROXYTYPE) return Touching(b, tb, a, ta, reach);
+    const btVector3& centre = ta.getOrigin();
+    reach += a.x;
+    switch (b.type) {
+    case SPHERE_SHAPE_PROXYTYPE: return Within(centre - tb.getOrigin(), reach + b.x);
+    case CAPSULE_SHAPE_PROXYTYPE: {
+        const btVector3 half = tb.getBasis().getColumn(b.axis) * b.y;
+        const btVector3& middle = tb.getOrigin();
+        return Within(centre - ClosestOnSegment(middle - half, middle + half, centre), reach + b.x);
+    }
+    case BOX_SHAPE_PROXYTYPE: {
         const btVector3 local = tb.invXform(centre);
-        const btVector3 half = static_cast<const btBoxShape*>(b)->getHalfExtentsWithMargin();
+        const btVector3 half(b.x, b.y, b.z);
         btVector3 inside = local;
         for (int i = 0; i < 3; ++i) inside[i] = btClamped(local[i], -half[i], half[i]);
         return Within(local - inside, reach);
@@ -56,10 +84,14 @@ bool TriggerPairAlgorithm::Touching(const btCollisionShape* a, const btTransform
 void TriggerPairAlgorithm::processCollision(const btCollisionObjectWrapper* body0Wrap,
                                             const btCollisionObjectWrapper* body1Wrap, const btDispatcherInfo&,
                                             btManifoldResult*) {
-    if (Touching(body0Wrap->getCollisionShape(), body0Wrap->getWorldTransform(), body1Wrap->getCollisionShape(),
-                 body1Wrap->getWorldTransform(), ContactOffset))
-        static_cast<EngineDispatcher*>(m_dispatcher)
-            ->Touched(body0Wrap->getCollisionObject(), body1Wrap->getCollisionObject());
+    auto* dispatcher = static_cast<EngineDispatcher*>(m_dispatcher);
+    if (resizes_ != dispatcher->ShapeResizes()) {
+        sizes_[0] = SizeOf(body0Wrap->getCollisionShape());
+        sizes_[1] = SizeOf(body1Wrap->getCollisionShape());
+        resizes_ = dispatcher->ShapeResizes();
+    }
+    if (Touching(sizes_[0], body0Wrap->getWorldTransform(), sizes_[1], body1Wrap->getWorldTransform(), ContactOffset))
+        dispatcher->Touched(body0Wrap->getCollisionObject(), body1Wrap->getCollisionObject());
 }
 
 btCollisionAlgorithm* EngineDispatcher::findAlgorithm(const btCollisionObjectWrapper* body0Wrap,
@@ -78,7 +110,7 @@ btCollisionAlgorithm* EngineDispatcher::findAlgorithm(const btCollisionObjectWra
     if (!handled) return btCollisionDispatcher::findAlgorithm(body0Wrap, body1Wrap, sharedManifold, queryType);
     btCollisionAlgorithmConstructionInfo ci;
     ci.m_dispatcher1 = this;
-    return new (allocateCollisionAlgorithm(int(sizeof(TriggerPairAlgorithm)))) TriggerPairAlgorithm(ci);
+    return new (allocateCollisionAlgorithm(int(sizeof(TriggerPairAlgorithm)))) TriggerPairAlgorithm(ci, o0, o1);
 }
 
 }  // namespace Engine::PhysicsCore

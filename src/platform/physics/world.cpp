@@ -271,8 +271,16 @@ void EngineDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* cache, 
         }
         if (i + Shapes < n) {
             const btBroadphasePair& p = pairs[i + Shapes];
-            Prefetch(static_cast<const btCollisionObject*>(p.m_pProxy0->m_clientObject)->getCollisionShape());
-            Prefetch(static_cast<const btCollisionObject*>(p.m_pProxy1->m_clientObject)->getCollisionShape());
+            const auto* o0 = static_cast<const btCollisionObject*>(p.m_pProxy0->m_clientObject);
+            const auto* o1 = static_cast<const btCollisionObject*>(p.m_pProxy1->m_clientObject);
+            // A trigger pair's algorithm keeps the sizes it needs; only a
+            // new one reads the shapes.
+            const bool sensor = p.m_algorithm && ((o0->getCollisionFlags() | o1->getCollisionFlags()) &
+                                                  btCollisionObject::CF_NO_CONTACT_RESPONSE);
+            if (!sensor) {
+                Prefetch(o0->getCollisionShape());
+                Prefetch(o1->getCollisionShape());
+            }
         }
         near(pairs[i], *this, info);
     }
@@ -1383,6 +1391,8 @@ bool Collider::ResizeInPlace(const ShapeDesc& shape, Vector3 position, Quaternio
         static_cast<btSphereShape*>(shape_)->setUnscaledRadius(radius);
         volume_ = 4.0f / 3.0f * 3.14159265358979f * radius * radius * radius;
     }
+    // Its pairs keep their algorithms: a trigger pair reads the new size.
+    world_->State().dispatcher->ShapeResized();
     desc_.position = position;
     desc_.rotation = rotation;
     object_->setWorldTransform(ToBt(WorldPosition(), WorldRotation()));

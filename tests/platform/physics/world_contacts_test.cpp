@@ -419,6 +419,45 @@ TEST(TriggerTouches, WithinACentimetreOfEachShape) {
     }
 }
 
+// A pair keeps its algorithm while either shape is resized where it stands:
+// the touch follows the new sizes, a sphere's and a box's alike.
+TEST(TriggerTouches, FollowShapesResizedInPlace) {
+    PhysicsWorld world;
+    BodyDesc d;
+    d.useGravity = false;
+    d.kinematic = true;
+    Body* body = world.CreateBody(d);
+    Collider* sensor = world.CreateCollider(body, Sphere(1, true));
+    // Its bounds overlap the sphere's, its nearest corner 1.13 m from the centre.
+    Collider* box = world.CreateCollider(nullptr, Box({1.3f, 1.3f, 0}, {1, 1, 1}));
+    auto resize = [](Collider* c, ShapeDesc shape) {
+        return c->ResizeInPlace(shape, c->LocalPosition(), c->LocalRotation());
+    };
+    ShapeDesc sphere = sensor->Shape(), cube = box->Shape();
+    std::string phases;
+    auto step = [&] {
+        world.Step(Dt);
+        char seen = '.';
+        for (const ContactEvent& e : world.Events())
+            if ((e.a == sensor && e.b == box) || (e.a == box && e.b == sensor)) seen = "ESX"[int(e.phase)];
+        phases += seen;
+    };
+    step();
+    sphere.radius = 1.2f;
+    ASSERT_TRUE(resize(sensor, sphere));
+    step();
+    sphere.radius = 1;
+    ASSERT_TRUE(resize(sensor, sphere));
+    step();
+    cube.size = {1.6f, 1.6f, 1.6f};  // its corner now 0.71 m away
+    ASSERT_TRUE(resize(box, cube));
+    step();
+    cube.size = {1, 1, 1};
+    ASSERT_TRUE(resize(box, cube));
+    step();
+    EXPECT_EQ(phases, ".EXEX");
+}
+
 // A seeded crowd of moving bodies, more than each pass of the step looks
 // ahead, each with a sensor of its own (some with a compound of two solid
 // parts), among standing zones, whose bodies go and come: every step each

@@ -180,9 +180,15 @@ public:
     const std::vector<Touch>& Touches() const { return touches_; }
     void Touched(const btCollisionObject* o0, const btCollisionObject* o1) { touches_.push_back({o0, o1}); }
 
+    // Counts the shapes resized in place, whose pairs keep their algorithms:
+    // a trigger pair reads its sizes again when the count has moved.
+    void ShapeResized() { ++resizes_; }
+    uint32_t ShapeResizes() const { return resizes_; }
+
 private:
     GrowingPool manifolds_, algorithms_;
     std::vector<Touch> touches_;
+    uint32_t resizes_ = 0;
 };
 
 // A pair with a trigger in it, of a sphere against a sphere, a capsule or a
@@ -192,7 +198,9 @@ private:
 // the pair touches.
 class TriggerPairAlgorithm : public btCollisionAlgorithm {
 public:
-    explicit TriggerPairAlgorithm(const btCollisionAlgorithmConstructionInfo& ci) : btCollisionAlgorithm(ci) {}
+    // The pair's two objects, in the order the pair is processed in.
+    TriggerPairAlgorithm(const btCollisionAlgorithmConstructionInfo& ci, const btCollisionObject* o0,
+                         const btCollisionObject* o1);
     void processCollision(const btCollisionObjectWrapper* body0Wrap, const btCollisionObjectWrapper* body1Wrap,
                           const btDispatcherInfo& dispatchInfo, btManifoldResult* resultOut) override;
     btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
@@ -203,10 +211,26 @@ public:
 
     // Whether the pair's shapes are of the kinds worked out here.
     static bool Handles(const btCollisionShape* a, const btCollisionShape* b);
-    // Whether the two shapes, posed so, lie within `reach` of each other
+
+    // What the test reads of a primitive: a sphere's radius; a capsule's
+    // radius, half height and axis; a box's half extents, margin and all.
+    struct Size {
+        uint8_t type = 0;  // Bullet's shape type
+        uint8_t axis = 0;
+        btScalar x = 0, y = 0, z = 0;
+    };
+    static Size SizeOf(const btCollisionShape* shape);
+    // Whether the two primitives, posed so, lie within `reach` of each other
     // (overlapping ones do); the shapes are a pair that Handles.
-    static bool Touching(const btCollisionShape* a, const btTransform& ta, const btCollisionShape* b,
-                         const btTransform& tb, btScalar reach);
+    static bool Touching(const Size& a, const btTransform& ta, const Size& b, const btTransform& tb, btScalar reach);
+
+private:
+    // The pair's two sizes, read from its shapes when the algorithm was made
+    // and again after any shape was resized in place: a crowd's sensor pairs
+    // outgrow the caches, and their shapes, one allocation each, would be
+    // read at every step.
+    Size sizes_[2];
+    uint32_t resizes_;
 };
 
 // Per-body ray-cast vehicle, stepped as an action so that the brake and rpm
