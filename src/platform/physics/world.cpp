@@ -294,7 +294,10 @@ BulletState::BulletState(PhysicsWorld* o) : owner(o) {
     btDefaultCollisionConstructionInfo info;
     info.m_defaultMaxPersistentManifoldPoolSize = FirstPoolBlock;
     info.m_defaultMaxCollisionAlgorithmPoolSize = FirstPoolBlock;
-    config = std::make_unique<btDefaultCollisionConfiguration>(info);
+    {
+        BlockAllocScope scope;
+        config.reset(new btDefaultCollisionConfiguration(info));
+    }
     dispatcher = std::make_unique<EngineDispatcher>(config.get());
     pairCache = std::make_unique<ProxyPairCache>();
     broadphase = std::make_unique<btDbvtBroadphase>(pairCache.get());
@@ -309,6 +312,11 @@ BulletState::BulletState(PhysicsWorld* o) : owner(o) {
 }
 
 BulletState::~BulletState() = default;
+
+void BulletState::ConfigDelete::operator()(btDefaultCollisionConfiguration* c) const {
+    BlockAllocScope scope;
+    delete c;
+}
 
 Collider* BulletState::ColliderOf(const btCollisionObject* o, int childIndex) {
     if (!o) return nullptr;

@@ -458,6 +458,27 @@ TEST(TriggerTouches, FollowShapesResizedInPlace) {
     EXPECT_EQ(phases, ".EXEX");
 }
 
+// A world's pair algorithms, the first ones made as much as the later ones,
+// each start a cache line: a trigger pair reads its sizes from the line its
+// dispatch has just read.
+TEST(TriggerTouches, EachPairsAlgorithmStartsACacheLine) {
+    PhysicsWorld world;
+    BodyDesc d;
+    d.useGravity = false;
+    d.kinematic = true;
+    for (int i = 0; i < 40; ++i) {
+        d.position = {float(i % 8), 0, float(i / 8)};
+        world.CreateCollider(world.CreateBody(d), Sphere(1.5f, true));
+    }
+    world.Step(Dt);
+    const btBroadphasePairArray& pairs = world.State().pairCache->getOverlappingPairArray();
+    ASSERT_GT(pairs.size(), 100);
+    for (int i = 0; i < pairs.size(); ++i) {
+        ASSERT_NE(pairs[i].m_algorithm, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(pairs[i].m_algorithm) % 64, 0u) << "pair " << i;
+    }
+}
+
 // A seeded crowd of moving bodies, more than each pass of the step looks
 // ahead, each with a sensor of its own (some with a compound of two solid
 // parts), among standing zones, whose bodies go and come: every step each

@@ -261,7 +261,13 @@ struct BulletState {
     ~BulletState();
 
     PhysicsWorld* owner;
-    std::unique_ptr<btDefaultCollisionConfiguration> config;
+    // The configuration's own blocks come from the growing pools' memory,
+    // as their later blocks do, so that every pair algorithm starts a cache
+    // line (Bullet's own allocator aligns to 16 bytes): made and freed there.
+    struct ConfigDelete {
+        void operator()(btDefaultCollisionConfiguration* c) const;
+    };
+    std::unique_ptr<btDefaultCollisionConfiguration, ConfigDelete> config;
     std::unique_ptr<EngineDispatcher> dispatcher;
     std::unique_ptr<ProxyPairCache> pairCache;  // outlives the broadphase that uses it
     std::unique_ptr<btDbvtBroadphase> broadphase;
