@@ -17,7 +17,7 @@
 #include <vector>
 
 namespace Engine {
-class AudioClip;
+struct AudioClip;
 class Collider;
 class ParticleSystem;
 class Rigidbody;
