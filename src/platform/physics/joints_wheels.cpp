@@ -159,12 +159,11 @@ void* VehicleRig::castRay(const btVector3& from, const btVector3& to, btVehicleR
     RayShapeHit nearest{0, btVector3(0, 1, 0)};
     if (length > 0) {
         dir /= length;
+        // A wheel meets solid colliders of layers its body collides with.
+        auto admit = [&](int layer, bool trigger) { return !trigger && world->LayersCollide(body->Layer(), layer); };
         CastRay(
-            *world->State().broadphase, from, dir, length,
-            [&](int layer, bool trigger) { return !trigger && world->LayersCollide(body->Layer(), layer); },
-            [&](const Collider& c) {
-                return !c.IsTrigger() && c.AttachedBody() != body && world->LayersCollide(body->Layer(), c.Layer());
-            },
+            *world->State().broadphase, from, dir, length, admit,
+            [&](const Collider& c) { return c.AttachedBody() != body && admit(c.Layer(), c.IsTrigger()); },
             [&](Collider& c, const RayShapeHit& h) {
                 if (!hit || h.distance < nearest.distance) {
                     hit = &c;
