@@ -242,7 +242,7 @@ TEST_F(MapTest, AMarkMadeBeforeTheMapDrawsOnceTheMapExists) {
 }
 
 TEST_F(MapTest, TheSnapshotToolWritesUnderTheDataFolderAndNeedsAPlane) {
-    std::string folder = (std::filesystem::temp_directory_path() / "overcity-map-snapshot").string();
+    std::string folder = DataFolder() + "/map-snapshot";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     std::string previous = Engine::Storage::ApplicationDataPath();

@@ -415,7 +415,7 @@ class AnimatorContentTest : public TestSupport::EngineTest {
 protected:
     RuntimeSettings Settings() const override {
         namespace fs = std::filesystem;
-        fs::path root = fs::path(::testing::TempDir()) / "anim_content";
+        fs::path root = fs::path(DataFolder()) / "anim_content";
         fs::create_directories(root / "animators");
         fs::create_directories(root / "settings");
         std::ofstream(root / "settings" / "world.json") << "{}";

@@ -142,7 +142,7 @@ class AudioContentTest : public TestSupport::EngineTest {
 protected:
     RuntimeSettings Settings() const override {
         namespace fs = std::filesystem;
-        fs::path root = fs::path(::testing::TempDir()) / "audio_content";
+        fs::path root = fs::path(DataFolder()) / "audio_content";
         fs::create_directories(root / "settings");
         std::ofstream(root / "settings" / "world.json") << "{}";
         std::ofstream(root / "audio_clips.json") << R"({"Gunshot": 0.4, "RadioSong": 180, "Broken": "long"})";

@@ -171,7 +171,7 @@ class QualityContentTest : public TestSupport::EngineTest {
 protected:
     Engine::RuntimeSettings Settings() const override {
         namespace fs = std::filesystem;
-        fs::path root = fs::path(::testing::TempDir()) / "quality_content";
+        fs::path root = fs::path(DataFolder()) / "quality_content";
         fs::create_directories(root / "settings");
         std::ofstream(root / "settings" / "world.json") << R"({"quality": {"default": 1, "levels": [
             {"name": "Low", "values": {"farClip": 300}}, {"name": "High", "values": {"farClip": 900}}]}})";
@@ -185,7 +185,7 @@ class TextureContentTest : public TestSupport::EngineTest {
 protected:
     Engine::RuntimeSettings Settings() const override {
         namespace fs = std::filesystem;
-        fs::path root = fs::path(::testing::TempDir()) / "texture_content";
+        fs::path root = fs::path(DataFolder()) / "texture_content";
         fs::create_directories(root / "settings");
         fs::create_directories(root / "resources" / "Icons");
         std::ofstream(root / "settings" / "world.json") << "{}";
