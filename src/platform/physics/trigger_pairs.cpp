@@ -101,12 +101,10 @@ btCollisionAlgorithm* EngineDispatcher::findAlgorithm(const btCollisionObjectWra
     const btCollisionObject* o0 = body0Wrap->getCollisionObject();
     const btCollisionObject* o1 = body1Wrap->getCollisionObject();
     // Only a pair of whole objects: a compound's parts keep Bullet's algorithms.
-    const bool handled =
-        queryType == BT_CONTACT_POINT_ALGORITHMS && !sharedManifold &&
-        ((o0->getCollisionFlags() | o1->getCollisionFlags()) & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0 &&
-        body0Wrap->getCollisionShape() == o0->getCollisionShape() &&
-        body1Wrap->getCollisionShape() == o1->getCollisionShape() &&
-        TriggerPairAlgorithm::Handles(o0->getCollisionShape(), o1->getCollisionShape());
+    const bool handled = queryType == BT_CONTACT_POINT_ALGORITHMS && !sharedManifold && HoldsTrigger(o0, o1) &&
+                         body0Wrap->getCollisionShape() == o0->getCollisionShape() &&
+                         body1Wrap->getCollisionShape() == o1->getCollisionShape() &&
+                         TriggerPairAlgorithm::Handles(o0->getCollisionShape(), o1->getCollisionShape());
     if (!handled) return btCollisionDispatcher::findAlgorithm(body0Wrap, body1Wrap, sharedManifold, queryType);
     btCollisionAlgorithmConstructionInfo ci;
     ci.m_dispatcher1 = this;

@@ -275,9 +275,7 @@ void EngineDispatcher::dispatchAllCollisionPairs(btOverlappingPairCache* cache, 
             const auto* o1 = static_cast<const btCollisionObject*>(p.m_pProxy1->m_clientObject);
             // A trigger pair's algorithm keeps the sizes it needs; only a
             // new one reads the shapes.
-            const bool sensor = p.m_algorithm && ((o0->getCollisionFlags() | o1->getCollisionFlags()) &
-                                                  btCollisionObject::CF_NO_CONTACT_RESPONSE);
-            if (!sensor) {
+            if (!(p.m_algorithm && HoldsTrigger(o0, o1))) {
                 Prefetch(o0->getCollisionShape());
                 Prefetch(o1->getCollisionShape());
             }
@@ -1128,10 +1126,7 @@ void PhysicsWorld::GatherEvents(float) {
         Collider* f1 = BulletState::SoleColliderOf(o1);
         Collider *a = nullptr, *b = nullptr;
         bool flip = false;
-        // A trigger always stands alone on an object without contact response,
-        // so the objects tell without a look at the colliders.
-        bool trigger =
-            ((o0->getCollisionFlags() | o1->getCollisionFlags()) & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
+        const bool trigger = HoldsTrigger(o0, o1);
         if (f0 && f1) {
             if (f0 == f1 || (!f0->Hears(trigger) && !f1->Hears(trigger))) continue;
             flip = f0->Id() > f1->Id();

@@ -30,6 +30,13 @@ inline bool Finite(Quaternion q) { return Finite(q.x) && Finite(q.y) && Finite(q
 // btCollisionObject user index: what the user pointer holds.
 enum ObjectKind : int { KindBody = 1, KindCollider = 2 };
 
+// Whether a pair of objects has a trigger in it: a trigger always stands
+// alone on an object without contact response, so the objects tell without
+// a look at the colliders.
+inline bool HoldsTrigger(const btCollisionObject* o0, const btCollisionObject* o1) {
+    return ((o0->getCollisionFlags() | o1->getCollisionFlags()) & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
+}
+
 // Contacts closer than this count as touching (Bullet keeps points a little apart too).
 inline constexpr float ContactOffset = 0.01f;
 inline constexpr float MinSize = 1e-3f;
