@@ -136,6 +136,11 @@ public:
     virtual void Fields(FieldVisitor&) {}
     // Whether this component handles trigger stays (some game code relies on it).
     virtual bool WantsTriggerStay() const { return true; }
+    // The layers (a mask) whose colliders' trigger stays this component
+    // handles: a stay hook that ignores the others says so, and a stay from
+    // a layer that every stay hook of a collider ignores is no event. Read
+    // when the components of the collider's objects change.
+    virtual uint32_t TriggerStayLayers() const { return ~0u; }
     // A component laid out in its parent's space (an interface rectangle):
     // its object keeps its local pose when reparented, whatever the caller asks.
     virtual bool KeepsLocalPoseOnReparent() const { return false; }

@@ -368,26 +368,33 @@ void PhysicsSystem::RegisterCollider(Collider& c) {
     d.material = CoreMaterial(c.material_.Get());
     d.user = &c;
     // Known before the collider enters the world, whose first pairs depend on it.
-    d.hearing = Hearing(c);
+    const PhysicsCore::Listening listening = Hearing(c);
+    d.hearing = listening.hearing;
+    d.stayDeafLayers = listening.stayDeafLayers;
     c.core_ = world_->CreateCollider(rb ? rb->body_ : nullptr, d);
     colliders_.Add(&c);
     c.listed_ = true;
     if (rb) rb->attachedColliders_.push_back(&c);
 }
 
-uint8_t PhysicsSystem::Hearing(const Collider& c) const {
-    auto hooks = [](const GameObject* go) {
-        uint32_t m = 0;
-        for (const auto& comp : go->Components())
-            if (comp->Type() && !IsPhysicsType(comp->Type())) m |= comp->Type()->hooks & HookContacts;
-        return m;
+PhysicsCore::Listening PhysicsSystem::Hearing(const Collider& c) const {
+    uint32_t m = 0;
+    uint32_t stayLayers = 0;  // heard by some stay hook
+    auto hooks = [&](const GameObject* go) {
+        for (const auto& comp : go->Components()) {
+            if (!comp->Type() || IsPhysicsType(comp->Type())) continue;
+            const uint32_t own = comp->Type()->hooks & HookContacts;
+            m |= own;
+            if (own & HookTriggerStay) stayLayers |= comp->TriggerStayLayers();
+        }
     };
-    uint32_t m = hooks(c.GetGameObject());
+    hooks(c.GetGameObject());
     const Rigidbody* body = c.attached_.Get();
-    if (body && body->GetGameObject() != c.GetGameObject()) m |= hooks(body->GetGameObject());
+    if (body && body->GetGameObject() != c.GetGameObject()) hooks(body->GetGameObject());
     using namespace PhysicsCore;
-    return uint8_t((m & HookCollisions ? HearsCollisions : 0) | (m & HookCollisionStay ? HearsCollisionStays : 0) |
-                   (m & HookTriggers ? HearsTriggers : 0) | (m & HookTriggerStay ? HearsTriggerStays : 0));
+    return {uint8_t((m & HookCollisions ? HearsCollisions : 0) | (m & HookCollisionStay ? HearsCollisionStays : 0) |
+                    (m & HookTriggers ? HearsTriggers : 0) | (m & HookTriggerStay ? HearsTriggerStays : 0)),
+            m & HookTriggerStay ? ~stayLayers : 0u};
 }
 
 void PhysicsSystem::UpdateListeners() {

@@ -351,12 +351,14 @@ bool BulletState::ShouldPair(const PhysicsWorld& w, const btCollisionObject* a, 
         }
         return i;
     };
-    // A body's solid colliders hear triggers when any of them does.
-    auto hearsTriggers = [](const Info& i) {
-        if (i.collider) return i.collider->Hears(true);
+    // A body's solid colliders hear triggers when any of them does. The
+    // other side's layer is known only when it stands alone.
+    auto hearsTriggers = [](const Info& i, const Info& other) {
+        const int layer = other.collider ? other.layer : -1;
+        if (i.collider) return i.collider->HearsTriggersWith(layer);
         if (!i.body) return false;
         for (const Collider* c : i.body->children_)
-            if (c->Hears(true)) return true;
+            if (c->HearsTriggersWith(layer)) return true;
         return false;
     };
     Info ia = info(a), ib = info(b);
@@ -365,7 +367,7 @@ bool BulletState::ShouldPair(const PhysicsWorld& w, const btCollisionObject* a, 
     // A trigger pair moves nothing: it is worth its narrow phase only to a
     // side that hears it (a crowd's sound spheres overlap one another, the
     // ground and every passer-by, and most are heard by nobody).
-    if (ia.trigger || ib.trigger) return (ia.body || ib.body) && (hearsTriggers(ia) || hearsTriggers(ib));
+    if (ia.trigger || ib.trigger) return (ia.body || ib.body) && (hearsTriggers(ia, ib) || hearsTriggers(ib, ia));
     return ia.dynamic || ib.dynamic;
 }
 
@@ -1078,6 +1080,12 @@ void PrefetchOwners(size_t i, size_t n, ObjectsAt at) {
     }
 }
 
+// Whether either of two colliders hears anything of their contact.
+bool HeardPair(const Collider& c0, const Collider& c1, bool trigger) {
+    const uint8_t kinds = trigger ? HearsTriggers | HearsTriggerStays : HearsCollisions | HearsCollisionStays;
+    return (c0.HearingWith(c1) | c1.HearingWith(c0)) & kinds;
+}
+
 }  // namespace
 
 void PhysicsWorld::GatherEvents(float) {
@@ -1128,7 +1136,7 @@ void PhysicsWorld::GatherEvents(float) {
         bool flip = false;
         const bool trigger = HoldsTrigger(o0, o1);
         if (f0 && f1) {
-            if (f0 == f1 || (!f0->Hears(trigger) && !f1->Hears(trigger))) continue;
+            if (f0 == f1 || !HeardPair(*f0, *f1, trigger)) continue;
             flip = f0->Id() > f1->Id();
             a = flip ? f1 : f0;
             b = flip ? f0 : f1;
@@ -1139,15 +1147,15 @@ void PhysicsWorld::GatherEvents(float) {
             if (!f0 || !f1) {
                 Collider* c0 = f0 ? f0 : BulletState::ColliderOf(o0, p.m_index0);
                 Collider* c1 = f1 ? f1 : BulletState::ColliderOf(o1, p.m_index1);
-                if (!c0 || !c1 || c0 == c1 || (!c0->Hears(trigger) && !c1->Hears(trigger))) continue;
+                if (!c0 || !c1 || c0 == c1 || !HeardPair(*c0, *c1, trigger)) continue;
                 flip = c0->Id() > c1->Id();
                 a = flip ? c1 : c0;
                 b = flip ? c0 : c1;
             }
             if (!(st.runs.size() > runsBefore && st.runs.back().a == a && st.runs.back().b == b)) {
                 st.keys.push_back({a->Id(), b->Id(), uint32_t(st.runs.size())});
-                st.runs.push_back(
-                    {a, b, o0, o1, uint32_t(eventPoints_.size()), 0, {}, trigger, a->Hearing(), b->Hearing()});
+                const uint8_t ha = a->HearingWith(*b), hb = b->HearingWith(*a);
+                st.runs.push_back({a, b, o0, o1, uint32_t(eventPoints_.size()), 0, {}, trigger, ha, hb});
             }
             // A trigger's points are never read: most of a crowd's pairs
             // are its sensors', and their points are left where they lie.
@@ -1169,11 +1177,11 @@ void PhysicsWorld::GatherEvents(float) {
         const EngineDispatcher::Touch& t = touches[i];
         Collider* c0 = BulletState::SoleColliderOf(t.o0);
         Collider* c1 = BulletState::SoleColliderOf(t.o1);
-        if (!c0 || !c1 || c0 == c1 || (!c0->Hears(true) && !c1->Hears(true))) continue;
+        if (!c0 || !c1 || c0 == c1 || !HeardPair(*c0, *c1, true)) continue;
         if (c0->Id() > c1->Id()) std::swap(c0, c1);
         st.keys.push_back({c0->Id(), c1->Id(), uint32_t(st.runs.size())});
-        st.runs.push_back(
-            {c0, c1, t.o0, t.o1, uint32_t(eventPoints_.size()), 0, {}, true, c0->Hearing(), c1->Hearing()});
+        const uint8_t h0 = c0->HearingWith(*c1), h1 = c1->HearingWith(*c0);
+        st.runs.push_back({c0, c1, t.o0, t.o1, uint32_t(eventPoints_.size()), 0, {}, true, h0, h1});
     }
     BulletState::SortRunKeys(st.keys, st.keysScratch, nextId_);
 
@@ -1331,10 +1339,16 @@ void Collider::SetLayer(int layer) {
     }
 }
 
-void Collider::SetHearing(uint8_t hearing) {
-    const bool before = Hears(true);
-    desc_.hearing = hearing & HearsAll;
-    if (Hears(true) == before) return;
+uint32_t Collider::TriggerPairLayers() const {
+    if (desc_.hearing & HearsTriggers) return ~0u;
+    return desc_.hearing & HearsTriggerStays ? ~desc_.stayDeafLayers : 0u;
+}
+
+void Collider::SetHearing(Listening listening) {
+    const uint32_t before = TriggerPairLayers();
+    desc_.hearing = listening.hearing & HearsAll;
+    desc_.stayDeafLayers = desc_.hearing & HearsTriggerStays ? listening.stayDeafLayers : 0u;
+    if (TriggerPairLayers() == before) return;
     // The pair cache asks its filter only when a pair appears: re-adding the
     // object lets it decide this collider's pairs with triggers again. Pairs
     // in contact carry on (a stay, not a new enter), as after a layer change.

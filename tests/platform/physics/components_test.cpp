@@ -66,6 +66,15 @@ public:
     }
 };
 
+// Hears trigger stays, and tells the physics it ignores those of one layer.
+class DeafToSounds : public Component {
+public:
+    static constexpr int Sounds = 19;
+    void OnTriggerStay(Collider& o) override { CallLog::Add(Name() + ":TS:" + o.Name()); }
+    uint32_t TriggerStayLayers() const override { return ~(1u << Sounds); }
+};
+ENGINE_REGISTER(DeafToSounds);
+
 class Thrower : public Component {
 public:
     void OnCollisionEnter(const Collision&) override { throw std::runtime_error("boom"); }
@@ -250,6 +259,33 @@ TEST_F(PhysicsComponents, TriggerPairsNobodyHearsWaitForAListenerOnEitherSide) {
         DestroyImmediate(zone);
         DestroyImmediate(ball);
     }
+}
+
+// The layers a collider's stay hooks ignore are those that all of them
+// ignore: alone, the deaf hook hears no stay of a sound; beside a hook that
+// hears every layer, both are called for it, as for any stay.
+TEST_F(PhysicsComponents, StaysOfALayerEveryStayHookIgnoresAreNotDelivered) {
+    GameObject* zone = StaticBox("Zone", {0, 0, 0}, {4, 4, 4}, true);
+    zone->AddComponent<DeafToSounds>();
+    GameObject* sound = Ball("Sound", {1, 0, 0}, false);
+    sound->SetLayer(DeafToSounds::Sounds);
+    Ball("Person", {-1, 0, 0}, false)->SetLayer(9);
+    Frame(Step);
+    Frame(Step);
+    EXPECT_EQ(CallLog::Joined(), "Zone:TS:Person");
+    CallLog::Calls().clear();
+    zone->AddComponent<Listener>()->wantsStay = true;
+    Frame(Step);
+    // Heard by nobody until now, the sound's pair is new to the zone.
+    EXPECT_EQ(CallLog::Joined(), "Zone:TE:Sound Zone:TS:Person Zone:TS:Person");
+    CallLog::Calls().clear();
+    Frame(Step);
+    EXPECT_EQ(CallLog::Joined(), "Zone:TS:Sound Zone:TS:Sound Zone:TS:Person Zone:TS:Person");
+    CallLog::Calls().clear();
+    DestroyImmediate(zone->GetComponent<Listener>());
+    sound->SetLayer(9);
+    Frame(Step);
+    EXPECT_EQ(CallLog::Joined(), "Zone:TS:Sound Zone:TS:Person");
 }
 
 // A side with no hook is skipped by a mark set before the step; a listener

@@ -143,6 +143,72 @@ TEST_F(Contacts, StaysNobodyHearsAreNoEventsYetThePairExits) {
         }
 }
 
+// A collider whose stay listeners all ignore a layer hears no stays of it:
+// with nothing else heard, its pairs with that layer are not even formed;
+// heard for entries and exits, they are, and only those are events. A
+// change of the layer, or of the deafness, counts from the next step.
+TEST_F(Contacts, StaysOfALayerNobodyHearsAreNoEvents) {
+    constexpr int Sound = 19, Character = 9;
+    ColliderDesc zoneDesc = Box({0, 0, 0}, {4, 4, 4}, true);
+    zoneDesc.hearing = Collider::HearingOf(true, true);
+    zoneDesc.stayDeafLayers = 1u << Sound;
+    Collider* zone = world.CreateCollider(nullptr, zoneDesc);
+    auto sphereOn = [&](int layer) {
+        BodyDesc d;
+        d.useGravity = false;
+        ColliderDesc s = Sphere(0.5f, true);
+        s.layer = layer;
+        s.hearing = 0;
+        return world.CreateCollider(world.CreateBody(d), s);
+    };
+    Collider* sound = sphereOn(Sound);
+    Collider* person = sphereOn(Character);
+    // The zone's pairs with the two spheres.
+    auto pairs = [&] {
+        int n = 0;
+        btBroadphasePairArray& all = world.State().world->getPairCache()->getOverlappingPairArray();
+        for (int i = 0; i < all.size(); ++i) {
+            auto* o0 = static_cast<const btCollisionObject*>(all[i].m_pProxy0->m_clientObject);
+            auto* o1 = static_cast<const btCollisionObject*>(all[i].m_pProxy1->m_clientObject);
+            const Collider* c0 = BulletState::SoleColliderOf(o0);
+            const Collider* c1 = BulletState::SoleColliderOf(o1);
+            n += (c0 == zone && (c1 == sound || c1 == person)) || (c1 == zone && (c0 == sound || c0 == person));
+        }
+        return n;
+    };
+    auto phases = [&](Collider* other) {
+        std::string out;
+        for (const ContactEvent& e : world.Events())
+            if (e.a == other || e.b == other)
+                out += e.phase == ContactPhase::Enter ? 'E' : e.phase == ContactPhase::Stay ? 'S' : 'X';
+        return out;
+    };
+    std::string heardSound, heardPerson;
+    auto step = [&] {
+        world.Step(Dt);
+        heardSound += phases(sound) + "|";
+        heardPerson += phases(person) + "|";
+    };
+    step();
+    step();
+    EXPECT_EQ(pairs(), 1);  // the zone and the person
+    // Entries and exits heard too: the sound's pair forms, its stays are still no events.
+    zone->SetHearing({HearsTriggers | HearsTriggerStays, 1u << Sound});
+    step();
+    step();
+    EXPECT_EQ(pairs(), 2);
+    sound->SetLayer(Character);
+    step();
+    zone->SetHearing({HearsTriggerStays, 1u << Sound});
+    step();
+    sound->SetLayer(Sound);
+    step();
+    EXPECT_EQ(pairs(), 1);
+    // The pair that goes with the layer change still ends with an exit.
+    EXPECT_EQ(heardSound, "||E||S|S|X|");
+    EXPECT_EQ(heardPerson, "E|S|S|S|S|S|S|");
+}
+
 // Trigger and collision pairs in one step: each collision keeps its own
 // points (on the ground under its ball), a trigger's event carries none.
 TEST_F(Contacts, CollisionPointsStayWithTheirPairAmongTriggerPairs) {

@@ -67,10 +67,10 @@ private:
     void RegisterRescaled();
     void RegisterJoint(Joint& j);
     Rigidbody* BodyFor(const Collider& c) const;
-    // Whether a component of the collider's object, or of its body's object,
-    // has a contact or trigger hook; refreshed when the set of components changes.
-    // Which of a collider's contacts the hooks on its object and its body's hear.
-    uint8_t Hearing(const Collider& c) const;
+    // Which of a collider's contacts the hooks on its object and its body's
+    // object hear, and the layers whose trigger stays all their stay hooks
+    // leave out; refreshed when the set of components changes.
+    PhysicsCore::Listening Hearing(const Collider& c) const;
     void UpdateListeners();
     void Deliver(const PhysicsCore::ContactEvent& e, bool sideA);
     // The components that may hear c's contacts, kept on c until the

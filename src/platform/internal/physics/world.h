@@ -83,6 +83,14 @@ enum Hearing : uint8_t {
     HearsAll = 15,
 };
 
+// Who hears a collider's contacts: its `Hearing` bits, and the layers
+// whose trigger stays none of its stay listeners hears (none when it hears
+// no trigger stays).
+struct Listening {
+    uint8_t hearing = HearsAll;
+    uint32_t stayDeafLayers = 0;
+};
+
 // The fields each step's contacts read come first: with the collider's id
 // they share its first cache line (a crowd's step reads tens of thousands of
 // colliders, most of them out of the caches).
@@ -92,6 +100,7 @@ struct ColliderDesc {
     uint8_t hearing = HearsAll;
     bool isTrigger = false;
     int layer = 0;
+    uint32_t stayDeafLayers = 0;  // see `Listening`
     ShapeDesc shape;
     // Relative to the body's pose for a collider on a body; the world pose otherwise.
     Vector3 position;
@@ -129,9 +138,18 @@ public:
         return trigger ? (stays ? HearsTriggerStays : HearsTriggers) : (stays ? HearsCollisionStays : HearsCollisions);
     }
     uint8_t Hearing() const { return desc_.hearing; }
-    // `Hearing` bits. A change of the trigger side lets the pair cache decide
-    // this collider's pairs again, as a layer change does.
-    void SetHearing(uint8_t hearing);
+    // Its `Hearing` bits for its contacts with another collider.
+    uint8_t HearingWith(const Collider& other) const {
+        return DeafToStaysOf(other.desc_.layer) ? desc_.hearing & ~HearsTriggerStays : desc_.hearing;
+    }
+    // Whether it hears anything of a trigger contact with a collider of a
+    // layer, or (-1) with a body's solid colliders, whose layers may differ.
+    bool HearsTriggersWith(int layer) const {
+        return Hears(true) && (desc_.hearing & HearsTriggers || layer < 0 || !DeafToStaysOf(layer));
+    }
+    // A change of the trigger side lets the pair cache decide this
+    // collider's pairs again, as a layer change does.
+    void SetHearing(Listening listening);
     Body* AttachedBody() const { return body_; }
     bool IsTrigger() const { return desc_.isTrigger; }
     int Layer() const { return desc_.layer; }
@@ -169,6 +187,10 @@ public:
     Vector3 ClosestPoint(Vector3 point) const;
 
 private:
+    bool DeafToStaysOf(int layer) const { return unsigned(layer) < 32 && desc_.stayDeafLayers >> layer & 1; }
+    // The layers of the trigger contacts it hears, for its pairs.
+    uint32_t TriggerPairLayers() const;
+
     friend class PhysicsWorld;
     friend class Body;
     friend struct BulletState;
