@@ -180,6 +180,11 @@ void DummyNPCSensor::Update() {
     if (counter > 0) counter -= Engine::Time::DeltaTime();
 }
 
+uint32_t LayersButAmbiantSound(int cached) {
+    const int layer = cached >= 0 ? cached : Engine::LayerMask::NameToLayer("AmbiantSound");
+    return layer >= 0 && layer < 32 ? ~(1u << layer) : ~0u;
+}
+
 void DummyNPCSensor::Awake() { ambiantSoundLayer = Engine::LayerMask::NameToLayer("AmbiantSound"); }
 
 void DummyNPCSensor::OnTriggerStay(Engine::Collider& other) {

@@ -123,6 +123,12 @@ public:
     void Smash();
 };
 
+// Every layer but "AmbiantSound", whose objects the NPCs' obstacle sensors
+// ignore: their stays are then never formed (a crowd's sound spheres and
+// sights overlap every sensor near them). `cached` is a sensor's own look-up
+// of the layer, -1 while it has none.
+uint32_t LayersButAmbiantSound(int cached);
+
 // The walkers' obstacle trigger in front of the body.
 class DummyNPCSensor : public Engine::Component {
 public:
@@ -133,6 +139,7 @@ public:
     void Awake() override;
     void Update() override;
     void OnTriggerStay(Engine::Collider& other) override;
+    uint32_t TriggerStayLayers() const override { return LayersButAmbiantSound(ambiantSoundLayer); }
 
 private:
     int ambiantSoundLayer = -1;

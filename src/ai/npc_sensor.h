@@ -29,6 +29,7 @@ public:
     void Awake() override;
     void Fields(Engine::FieldVisitor& v) override;
     void OnTriggerStay(Engine::Collider& other) override;
+    uint32_t TriggerStayLayers() const override { return LayersButAmbiantSound(ambiantSoundLayer); }
 
 private:
     int ambiantSoundLayer = -1;

@@ -279,6 +279,21 @@ TEST_F(FighterTest, ObstacleTriggersMarkTheirSide) {
     EXPECT_FALSE(smart->leftBlocked) << "ambient sound zones block nothing";
 }
 
+// Both obstacle sensors tell the physics that they ignore the stays of the
+// sound layer and of no other, also before their own look-up of it.
+TEST_F(FighterTest, ObstacleSensorsIgnoreTheStaysOfTheSoundLayerOnly) {
+    const uint32_t allButSound = ~(1u << Engine::LayerMask::NameToLayer("AmbiantSound"));
+    Engine::GameObject* go = Make("Sensors");
+    go->SetActive(false);
+    auto* trigger = go->AddComponent<SmartHumanoidCollisionTrigger>();
+    auto* dummy = go->AddComponent<DummyNPCSensor>();
+    EXPECT_EQ(trigger->TriggerStayLayers(), allButSound);
+    EXPECT_EQ(dummy->TriggerStayLayers(), allButSound);
+    go->SetActive(true);
+    EXPECT_EQ(trigger->TriggerStayLayers(), allButSound);
+    EXPECT_EQ(dummy->TriggerStayLayers(), allButSound);
+}
+
 // ---------------------------------------------------------------- phrases
 
 class PhraseTest : public FighterTest {
