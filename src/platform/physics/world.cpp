@@ -1080,10 +1080,16 @@ void PrefetchOwners(size_t i, size_t n, ObjectsAt at) {
     }
 }
 
-// Whether either of two colliders hears anything of their contact.
-bool HeardPair(const Collider& c0, const Collider& c1, bool trigger) {
+// Each collider's `Hearing` bits for its contact with the other; false when
+// neither hears anything of the contact's kind.
+struct PairHearing {
+    uint8_t a = 0, b = 0;
+    explicit operator bool() const { return a | b; }
+};
+PairHearing HearingOf(const Collider& a, const Collider& b, bool trigger) {
     const uint8_t kinds = trigger ? HearsTriggers | HearsTriggerStays : HearsCollisions | HearsCollisionStays;
-    return (c0.HearingWith(c1) | c1.HearingWith(c0)) & kinds;
+    const PairHearing h{a.HearingWith(b), b.HearingWith(a)};
+    return (h.a | h.b) & kinds ? h : PairHearing{};
 }
 
 }  // namespace
@@ -1133,13 +1139,15 @@ void PhysicsWorld::GatherEvents(float) {
         Collider* f0 = BulletState::SoleColliderOf(o0);
         Collider* f1 = BulletState::SoleColliderOf(o1);
         Collider *a = nullptr, *b = nullptr;
+        PairHearing heard;
         bool flip = false;
         const bool trigger = HoldsTrigger(o0, o1);
         if (f0 && f1) {
-            if (f0 == f1 || !HeardPair(*f0, *f1, trigger)) continue;
+            if (f0 == f1) continue;
             flip = f0->Id() > f1->Id();
             a = flip ? f1 : f0;
             b = flip ? f0 : f1;
+            if (!(heard = HearingOf(*a, *b, trigger))) continue;
         }
         for (int k = 0; k < count; ++k) {
             const btManifoldPoint& p = m->getContactPoint(k);
@@ -1147,15 +1155,15 @@ void PhysicsWorld::GatherEvents(float) {
             if (!f0 || !f1) {
                 Collider* c0 = f0 ? f0 : BulletState::ColliderOf(o0, p.m_index0);
                 Collider* c1 = f1 ? f1 : BulletState::ColliderOf(o1, p.m_index1);
-                if (!c0 || !c1 || c0 == c1 || !HeardPair(*c0, *c1, trigger)) continue;
+                if (!c0 || !c1 || c0 == c1) continue;
                 flip = c0->Id() > c1->Id();
                 a = flip ? c1 : c0;
                 b = flip ? c0 : c1;
+                if (!(heard = HearingOf(*a, *b, trigger))) continue;
             }
             if (!(st.runs.size() > runsBefore && st.runs.back().a == a && st.runs.back().b == b)) {
                 st.keys.push_back({a->Id(), b->Id(), uint32_t(st.runs.size())});
-                const uint8_t ha = a->HearingWith(*b), hb = b->HearingWith(*a);
-                st.runs.push_back({a, b, o0, o1, uint32_t(eventPoints_.size()), 0, {}, trigger, ha, hb});
+                st.runs.push_back({a, b, o0, o1, uint32_t(eventPoints_.size()), 0, {}, trigger, heard.a, heard.b});
             }
             // A trigger's points are never read: most of a crowd's pairs
             // are its sensors', and their points are left where they lie.
@@ -1177,11 +1185,12 @@ void PhysicsWorld::GatherEvents(float) {
         const EngineDispatcher::Touch& t = touches[i];
         Collider* c0 = BulletState::SoleColliderOf(t.o0);
         Collider* c1 = BulletState::SoleColliderOf(t.o1);
-        if (!c0 || !c1 || c0 == c1 || !HeardPair(*c0, *c1, true)) continue;
+        if (!c0 || !c1 || c0 == c1) continue;
         if (c0->Id() > c1->Id()) std::swap(c0, c1);
+        const PairHearing heard = HearingOf(*c0, *c1, true);
+        if (!heard) continue;
         st.keys.push_back({c0->Id(), c1->Id(), uint32_t(st.runs.size())});
-        const uint8_t h0 = c0->HearingWith(*c1), h1 = c1->HearingWith(*c0);
-        st.runs.push_back({c0, c1, t.o0, t.o1, uint32_t(eventPoints_.size()), 0, {}, true, h0, h1});
+        st.runs.push_back({c0, c1, t.o0, t.o1, uint32_t(eventPoints_.size()), 0, {}, true, heard.a, heard.b});
     }
     BulletState::SortRunKeys(st.keys, st.keysScratch, nextId_);
 
@@ -1337,11 +1346,6 @@ void Collider::SetLayer(int layer) {
         w.removeCollisionObject(object_);
         w.addCollisionObject(object_, btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
     }
-}
-
-uint32_t Collider::TriggerPairLayers() const {
-    if (desc_.hearing & HearsTriggers) return ~0u;
-    return desc_.hearing & HearsTriggerStays ? ~desc_.stayDeafLayers : 0u;
 }
 
 void Collider::SetHearing(Listening listening) {

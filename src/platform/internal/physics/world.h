@@ -145,7 +145,7 @@ public:
     // Whether it hears anything of a trigger contact with a collider of a
     // layer, or (-1) with a body's solid colliders, whose layers may differ.
     bool HearsTriggersWith(int layer) const {
-        return Hears(true) && (desc_.hearing & HearsTriggers || layer < 0 || !DeafToStaysOf(layer));
+        return unsigned(layer) < 32 ? TriggerPairLayers() >> layer & 1 : Hears(true);
     }
     // A change of the trigger side lets the pair cache decide this
     // collider's pairs again, as a layer change does.
@@ -189,7 +189,10 @@ public:
 private:
     bool DeafToStaysOf(int layer) const { return unsigned(layer) < 32 && desc_.stayDeafLayers >> layer & 1; }
     // The layers of the trigger contacts it hears, for its pairs.
-    uint32_t TriggerPairLayers() const;
+    uint32_t TriggerPairLayers() const {
+        if (desc_.hearing & HearsTriggers) return ~0u;
+        return desc_.hearing & HearsTriggerStays ? ~desc_.stayDeafLayers : 0u;
+    }
 
     friend class PhysicsWorld;
     friend class Body;
